@@ -1,0 +1,160 @@
+#include "app/main_window.h"
+
+#include <cstdio>
+
+#include <gtkgl/gtkglarea.h>
+
+#include "app/i18n.h"
+#include "app/version.h"
+#include "dialogs/dialogs.h"
+#include "globe/globe_view.h"
+#include "trace/new_trace_dialog.h"
+#include "trace/trace_runner.h"
+
+GtkWidget *main_window;
+GtkWidget *hop_list;
+GtkWidget *globe_area;
+GtkWidget *progress_button;
+GtkWidget *info_button;
+
+gint quit_program(GtkWidget *, gpointer)
+{
+    if (trace_stream_open())
+        end_trace();
+    gtk_main_quit();
+    return TRUE;
+}
+
+// One menu entry: its label and the handler of its "activate" signal; a null
+// label makes a separator.
+struct MenuEntry {
+    const char *label;
+    GCallback handler;
+};
+
+static GtkWidget *build_menu(GtkWidget *bar, const char *title, const MenuEntry *entries,
+                             int count, bool right)
+{
+    GtkWidget *menu = gtk_menu_new();
+    GtkWidget *title_item = gtk_menu_item_new_with_label(title);
+    if (right)
+        gtk_menu_item_set_right_justified(GTK_MENU_ITEM(title_item), TRUE);
+    for (int i = 0; i < count; i++) {
+        GtkWidget *item = entries[i].label ? gtk_menu_item_new_with_label(_(entries[i].label))
+                                           : gtk_menu_item_new();
+        gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
+        if (entries[i].handler)
+            g_signal_connect(item, "activate", entries[i].handler, nullptr);
+        gtk_widget_show(item);
+    }
+    gtk_menu_item_set_submenu(GTK_MENU_ITEM(title_item), menu);
+    gtk_menu_shell_append(GTK_MENU_SHELL(bar), title_item);
+    gtk_widget_show(title_item);
+    return title_item;
+}
+
+static GtkWidget *build_menu_bar()
+{
+    static const MenuEntry file_entries[] = {
+        {N_("New..."), G_CALLBACK(new_trace_dialog)},
+        {nullptr, nullptr},
+        {N_("Quit"), G_CALLBACK(quit_program)},
+    };
+    static const MenuEntry database_entries[] = {
+        {N_("Add host..."), G_CALLBACK(add_host_dialog)},
+        {N_("Add net..."), G_CALLBACK(add_net_dialog)},
+        {N_("Add keyword..."), G_CALLBACK(add_keyword_dialog)},
+    };
+    static const MenuEntry help_entries[] = {
+        {N_("About..."), G_CALLBACK(about_box)},
+    };
+    GtkWidget *bar = gtk_menu_bar_new();
+    build_menu(bar, _("File"), file_entries, G_N_ELEMENTS(file_entries), false);
+    build_menu(bar, _("Database"), database_entries, G_N_ELEMENTS(database_entries), false);
+    build_menu(bar, _("Help"), help_entries, G_N_ELEMENTS(help_entries), true);
+    gtk_widget_show(bar);
+    return bar;
+}
+
+static GtkWidget *create_globe_area()
+{
+    int attributes[] = {GDK_GL_RGBA,       GDK_GL_RED_SIZE,   1, GDK_GL_GREEN_SIZE, 1,
+                        GDK_GL_BLUE_SIZE,  1,                 GDK_GL_DEPTH_SIZE, 1,
+                        GDK_GL_DOUBLEBUFFER, GDK_GL_NONE};
+    return gtk_gl_area_new(attributes);
+}
+
+static GtkWidget *create_hop_list()
+{
+    const char *titles[] = {_("Nr"), _("Hostname"), _("IP number")};
+    GtkWidget *list = gtk_clist_new_with_titles(3, const_cast<gchar **>(titles));
+    gtk_clist_set_selection_mode(GTK_CLIST(list), GTK_SELECTION_BROWSE);
+    gtk_clist_set_column_width(GTK_CLIST(list), 0, 20);
+    gtk_clist_set_column_width(GTK_CLIST(list), 1, 230);
+    gtk_clist_set_column_width(GTK_CLIST(list), 2, 100);
+    g_signal_connect(list, "select_row", G_CALLBACK(hop_selected), nullptr);
+    return list;
+}
+
+static void connect_globe_area(GtkWidget *area)
+{
+    g_signal_connect(area, "expose_event", G_CALLBACK(globe_expose), nullptr);
+    g_signal_connect(area, "button_press_event", G_CALLBACK(globe_button_press), nullptr);
+    g_signal_connect(area, "button_release_event", G_CALLBACK(globe_button_release), nullptr);
+    g_signal_connect(area, "motion_notify_event", G_CALLBACK(globe_motion), nullptr);
+    g_signal_connect(area, "size_allocate", G_CALLBACK(globe_size_allocate), nullptr);
+    g_signal_connect(area, "realize", G_CALLBACK(globe_realize), nullptr);
+}
+
+GtkWidget *build_main_window()
+{
+    main_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_widget_set_size_request(main_window, 450, 640);
+
+    globe_area = create_globe_area();
+    GtkWidget *outer_box = gtk_vbox_new(FALSE, 0);
+    GtkWidget *paned = gtk_vpaned_new();
+
+    hop_list = create_hop_list();
+
+    g_signal_connect(main_window, "destroy", G_CALLBACK(quit_program), nullptr);
+    char title[500];
+    snprintf(title, sizeof title, "%s%s", _("Hopglobe version "), hopglobe_version());
+    gtk_window_set_title(GTK_WINDOW(main_window), title);
+
+    gtk_widget_set_size_request(globe_area, 450, 450);
+    gtk_container_add(GTK_CONTAINER(main_window), outer_box);
+    gtk_widget_set_events(globe_area,
+                          GDK_EXPOSURE_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
+    connect_globe_area(globe_area);
+
+    GtkWidget *menu_bar = build_menu_bar();
+    gtk_box_pack_start(GTK_BOX(outer_box), menu_bar, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(outer_box), paned, TRUE, TRUE, 0);
+
+    progress_button = create_progress_button();
+    info_button = gtk_button_new_with_label(_("Info"));
+    g_signal_connect(info_button, "clicked", G_CALLBACK(info_clicked), nullptr);
+    GtkWidget *page = gtk_hbox_new(FALSE, 0);
+    GtkWidget *button_box = gtk_vbox_new(FALSE, 5);
+    gtk_container_set_border_width(GTK_CONTAINER(button_box), 5);
+    GtkWidget *scrolled = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_AUTOMATIC,
+                                   GTK_POLICY_AUTOMATIC);
+    gtk_container_add(GTK_CONTAINER(scrolled), hop_list);
+    gtk_box_pack_start(GTK_BOX(page), scrolled, TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(page), button_box, FALSE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(button_box), progress_button, TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(button_box), info_button, TRUE, TRUE, 0);
+
+    GtkWidget *notebook = gtk_notebook_new();
+    gtk_notebook_set_tab_pos(GTK_NOTEBOOK(notebook), GTK_POS_TOP);
+    gtk_notebook_append_page(GTK_NOTEBOOK(notebook), page, gtk_label_new(_("Traceroute")));
+
+    gtk_paned_pack1(GTK_PANED(paned), globe_area, TRUE, TRUE);
+    gtk_paned_pack2(GTK_PANED(paned), notebook, TRUE, TRUE);
+
+    gtk_widget_show_all(outer_box);
+    gtk_widget_show(main_window);
+    return main_window;
+}

@@ -1,0 +1,44 @@
+#include "app/message_box.h"
+
+#include <cstdio>
+
+#include <gtk/gtk.h>
+
+#include "app/i18n.h"
+#include "app/main_window.h"
+#include "app/version.h"
+
+void message_box(const char *text)
+{
+    GtkWidget *window = gtk_dialog_new();
+    gtk_container_set_border_width(GTK_CONTAINER(window), 10);
+
+    GtkWidget *label = gtk_label_new(text);
+    gtk_box_pack_start(GTK_BOX(GTK_DIALOG(window)->vbox), label, TRUE, TRUE, 0);
+    gtk_widget_show(label);
+
+    GtkWidget *ok = gtk_button_new_with_label(_("OK"));
+    gtk_box_pack_start(GTK_BOX(GTK_DIALOG(window)->action_area), ok, TRUE, TRUE, 0);
+    g_signal_connect(ok, "clicked", G_CALLBACK(close_dialog), window);
+    GTK_WIDGET_SET_FLAGS(ok, GTK_CAN_DEFAULT);
+    gtk_widget_grab_default(ok);
+    gtk_widget_show(ok);
+    gtk_widget_show(window);
+}
+
+gint close_dialog(GtkWidget *, gpointer data)
+{
+    gtk_widget_destroy(GTK_WIDGET(data));
+    return TRUE;
+}
+
+gint about_box(GtkWidget *, gpointer)
+{
+    char text[500];
+    snprintf(text, sizeof text,
+             _("%s%s\nBy the hopglobe developers <hopglobe-devel@lists.hopglobe.org>\n"
+               "Official homepage: https://hopglobe.org/\n"),
+             _("Hopglobe version "), hopglobe_version());
+    message_box(text);
+    return TRUE;
+}

@@ -1,0 +1,174 @@
+#include "app/startup.h"
+
+#include <cerrno>
+#include <clocale>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <gtk/gtk.h>
+#include <gtkgl/gdkgl.h>
+
+#include "app/fixed_text.h"
+#include "app/i18n.h"
+#include "app/main_window.h"
+#include "app/version.h"
+#include "globe/globe_view.h"
+#include "globe/scene.h"
+#include "globe/texture.h"
+#include "locate/builtin_tables.h"
+#include "locate/db_files.h"
+#include "trace/host_list.h"
+#include "trace/new_trace_dialog.h"
+#include "trace/trace_runner.h"
+#include "trace/trace_state.h"
+
+namespace {
+
+constexpr int MIN_LOD = 0;
+constexpr int MAX_LOD = 8;
+
+void print_version()
+{
+    g_print("%s%s\n", _("Hopglobe version "), hopglobe_version());
+}
+
+void print_usage()
+{
+    char version_line[200];
+    snprintf(version_line, sizeof version_line, "%s%s", _("Hopglobe version "),
+             hopglobe_version());
+    g_print(_("%s\n\nUsage: hopglobe [--texture <texturename>]\n"
+              "                   [--lod <level-of-detail>]\n"
+              "                   [--stdio | <site> ]\n"
+              "                   [--version]\n"),
+            version_line);
+}
+
+// The level of detail as atoi would read it (0 without a number), brought
+// into the range the globe can draw.
+int read_lod(const char *text)
+{
+    errno = 0;
+    long value = strtol(text, nullptr, 10);
+    if (errno == ERANGE)
+        value = value < 0 ? LONG_MIN : LONG_MAX;
+    if (value < MIN_LOD || value > MAX_LOD) {
+        long used = value < MIN_LOD ? MIN_LOD : MAX_LOD;
+        g_print(_("Level of detail %s is out of range; using %ld.\n"), text, used);
+        return (int)used;
+    }
+    return (int)value;
+}
+
+struct CommandLine {
+    int target_given = 0;
+    int standard_input = 0;
+    int texture_given = 0;
+};
+
+// Reads the options left to right. Returns -1 to go on, or the exit code
+// the program ends with at once.
+int read_command_line(int argc, char **argv, CommandLine &line)
+{
+    for (int i = 1; i < argc; i++) {
+        const char *arg = argv[i];
+        if (strcmp(arg, "--version") == 0) {
+            print_version();
+            return 0;
+        }
+        if (strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0) {
+            print_usage();
+            return 0;
+        }
+        if (strcmp(arg, "--texture") == 0 || strcmp(arg, "-T") == 0) {
+            if (i + 1 >= argc) {
+                print_usage();
+                return 0;
+            }
+            if (line.texture_given)
+                g_print("%s", _("Two textures specified! Using second one.\n"));
+            earth_texture = load_earth_texture(argv[++i]);
+            line.texture_given = 1;
+            continue;
+        }
+        if (strcmp(arg, "--stdio") == 0) {
+            line.target_given = 1;
+            line.standard_input = 1;
+            continue;
+        }
+        if (strcmp(arg, "--LOD") == 0) {
+            if (i + 1 >= argc) {
+                print_usage();
+                return 0;
+            }
+            set_globe_lod(read_lod(argv[++i]));
+            continue;
+        }
+        if (line.target_given) {
+            print_usage();
+            return 0;
+        }
+        if (strlen(arg) >= sizeof trace_target) {
+            // A cut name would be another host: refuse it whole.
+            g_print(_("The target is too long (at most %d characters).\n"),
+                    (int)sizeof trace_target - 1);
+            print_usage();
+            return 0;
+        }
+        copy_text(trace_target, arg);
+        line.target_given = 1;
+    }
+    return -1;
+}
+
+void print_table_sizes()
+{
+    printf(_("Known countries: %d\nBuilt-in database: %d\n"), COUNTRY_COUNT,
+           BUILTIN_SITE_COUNT);
+    fflush(stdout);
+}
+
+} // namespace
+
+int run_hopglobe(int argc, char **argv)
+{
+    setlocale(LC_ALL, "");
+    bindtextdomain("hopglobe", HOPGLOBE_LOCALE_DIR);
+    bind_textdomain_codeset("hopglobe", "UTF-8");
+    textdomain("hopglobe");
+
+    gtk_init(&argc, &argv);
+    if (!gdk_gl_query()) {
+        g_print("%s", _("OpenGL not supported\n"));
+        return 0;
+    }
+    trackball_reset();
+    trace_target[0] = '\0';
+
+    CommandLine line;
+    int exit_code = read_command_line(argc, argv, line);
+    if (exit_code >= 0)
+        return exit_code;
+
+    if (!line.target_given && !line.standard_input)
+        new_trace_dialog(nullptr, nullptr);
+    else
+        start_trace(line.standard_input);
+
+    if (!line.texture_given) {
+        char path[200];
+        snprintf(path, sizeof path, "%s/earth.tif", HOPGLOBE_DATA_DIR);
+        earth_texture = load_earth_texture(path);
+    }
+
+    load_location_tables();
+    reset_host_list();
+    print_table_sizes();
+
+    build_main_window();
+    redraw_scene();
+    gtk_main();
+    return 0;
+}

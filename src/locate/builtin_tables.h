@@ -1,0 +1,20 @@
+// The country table and the built-in site table.
+#pragma once
+
+#include "locate/db_files.h"
+
+struct CountryRow {
+    double latitude;
+    double longitude;
+    char code[4];
+    char name[52];
+};
+
+constexpr int COUNTRY_COUNT = 239;
+extern const CountryRow country_table[COUNTRY_COUNT];
+
+constexpr int BUILTIN_SITE_COUNT = 87;
+extern const DbRecord builtin_site_table[BUILTIN_SITE_COUNT];
+
+// A new table over the built-in site rows (count 87).
+DbCache *make_builtin_site_cache();

@@ -1,0 +1,31 @@
+// Where a hop is: the chain of location sources.
+#pragma once
+
+#include "locate/db_files.h"
+#include "trace/host_list.h"
+
+enum InfoSource {
+    SOURCE_NONE = 0,
+    SOURCE_SUFFIX = 1,
+    SOURCE_BUILTIN = 2,
+    SOURCE_NDG_NETWORKS = 3,
+    SOURCE_NDG_HOSTS = 4,
+    SOURCE_DNS_GPOS = 5,
+    SOURCE_DNS_LOC = 6,
+    SOURCE_SITE = 7,
+    SOURCE_PERSONAL = 8,
+};
+
+// Untranslated catalogue keys, indexed by InfoSource.
+extern const char *const source_texts[9];
+
+void resolve_position(HostRecord *record);
+// Resolves record index, warns about a poorly located first hop, lets an
+// unlocated hop borrow the previous position, redraws the scene.
+void locate_host(int index);
+
+int match_host_file(const DbCache *table, HostRecord *record);
+int match_net_file(const DbCache *table, HostRecord *record);
+int match_generic_table(const DbCache *table, HostRecord *record);
+int contains_text(const char *pattern, const char *text);
+void host_suffix(const char *name, char *out, int out_size);

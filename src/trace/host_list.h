@@ -1,0 +1,36 @@
+// The hops of the current trace: a fixed array shared by every subsystem.
+#pragma once
+
+#include <cstdint>
+
+constexpr int HOST_LIST_SIZE = 30;
+
+struct HostRecord {
+    int16_t valid;        // 1 = holds a hop of the current trace
+    double latitude;      // degrees, north positive
+    double longitude;     // degrees, east positive
+    int32_t info_source;  // InfoSource code 0..8
+    char name[50];        // host name, "No response" for a silent hop
+    char info[50];        // description of the position
+    char address[20];     // dotted address without parentheses
+    int32_t ping_ms;      // integer part of the first time
+    int32_t selected;     // 1 = the hop selected in the hop list
+};
+
+using HostList = HostRecord[HOST_LIST_SIZE];
+
+// Record i holds traceroute's hop i + 1. The hops are the records from 0 up
+// to the first whose valid is 0.
+extern HostList host_list;
+
+// Empties all 30 records (every field zero or empty).
+void reset_host_list();
+
+// Number of hops: records from 0 while valid is 1, at most 30.
+int hop_count();
+
+// Clears selected on all records and sets it on record index (0..29).
+void select_hop(int index);
+
+// The first record with selected set, or -1 when none is.
+int selected_hop();

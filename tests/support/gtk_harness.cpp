@@ -1,0 +1,181 @@
+#include "support/gtk_harness.h"
+
+#include <chrono>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+
+#include <gtest/gtest.h>
+#include <libintl.h>
+
+#include "app/main_window.h"
+#include "globe/globe_view.h"
+#include "globe/scene.h"
+#include "globe/texture.h"
+#include "locate/db_files.h"
+#include "support/temp_dir.h"
+#include "support/tiff_fixture.h"
+#include "trace/host_list.h"
+
+void pump_events(int ms)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    do {
+        while (gtk_events_pending())
+            gtk_main_iteration_do(FALSE);
+        g_usleep(2000);
+    } while (std::chrono::steady_clock::now() < end);
+    while (gtk_events_pending())
+        gtk_main_iteration_do(FALSE);
+}
+
+bool wait_until(const std::function<bool()> &condition, int timeout_ms)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return condition();
+        pump_events(5);
+    }
+    return true;
+}
+
+static void collect(GtkWidget *widget, std::vector<GtkWidget *> &into)
+{
+    into.push_back(widget);
+    if (GTK_IS_MENU_ITEM(widget)) {
+        GtkWidget *submenu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(widget));
+        if (submenu)
+            collect(submenu, into);
+    }
+    if (!GTK_IS_CONTAINER(widget))
+        return;
+    GList *children = gtk_container_get_children(GTK_CONTAINER(widget));
+    for (GList *c = children; c; c = c->next)
+        collect(GTK_WIDGET(c->data), into);
+    g_list_free(children);
+}
+
+std::vector<GtkWidget *> all_widgets(GtkWidget *root)
+{
+    std::vector<GtkWidget *> widgets;
+    if (root)
+        collect(root, widgets);
+    return widgets;
+}
+
+GtkWidget *find_widget(GtkWidget *root, const std::function<bool(GtkWidget *)> &match)
+{
+    for (GtkWidget *widget : all_widgets(root))
+        if (match(widget))
+            return widget;
+    return nullptr;
+}
+
+std::string widget_text(GtkWidget *widget)
+{
+    if (GTK_IS_LABEL(widget))
+        return gtk_label_get_text(GTK_LABEL(widget));
+    if (GTK_IS_BIN(widget)) {
+        GtkWidget *child = gtk_bin_get_child(GTK_BIN(widget));
+        if (child && GTK_IS_LABEL(child))
+            return gtk_label_get_text(GTK_LABEL(child));
+    }
+    return "";
+}
+
+GtkWidget *find_button(GtkWidget *root, const char *label)
+{
+    return find_widget(root, [&](GtkWidget *w) {
+        return GTK_IS_BUTTON(w) && widget_text(w) == label;
+    });
+}
+
+std::vector<GtkWidget *> shown_windows(GtkWidget *except)
+{
+    std::vector<GtkWidget *> windows;
+    GList *list = gtk_window_list_toplevels();
+    for (GList *l = list; l; l = l->next) {
+        GtkWidget *w = GTK_WIDGET(l->data);
+        if (w != except && GTK_WIDGET_VISIBLE(w) && GTK_IS_WINDOW(w) &&
+            gtk_window_get_window_type(GTK_WINDOW(w)) == GTK_WINDOW_TOPLEVEL)
+            windows.push_back(w);
+    }
+    g_list_free(list);
+    return windows;
+}
+
+std::vector<GtkWidget *> dialogs_titled(const char *title)
+{
+    std::vector<GtkWidget *> found;
+    for (GtkWidget *w : shown_windows()) {
+        if (!GTK_IS_DIALOG(w))
+            continue;
+        const char *t = gtk_window_get_title(GTK_WINDOW(w));
+        if (title == nullptr || (t && strcmp(t, title) == 0))
+            found.push_back(w);
+    }
+    return found;
+}
+
+std::vector<std::string> message_box_texts()
+{
+    std::vector<std::string> texts;
+    for (GtkWidget *w : shown_windows()) {
+        if (!GTK_IS_DIALOG(w) || gtk_window_get_title(GTK_WINDOW(w)) != nullptr)
+            continue;
+        GtkWidget *vbox = GTK_DIALOG(w)->vbox;
+        GList *children = gtk_container_get_children(GTK_CONTAINER(vbox));
+        for (GList *c = children; c; c = c->next)
+            if (GTK_IS_LABEL(c->data))
+                texts.push_back(gtk_label_get_text(GTK_LABEL(c->data)));
+        g_list_free(children);
+    }
+    return texts;
+}
+
+void close_extra_windows()
+{
+    for (GtkWidget *w : shown_windows(main_window))
+        gtk_widget_destroy(w);
+    pump_events(20);
+}
+
+GtkWidget *open_main_window()
+{
+    if (main_window)
+        return main_window;
+    static TempDir *scratch = new TempDir; // kept for the whole test binary
+    std::string map = scratch->file("map.tif");
+    write_test_map(map);
+    earth_texture = load_earth_texture(map.c_str());
+    set_data_directory(scratch->path().c_str());
+    setenv("HOME", scratch->path().c_str(), 1);
+    load_location_tables();
+    reset_host_list();
+    build_main_window();
+    redraw_scene();
+    wait_until([] { return GTK_WIDGET_REALIZED(globe_area) && GTK_WIDGET_MAPPED(main_window); });
+    pump_events(100);
+    return main_window;
+}
+
+int main(int argc, char **argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    bool listing = false;
+    for (int i = 1; i < argc; i++)
+        if (strcmp(argv[i], "--gtest_list_tests") == 0)
+            listing = true;
+    if (!listing) {
+        setlocale(LC_ALL, "");
+        bindtextdomain("hopglobe", HOPGLOBE_BUILD_DIR "/locale");
+        bind_textdomain_codeset("hopglobe", "UTF-8");
+        textdomain("hopglobe");
+        if (!gtk_init_check(&argc, &argv)) {
+            fprintf(stderr, "No X display: run the tests with DISPLAY set (scripts/test.sh does)\n");
+            return 1;
+        }
+    }
+    return RUN_ALL_TESTS();
+}

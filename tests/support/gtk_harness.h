@@ -1,0 +1,42 @@
+// Driving the real toolkit in-process under the X server named by DISPLAY.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtk/gtk.h>
+
+// Runs the main loop's pending work for about ms milliseconds.
+void pump_events(int ms = 30);
+
+// Pumps events until condition() holds or timeout_ms passes. Returns condition().
+bool wait_until(const std::function<bool()> &condition, int timeout_ms = 5000);
+
+// Every widget below root (root included), depth first, in child order.
+std::vector<GtkWidget *> all_widgets(GtkWidget *root);
+
+// The first widget below root for which match is true, or null.
+GtkWidget *find_widget(GtkWidget *root, const std::function<bool(GtkWidget *)> &match);
+
+// The first button below root whose label text is label, or null.
+GtkWidget *find_button(GtkWidget *root, const char *label);
+
+// Text of a GtkLabel, or of the label inside a button / menu item.
+std::string widget_text(GtkWidget *widget);
+
+// Top-level windows that are shown, excluding the given one.
+std::vector<GtkWidget *> shown_windows(GtkWidget *except = nullptr);
+
+// Top-level dialog windows whose title is title (null title: any title).
+std::vector<GtkWidget *> dialogs_titled(const char *title);
+
+// Texts of every label in the shown message boxes (dialogs without title).
+std::vector<std::string> message_box_texts();
+
+// Destroys every top-level window except the main window, then pumps.
+void close_extra_windows();
+
+// Builds the main window as start-up does, with a small test texture and
+// empty location tables; idempotent within a test binary.
+GtkWidget *open_main_window();

@@ -1,0 +1,30 @@
+// Running the real program (or any command) and collecting what it prints.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct RunResult {
+    std::string out;  // standard output
+    std::string err;  // standard error
+    int exit_code;    // exit status, or 128 + signal, or -1 when it timed out
+    bool timed_out;
+};
+
+struct RunOptions {
+    std::string input;                 // written to standard input, then closed
+    std::vector<std::string> env;      // "NAME=value" to set, "NAME" to unset
+    std::string directory;             // working directory; empty = current
+    double timeout_seconds = 60;       // killed (SIGKILL) after this
+};
+
+// Runs program with args (argv[0] is program). Never throws.
+RunResult run_command(const std::string &program, const std::vector<std::string> &args,
+                      const RunOptions &options = RunOptions());
+
+// Runs the built hopglobe binary with args.
+RunResult run_hopglobe(const std::vector<std::string> &args,
+                       const RunOptions &options = RunOptions());
+
+// Path of the built program.
+std::string hopglobe_binary();
