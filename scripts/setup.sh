@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs the Debian packages hopglobe needs, then configures and builds it
+# in build/ with its data and message catalogues inside the build tree.
+#   scripts/setup.sh            packages to build and run
+#   scripts/setup.sh --tests    also the packages the tests need
+# Idempotent: installs only what is missing; the build rebuilds only what changed.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${HOPGLOBE_BUILD:-$root/build}
+
+packages=(build-essential cmake pkg-config gettext
+          libgtk2.0-dev libgtkgl2.0-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri libtiff-dev
+          traceroute xplanet-images libjpeg-turbo-progs libtiff-tools)
+if [[ ${1:-} == --tests ]]; then
+  packages+=(libgtest-dev xvfb xauth xdotool x11-utils iproute2 imagemagick)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [[ $status == "install ok installed" ]] || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  if [[ $(id -u) -eq 0 ]]; then
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  else
+    echo "hopglobe needs these Debian packages. Install them with:" >&2
+    echo "  sudo apt-get install ${missing[*]}" >&2
+    exit 1
+  fi
+fi
+
+jobs=$(nproc 2>/dev/null || echo 2)
+if [[ ! -f $build/CMakeCache.txt ]]; then
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DHOPGLOBE_DATA_DIR="$build/share/hopglobe" \
+        -DHOPGLOBE_LOCALE_DIR="$build/locale" >/dev/null
+fi
+cmake --build "$build" -j "$jobs" -- --no-print-directory
