@@ -1,0 +1,63 @@
+// What the record dialogs typed, checked and turned into a DbRecord. No
+// toolkit here: the dialogs read their widgets into a RecordForm and show the
+// texts these functions return.
+#pragma once
+
+#include <string>
+
+#include "locate/db_files.h"
+
+// Which personal database a record is meant for; decides which texts are
+// keys (single words in the file) and which are stored at all.
+enum RecordKind {
+    HOST_RECORD,    // name and address are words; info is not stored
+    NETWORK_RECORD, // address (the network) is the key; info is stored
+    GENERIC_RECORD, // name (the match string) is the key; info is stored
+};
+
+// One entry of a dialog: the caption the user sees ("Hostname:", translated)
+// and the text as typed. A null text stands for an empty entry.
+struct FormEntry {
+    const char *caption;
+    const char *text;
+};
+
+// The five texts a record is built from. Entries the kind does not use are
+// ignored, whatever they hold.
+struct RecordForm {
+    FormEntry name;
+    FormEntry address;
+    FormEntry latitude;
+    FormEntry longitude;
+    FormEntry info;
+};
+
+// Longest info the file reader gives back whole (it stores at most 50
+// characters of a line's description, one less than DbRecord::info holds).
+constexpr int STORED_INFO_LENGTH = 50;
+
+// A coordinate as atof reads it: a leading decimal number, the rest ignored,
+// 0.0 for a text that does not begin with a number. Values that are not
+// finite ("nan", "inf", 1e999) also give 0.0: the files can only hold
+// degrees, minutes and seconds.
+double read_coordinate(const char *text);
+
+// Checks the texts of kind against what its database file can hold and fills
+// record (all fields; the unused texts empty). Returns the empty text when
+// the record may be stored; otherwise a translated message that names the
+// first entry, from the top, that cannot be stored and why, and record is
+// left in an unspecified state.
+std::string build_db_record(RecordKind kind, const RecordForm &form, DbRecord *record);
+
+// The same for the hop shown in the Record info dialog, stored as a host
+// record. A hop that did not answer
+// ("No response" as its name) is refused with a message that says so.
+std::string build_hop_record(const RecordForm &form, DbRecord *record);
+
+// The path under which a personal database file name is kept, for messages:
+// $HOME/.hopglobe/name, or the bare name when HOME is not set.
+std::string personal_file_path(const char *name);
+
+// The translated notice that a record could not be written to the personal
+// file name; it names the file's path.
+std::string save_failed_text(const char *name);

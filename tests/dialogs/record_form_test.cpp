@@ -1,0 +1,162 @@
+// What the record dialogs accept and refuse, and the records they build.
+#include <cmath>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "dialogs/record_form.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+RecordForm form(const char *name, const char *address, const char *latitude,
+                const char *longitude, const char *info)
+{
+    return {{"Hostname:", name},
+            {"IP number:", address},
+            {"Latitude:", latitude},
+            {"Longitude:", longitude},
+            {"Info:", info}};
+}
+
+const std::string name49(49, 'n');
+const std::string address17 = "10.100.200.250.99";
+
+TEST(RecordForm, AcceptsWhatTheFilesCanHoldAndFillsTheKindsFields)
+{
+    DbRecord record;
+    ASSERT_EQ(build_db_record(HOST_RECORD, form("gw.example.net", "192.0.2.1", "57.7", "-123.45",
+                                                "not stored"),
+                              &record),
+              "");
+    EXPECT_STREQ(record.name, "gw.example.net");
+    EXPECT_STREQ(record.address, "192.0.2.1");
+    EXPECT_DOUBLE_EQ(record.latitude, 57.7);
+    EXPECT_DOUBLE_EQ(record.longitude, -123.45);
+
+    ASSERT_EQ(build_db_record(NETWORK_RECORD,
+                              form("ignored name", "10.1", "57.5", "12", "Gothenburg, Sweden"),
+                              &record),
+              "");
+    EXPECT_STREQ(record.address, "10.1");
+    EXPECT_STREQ(record.name, "");
+    EXPECT_STREQ(record.info, "Gothenburg, Sweden");
+
+    ASSERT_EQ(build_db_record(GENERIC_RECORD,
+                              form("chalmers", "ignored address", "x", "y", "Campus"), &record),
+              "");
+    EXPECT_STREQ(record.name, "chalmers");
+    EXPECT_STREQ(record.address, "");
+    EXPECT_STREQ(record.info, "Campus");
+    EXPECT_EQ(record.latitude, 0.0);
+}
+
+TEST(RecordForm, TextsAtTheirLimitsFit)
+{
+    DbRecord record;
+    std::string info50(50, 'i');
+    EXPECT_EQ(build_db_record(HOST_RECORD, form(name49.c_str(), address17.c_str(), "", "", ""),
+                              &record),
+              "");
+    EXPECT_EQ(std::string(record.name), name49);
+    EXPECT_EQ(std::string(record.address), address17);
+    EXPECT_EQ(build_db_record(GENERIC_RECORD, form(name49.c_str(), "", "", "", info50.c_str()),
+                              &record),
+              "");
+    EXPECT_EQ(std::string(record.info), info50);
+    // The info of a host is never written, so its length does not matter.
+    std::string long_info(300, 'x');
+    EXPECT_EQ(build_db_record(HOST_RECORD, form("h", "1.2.3.4", "", "", long_info.c_str()),
+                              &record),
+              "");
+}
+
+TEST(RecordForm, RefusesTextsTheFilesCannotHoldNamingTheEntry)
+{
+    std::string name50(50, 'n');
+    std::string address18 = address17 + "9";
+    std::string info51(51, 'i');
+    struct Case {
+        RecordKind kind;
+        RecordForm form;
+        const char *entry;  // named in the message
+        const char *reason; // part of the message
+    } cases[] = {
+        {HOST_RECORD, form("", "1.2.3.4", "1", "2", ""), "\"Hostname\"", "empty"},
+        {HOST_RECORD, form(nullptr, "1.2.3.4", "1", "2", ""), "\"Hostname\"", "empty"},
+        {HOST_RECORD, form("my host", "1.2.3.4", "1", "2", ""), "\"Hostname\"", "white space"},
+        {HOST_RECORD, form("host\t", "1.2.3.4", "1", "2", ""), "\"Hostname\"", "white space"},
+        {HOST_RECORD, form(name50.c_str(), "1.2.3.4", "1", "2", ""), "\"Hostname\"", "at most 49"},
+        {HOST_RECORD, form("host", "", "1", "2", ""), "\"IP number\"", "empty"},
+        {HOST_RECORD, form("host", "1.2.3.4 ", "1", "2", ""), "\"IP number\"", "white space"},
+        {HOST_RECORD, form("host", address18.c_str(), "1", "2", ""), "\"IP number\"", "at most 17"},
+        {NETWORK_RECORD, form("", "", "1", "2", "x"), "\"IP number\"", "empty"},
+        {NETWORK_RECORD, form("", "10.1\n", "1", "2", "x"), "\"IP number\"", "white space"},
+        {NETWORK_RECORD, form("", "10.1", "1", "2", "two\nlines"), "\"Info\"", "line feed"},
+        {NETWORK_RECORD, form("", "10.1", "1", "2", info51.c_str()), "\"Info\"", "at most 50"},
+        {GENERIC_RECORD, form("", "", "1", "2", "x"), "\"Hostname\"", "empty"},
+        {GENERIC_RECORD, form("a b", "", "1", "2", "x"), "\"Hostname\"", "white space"},
+        {GENERIC_RECORD, form("ab", "", "1", "2", "x\n"), "\"Info\"", "line feed"},
+        {GENERIC_RECORD, form(name50.c_str(), "", "1", "2", ""), "\"Hostname\"", "at most 49"},
+    };
+    for (const Case &c : cases) {
+        DbRecord record;
+        std::string message = build_db_record(c.kind, c.form, &record);
+        SCOPED_TRACE(message);
+        EXPECT_NE(message.find(c.entry), std::string::npos);
+        EXPECT_NE(message.find(c.reason), std::string::npos);
+        EXPECT_NE(message.find("not stored"), std::string::npos);
+    }
+}
+
+TEST(RecordForm, FirstBadEntryFromTheTopIsTheOneNamed)
+{
+    DbRecord record;
+    std::string message = build_db_record(HOST_RECORD, form("a b", "", "", "", ""), &record);
+    EXPECT_NE(message.find("Hostname"), std::string::npos);
+    EXPECT_EQ(message.find("IP number"), std::string::npos);
+}
+
+TEST(RecordForm, CoordinatesReadLikeAtofButAlwaysFinite)
+{
+    struct Case {
+        const char *text;
+        double value;
+    } cases[] = {
+        {"-123.45", -123.45}, {"23.456", 23.456}, {"  57.5", 57.5}, {"12abc", 12.0},
+        {"1e2", 100.0},       {"north", 0.0},     {"", 0.0},        {nullptr, 0.0},
+        {"nan", 0.0},         {"-inf", 0.0},      {"1e999", 0.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "(null)");
+        EXPECT_DOUBLE_EQ(read_coordinate(c.text), c.value);
+    }
+}
+
+TEST(RecordForm, SilentHopIsRefusedWithItsOwnReason)
+{
+    DbRecord record;
+    std::string message =
+        build_hop_record({{"Hostname:", "No response"},
+                          {"IP address:", "No response"},
+                          {"Latitude:", "1"},
+                          {"Longitude:", "2"},
+                          {"Info:", "There were no response from this machine."}},
+                         &record);
+    EXPECT_NE(message.find("did not answer"), std::string::npos);
+    EXPECT_EQ(build_hop_record(form("r1.example.net", "192.0.2.7", "1", "2", ""), &record), "");
+    EXPECT_STREQ(record.name, "r1.example.net");
+}
+
+TEST(RecordForm, SaveFailureNamesThePersonalFile)
+{
+    TempDir home;
+    ScopedHome scoped(home.path().c_str());
+    EXPECT_NE(save_failed_text("user_networks.cache")
+                  .find(home.path() + "/.hopglobe/user_networks.cache"),
+              std::string::npos);
+    ScopedHome unset(nullptr);
+    EXPECT_EQ(personal_file_path("user_hosts.cache"), "user_hosts.cache");
+}
+
+} // namespace
