@@ -151,8 +151,8 @@ GtkWidget *build_main_window()
     gtk_notebook_set_tab_pos(GTK_NOTEBOOK(notebook), GTK_POS_TOP);
     gtk_notebook_append_page(GTK_NOTEBOOK(notebook), page, gtk_label_new(_("Traceroute")));
 
-    gtk_paned_pack1(GTK_PANED(paned), globe_area, TRUE, TRUE);
-    gtk_paned_pack2(GTK_PANED(paned), notebook, TRUE, TRUE);
+    gtk_paned_add1(GTK_PANED(paned), globe_area);
+    gtk_paned_add2(GTK_PANED(paned), notebook);
 
     gtk_widget_show_all(outer_box);
     gtk_widget_show(main_window);

@@ -1,0 +1,251 @@
+// The main window with the real toolkit: its widget tree, texts, sizes and
+// menus, the About box, message boxes, and Quit.
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <gdk/gdkkeysyms.h>
+#include <gtkgl/gtkglarea.h>
+
+#include "app/main_window.h"
+#include "app/message_box.h"
+#include "support/gtk_harness.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
+#include "support/tiff_fixture.h"
+
+namespace {
+
+const std::string VERSION_LINE = std::string("Hopglobe version ") + HOPGLOBE_VERSION;
+
+std::vector<GtkWidget *> children(GtkWidget *container)
+{
+    std::vector<GtkWidget *> result;
+    GList *list = gtk_container_get_children(GTK_CONTAINER(container));
+    for (GList *l = list; l; l = l->next)
+        result.push_back(GTK_WIDGET(l->data));
+    g_list_free(list);
+    return result;
+}
+
+struct Packing {
+    gboolean expand, fill;
+    guint padding;
+};
+
+Packing packing(GtkWidget *box, GtkWidget *child)
+{
+    Packing p;
+    GtkPackType type;
+    gtk_box_query_child_packing(GTK_BOX(box), child, &p.expand, &p.fill, &p.padding, &type);
+    return p;
+}
+
+void expect_requested_size(GtkWidget *widget, int width, int height)
+{
+    int w = 0, h = 0;
+    gtk_widget_get_size_request(widget, &w, &h);
+    EXPECT_EQ(w, width);
+    EXPECT_EQ(h, height);
+}
+
+// The labels of a menu's items, "" for a separator.
+std::vector<std::string> menu_labels(GtkWidget *title_item)
+{
+    std::vector<std::string> labels;
+    GtkWidget *menu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(title_item));
+    for (GtkWidget *item : children(menu))
+        labels.push_back(widget_text(item));
+    return labels;
+}
+
+class MainWindow : public testing::Test {
+protected:
+    void SetUp() override { open_main_window(); }
+    void TearDown() override { close_extra_windows(); }
+};
+
+TEST_F(MainWindow, WidgetTreeTitlesAndSizes)
+{
+    EXPECT_EQ(gtk_window_get_title(GTK_WINDOW(main_window)), VERSION_LINE);
+    expect_requested_size(main_window, 450, 640);
+
+    std::vector<GtkWidget *> outer = children(main_window);
+    ASSERT_EQ(outer.size(), 1u);
+    GtkWidget *vbox = outer[0];
+    ASSERT_TRUE(GTK_IS_VBOX(vbox));
+    EXPECT_FALSE(gtk_box_get_homogeneous(GTK_BOX(vbox)));
+    EXPECT_EQ(gtk_box_get_spacing(GTK_BOX(vbox)), 0);
+    std::vector<GtkWidget *> rows = children(vbox);
+    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_TRUE(GTK_IS_MENU_BAR(rows[0]));
+    ASSERT_TRUE(GTK_IS_VPANED(rows[1]));
+    EXPECT_FALSE(packing(vbox, rows[0]).expand);
+    EXPECT_FALSE(packing(vbox, rows[0]).fill);
+    EXPECT_TRUE(packing(vbox, rows[1]).expand);
+    EXPECT_TRUE(packing(vbox, rows[1]).fill);
+
+    GtkWidget *paned = rows[1];
+    EXPECT_EQ(gtk_paned_get_child1(GTK_PANED(paned)), globe_area);
+    ASSERT_TRUE(GTK_IS_GL_AREA(globe_area));
+    expect_requested_size(globe_area, 450, 450);
+    EXPECT_EQ(gtk_widget_get_events(globe_area),
+              GDK_EXPOSURE_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
+    EXPECT_EQ(globe_area->allocation.width, 450);
+    EXPECT_EQ(globe_area->allocation.height, 450);
+
+    GtkWidget *notebook = gtk_paned_get_child2(GTK_PANED(paned));
+    ASSERT_TRUE(GTK_IS_NOTEBOOK(notebook));
+    EXPECT_EQ(gtk_notebook_get_tab_pos(GTK_NOTEBOOK(notebook)), GTK_POS_TOP);
+    ASSERT_EQ(gtk_notebook_get_n_pages(GTK_NOTEBOOK(notebook)), 1);
+    GtkWidget *page = gtk_notebook_get_nth_page(GTK_NOTEBOOK(notebook), 0);
+    EXPECT_EQ(widget_text(gtk_notebook_get_tab_label(GTK_NOTEBOOK(notebook), page)), "Traceroute");
+
+    ASSERT_TRUE(GTK_IS_HBOX(page));
+    std::vector<GtkWidget *> parts = children(page);
+    ASSERT_EQ(parts.size(), 2u);
+    ASSERT_TRUE(GTK_IS_SCROLLED_WINDOW(parts[0]));
+    EXPECT_EQ(gtk_bin_get_child(GTK_BIN(parts[0])), hop_list);
+    GtkPolicyType h, v;
+    gtk_scrolled_window_get_policy(GTK_SCROLLED_WINDOW(parts[0]), &h, &v);
+    EXPECT_EQ(h, GTK_POLICY_AUTOMATIC);
+    EXPECT_EQ(v, GTK_POLICY_AUTOMATIC);
+    EXPECT_TRUE(packing(page, parts[0]).expand);
+    ASSERT_TRUE(GTK_IS_VBOX(parts[1]));
+    EXPECT_FALSE(packing(page, parts[1]).expand);
+    EXPECT_TRUE(packing(page, parts[1]).fill);
+    EXPECT_EQ(gtk_box_get_spacing(GTK_BOX(parts[1])), 5);
+    EXPECT_EQ(gtk_container_get_border_width(GTK_CONTAINER(parts[1])), 5u);
+    std::vector<GtkWidget *> buttons = children(parts[1]);
+    ASSERT_EQ(buttons.size(), 2u);
+    EXPECT_EQ(buttons[0], progress_button);
+    EXPECT_EQ(widget_text(progress_button), " ");
+    EXPECT_EQ(widget_text(buttons[1]), "Info");
+    for (GtkWidget *b : buttons) {
+        EXPECT_TRUE(packing(parts[1], b).expand);
+        EXPECT_TRUE(packing(parts[1], b).fill);
+    }
+}
+
+TEST_F(MainWindow, HopListColumns)
+{
+    GtkCList *list = GTK_CLIST(hop_list);
+    ASSERT_EQ(list->columns, 3);
+    const char *titles[] = {"Nr", "Hostname", "IP number"};
+    const int widths[] = {20, 230, 100};
+    for (int c = 0; c < 3; c++) {
+        EXPECT_STREQ(gtk_clist_get_column_title(list, c), titles[c]);
+        EXPECT_EQ(list->column[c].width, widths[c]);
+    }
+    EXPECT_EQ(list->selection_mode, GTK_SELECTION_BROWSE);
+    EXPECT_TRUE(GTK_WIDGET_VISIBLE(list->column[0].button)) << "titles show while empty";
+}
+
+TEST_F(MainWindow, MenusInOrderWithHelpAtTheRight)
+{
+    GtkWidget *bar = find_widget(main_window, [](GtkWidget *w) { return GTK_IS_MENU_BAR(w); });
+    ASSERT_NE(bar, nullptr);
+    std::vector<GtkWidget *> titles = children(bar);
+    ASSERT_EQ(titles.size(), 3u);
+    EXPECT_EQ(widget_text(titles[0]), "File");
+    EXPECT_EQ(widget_text(titles[1]), "Database");
+    EXPECT_EQ(widget_text(titles[2]), "Help");
+    EXPECT_FALSE(gtk_menu_item_get_right_justified(GTK_MENU_ITEM(titles[0])));
+    EXPECT_TRUE(gtk_menu_item_get_right_justified(GTK_MENU_ITEM(titles[2])));
+    EXPECT_GT(titles[2]->allocation.x, titles[1]->allocation.x + 200) << "Help at the right edge";
+
+    EXPECT_EQ(menu_labels(titles[0]), (std::vector<std::string>{"New...", "", "Quit"}));
+    EXPECT_EQ(menu_labels(titles[1]),
+              (std::vector<std::string>{"Add host...", "Add net...", "Add keyword..."}));
+    EXPECT_EQ(menu_labels(titles[2]), (std::vector<std::string>{"About..."}));
+}
+
+TEST_F(MainWindow, AboutShowsTheVersionLine)
+{
+    GtkWidget *bar = find_widget(main_window, [](GtkWidget *w) { return GTK_IS_MENU_BAR(w); });
+    GtkWidget *help = children(bar)[2];
+    GtkWidget *about = children(gtk_menu_item_get_submenu(GTK_MENU_ITEM(help)))[0];
+    gtk_menu_item_activate(GTK_MENU_ITEM(about));
+    ASSERT_TRUE(wait_until([] { return message_box_texts().size() == 1; }));
+    std::string text = message_box_texts()[0];
+    EXPECT_EQ(text.substr(0, VERSION_LINE.size() + 1), VERSION_LINE + "\n");
+    EXPECT_NE(text.find("\nBy "), std::string::npos);
+    EXPECT_NE(text.find("\nOfficial homepage: "), std::string::npos);
+    EXPECT_EQ(text.back(), '\n');
+}
+
+// Presses OK of the message box showing text.
+GtkWidget *box_showing(const std::string &text)
+{
+    for (GtkWidget *w : dialogs_titled(nullptr))
+        if (find_widget(w, [&](GtkWidget *l) { return GTK_IS_LABEL(l) && widget_text(l) == text; }))
+            return w;
+    return nullptr;
+}
+
+TEST_F(MainWindow, MessageBoxesAreIndependent)
+{
+    message_box("first notice");
+    message_box("second notice\nwith a second line");
+    ASSERT_TRUE(wait_until([] { return message_box_texts().size() == 2; }));
+    GtkWidget *first = box_showing("first notice");
+    GtkWidget *second = box_showing("second notice\nwith a second line");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(gtk_container_get_border_width(GTK_CONTAINER(first)), 10u);
+    EXPECT_FALSE(gtk_window_get_modal(GTK_WINDOW(first)));
+
+    gtk_button_clicked(GTK_BUTTON(find_button(first, "OK")));
+    ASSERT_TRUE(wait_until([] { return message_box_texts().size() == 1; }));
+    EXPECT_EQ(message_box_texts()[0], "second notice\nwith a second line");
+
+    // Return presses the default button, OK.
+    gtk_window_present(GTK_WINDOW(second));
+    ASSERT_TRUE(wait_until([&] { return GTK_WIDGET_MAPPED(second); }));
+    gdk_window_focus(second->window, GDK_CURRENT_TIME);
+    pump_events(100);
+    gtk_test_widget_send_key(second, GDK_Return, GdkModifierType(0));
+    EXPECT_TRUE(wait_until([] { return message_box_texts().empty(); }));
+}
+
+TEST_F(MainWindow, MessageTextIsShownAsGiven)
+{
+    message_box("100% sure: %s %d %n");
+    ASSERT_TRUE(wait_until([] { return message_box_texts().size() == 1; }));
+    EXPECT_EQ(message_box_texts()[0], "100% sure: %s %d %n");
+}
+
+// The real program, driven with real key events: File > Quit ends it with 0.
+TEST(MainWindowProgram, QuitEndsWithExitCodeZero)
+{
+    TempDir dir;
+    write_test_map(dir.file("map.tif"), 64, 32);
+    RunOptions options;
+    options.env = {"HOME=" + dir.path(), "LANGUAGE=", "LC_ALL=C"};
+    options.directory = dir.path();
+    options.timeout_seconds = 30;
+    std::string name = "quit-test-" + std::to_string(getpid());
+    // The driver waits for the window, then opens File with F10, wraps up to
+    // its last item (Quit) and presses it.
+    std::string driver = "sleep 0.5; for i in $(seq 100); do w=$(xdotool search --name '^" +
+                         std::string("Hopglobe version ") +
+                         "' | tail -1); [ -n \"$w\" ] && break; sleep 0.1; done; "
+                         "xdotool windowfocus --sync $w; sleep 0.3; xdotool key --window $w F10;"
+                         "sleep 0.5; xdotool key Up Return";
+    pid_t pid = fork();
+    if (pid == 0) {
+        execlp("sh", "sh", "-c", driver.c_str(), (char *)nullptr);
+        _exit(127);
+    }
+    RunResult r = run_hopglobe({"-T", dir.file("map.tif"), "--stdio"}, options);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_FALSE(r.timed_out) << "Quit did not end the program";
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_NE(r.out.find("Known countries: "), std::string::npos);
+}
+
+} // namespace
