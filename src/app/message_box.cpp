@@ -39,6 +39,11 @@ gint about_box(GtkWidget *, gpointer)
              _("%s%s\nBy the hopglobe developers <hopglobe-devel@lists.hopglobe.org>\n"
                "Official homepage: https://hopglobe.org/\n"),
              _("Hopglobe version "), hopglobe_version());
+    // A long translation is cut by the buffer; never hand the label half a
+    // UTF-8 character.
+    const char *valid_end = nullptr;
+    if (!g_utf8_validate(text, -1, &valid_end))
+        text[valid_end - text] = '\0';
     message_box(text);
     return TRUE;
 }
