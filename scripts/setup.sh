@@ -35,9 +35,13 @@ if ((${#missing[@]})); then
 fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
-if [[ ! -f $build/CMakeCache.txt ]]; then
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DHOPGLOBE_DATA_DIR="$build/share/hopglobe" \
-        -DHOPGLOBE_LOCALE_DIR="$build/locale" >/dev/null
+# Configuring again is cheap and changes nothing when nothing changed; it
+# picks up the test framework once it is installed.
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DHOPGLOBE_DATA_DIR="$build/share/hopglobe" \
+      -DHOPGLOBE_LOCALE_DIR="$build/locale" >/dev/null
+if [[ ${1:-} == --tests ]]; then
+  cmake --build "$build" -j "$jobs" -- --no-print-directory
+else
+  cmake --build "$build" -j "$jobs" --target hopglobe earth_texture catalogues -- --no-print-directory
 fi
-cmake --build "$build" -j "$jobs" -- --no-print-directory
