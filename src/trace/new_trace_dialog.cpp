@@ -1,4 +1,83 @@
-// Placeholder until the trace engine lands.
 #include "trace/new_trace_dialog.h"
 
-gint new_trace_dialog(GtkWidget *, gpointer) { return TRUE; }
+#include "app/fixed_text.h"
+#include "app/i18n.h"
+#include "app/main_window.h"
+#include "globe/scene.h"
+#include "trace/host_list.h"
+#include "trace/trace_runner.h"
+#include "trace/trace_state.h"
+
+namespace {
+
+// Copies text into trace_target. The entry counts characters, the field
+// bytes: a cut never leaves half a character behind.
+void set_trace_target(const char *text)
+{
+    copy_text(trace_target, text);
+    const gchar *valid_end;
+    if (!g_utf8_validate(trace_target, -1, &valid_end))
+        trace_target[valid_end - trace_target] = '\0';
+}
+
+GtkWidget *add_button(GtkWidget *dialog, const char *label)
+{
+    GtkWidget *button = gtk_button_new_with_label(label);
+    gtk_box_pack_start(GTK_BOX(GTK_DIALOG(dialog)->action_area), button, TRUE, TRUE, 0);
+    gtk_widget_show(button);
+    return button;
+}
+
+} // namespace
+
+gint start_new_trace(GtkWidget *, gpointer entry)
+{
+    const gchar *text = gtk_entry_get_text(GTK_ENTRY(entry));
+    // Checked before trace_target is touched: a refused text must not
+    // become the name of the trace that goes on running.
+    if (g_utf8_strlen(text, -1) < 2) {
+        new_trace_dialog(nullptr, nullptr);
+        return TRUE;
+    }
+    set_trace_target(text);
+    if (trace_stream_open())
+        end_trace();
+    line_length = 0;
+    reset_host_list();
+    if (hop_list)
+        gtk_clist_clear(GTK_CLIST(hop_list));
+    redraw_scene();
+    start_trace(0);
+    return TRUE;
+}
+
+gint new_trace_dialog(GtkWidget *, gpointer)
+{
+    GtkWidget *dialog = gtk_dialog_new();
+    gtk_window_set_title(GTK_WINDOW(dialog), _("New trace"));
+    gtk_container_set_border_width(GTK_CONTAINER(dialog), 10);
+
+    GtkWidget *upper = GTK_DIALOG(dialog)->vbox;
+    GtkWidget *label = gtk_label_new(_("Enter target for new trace:"));
+    gtk_box_pack_start(GTK_BOX(upper), label, TRUE, TRUE, 0);
+    gtk_widget_show(label);
+    GtkWidget *entry = gtk_entry_new();
+    gtk_entry_set_max_length(GTK_ENTRY(entry), NEW_TRACE_MAX_TARGET);
+    gtk_box_pack_start(GTK_BOX(upper), entry, TRUE, TRUE, 0);
+    // The trace starts before the window, and with it the entry, goes away.
+    g_signal_connect(entry, "activate", G_CALLBACK(start_new_trace), entry);
+    g_signal_connect(entry, "activate", G_CALLBACK(close_dialog), dialog);
+    gtk_widget_grab_focus(entry);
+    gtk_widget_show(entry);
+
+    GtkWidget *ok = add_button(dialog, _("OK"));
+    g_signal_connect(ok, "clicked", G_CALLBACK(start_new_trace), entry);
+    g_signal_connect(ok, "clicked", G_CALLBACK(close_dialog), dialog);
+    GTK_WIDGET_SET_FLAGS(ok, GTK_CAN_DEFAULT);
+    gtk_widget_grab_default(ok);
+    GtkWidget *cancel = add_button(dialog, _("Cancel"));
+    g_signal_connect(cancel, "clicked", G_CALLBACK(close_dialog), dialog);
+
+    gtk_widget_show(dialog);
+    return TRUE;
+}

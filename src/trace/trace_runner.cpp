@@ -1,17 +1,210 @@
-// Placeholder until the trace engine lands.
 #include "trace/trace_runner.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "app/message_box.h"
+#include "globe/scene.h"
+#include "trace/new_trace_dialog.h"
+#include "trace/trace_line.h"
+#include "trace/trace_parser.h"
 #include "trace/trace_state.h"
 
-void start_trace(int) {}
-void end_trace() { trace_running = 0; }
-int trace_stream_open() { return 0; }
-void start_progress() {}
-void stop_progress() {}
+namespace {
+
+constexpr int STDIN_FD = 0;
+constexpr int PROGRESS_INTERVAL_MS = 100;
+
+int trace_fd = -1;        // read end of the command's output, or STDIN_FD
+guint trace_watch;        // input watch on trace_fd; 0 when none
+GPid trace_pid;           // the running command; 0 when none or ended
+int trace_got_output;     // 1 once the stream delivered its first character
+
+guint progress_timer;
+int progress_phase;
+GtkWidget *progress_label;
+
+void child_ended(GPid pid, gint, gpointer)
+{
+    if (pid == trace_pid)
+        trace_pid = 0;
+    g_spawn_close_pid(pid);
+}
+
+// In the child before exec: its own process group, so that ending the trace
+// reaches whatever the command has started as well.
+void child_setup(gpointer) { setpgid(0, 0); }
+
+// Starts traceroute on trace_target with its output on a pipe. Returns the
+// pipe's read end, or -1 when the command cannot be started.
+int spawn_traceroute()
+{
+    int error_fd = open("tracelog", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (error_fd < 0) // the trace matters more than its log
+        error_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    // "--" keeps a target that begins with "-" from being taken as an option.
+    const gchar *argv[] = {"traceroute", "-q", "2", "-w", "20", "--", trace_target, nullptr};
+    GPid pid = 0;
+    int out_fd = -1;
+    GError *error = nullptr;
+    gboolean started = g_spawn_async_with_pipes_and_fds(
+        nullptr, argv, nullptr, GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
+        child_setup, nullptr, -1, -1, error_fd, nullptr, nullptr, 0, &pid, nullptr, &out_fd,
+        nullptr, &error);
+    if (error_fd >= 0)
+        close(error_fd);
+    if (!started) {
+        g_error_free(error);
+        return -1;
+    }
+    setpgid(pid, pid); // also here: the group must exist before any kill
+    trace_pid = pid;
+    g_child_watch_add(pid, child_ended, nullptr);
+    return out_fd;
+}
+
+// Removes the watch, terminates a command that still runs (it is reaped by
+// its child watch, never waited for here) and closes the stream.
+void close_trace_stream()
+{
+    if (trace_watch) {
+        g_source_remove(trace_watch);
+        trace_watch = 0;
+    }
+    if (trace_pid) {
+        kill(-trace_pid, SIGTERM);
+        trace_pid = 0;
+    }
+    if (trace_fd == STDIN_FD) {
+        // Keep descriptor 0 taken so no later pipe or file lands on it.
+        int null_fd = open("/dev/null", O_RDONLY);
+        if (null_fd >= 0 && null_fd != STDIN_FD) {
+            dup2(null_fd, STDIN_FD);
+            close(null_fd);
+        }
+    } else if (trace_fd >= 0) {
+        close(trace_fd);
+    }
+    trace_fd = -1;
+}
+
+// End of output. Before any character it means the target was unknown.
+void finish_trace()
+{
+    trace_watch = 0; // the caller returns FALSE, which removes the watch
+    int got_output = trace_got_output;
+    close_trace_stream();
+    trace_running = 0;
+    if (got_output)
+        redraw_scene();
+    stop_progress();
+    if (!got_output)
+        report_unknown_host();
+}
+
+// Drains what one read delivers. A complete line is parsed at once, never
+// held back for more output.
+gboolean trace_input(GIOChannel *, GIOCondition, gpointer)
+{
+    if (!trace_running) {
+        trace_watch = 0;
+        return FALSE;
+    }
+    char chunk[4096];
+    ssize_t got = read(trace_fd, chunk, sizeof chunk);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN))
+        return TRUE;
+    if (got <= 0) {
+        finish_trace();
+        return FALSE;
+    }
+    trace_got_output = 1;
+    guint watch = trace_watch;
+    for (ssize_t i = 0; i < got; i++) {
+        if (!add_line_char(chunk[i], line_buffer, LINE_BUFFER_SIZE, &line_length))
+            continue;
+        line_length = 0;
+        parse_trace_line(line_buffer);
+        if (trace_watch != watch) // the line ended the trace
+            return FALSE;
+    }
+    return TRUE;
+}
+
+gboolean progress_tick(gpointer)
+{
+    static const char *const pictures[4] = {" O ", "O  ", " O ", "  O"};
+    if (progress_label)
+        gtk_label_set_text(GTK_LABEL(progress_label), pictures[progress_phase]);
+    progress_phase = (progress_phase + 1) % 4;
+    return TRUE;
+}
+
+} // namespace
+
+void start_trace(int from_stdin)
+{
+    if (trace_stream_open()) // never two streams or watches
+        end_trace();
+    trace_got_output = 0;
+    if (from_stdin) {
+        trace_fd = STDIN_FD;
+    } else {
+        fflush(nullptr);
+        trace_fd = spawn_traceroute();
+        if (trace_fd < 0) {
+            message_box("hopglobe: Couldn't open pipe to traceroute!");
+            stop_progress();
+            return;
+        }
+    }
+    // The first hop can take a while: the watch decides what the output
+    // means, so the window is never held up here.
+    trace_running = 1;
+    start_progress();
+    GIOChannel *channel = g_io_channel_unix_new(trace_fd);
+    trace_watch = g_io_add_watch(channel, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR),
+                                 trace_input, nullptr);
+    g_io_channel_unref(channel);
+}
+
+void end_trace()
+{
+    close_trace_stream();
+    trace_running = 0;
+    stop_progress();
+}
+
+int trace_stream_open() { return trace_fd >= 0; }
+
+void start_progress()
+{
+    if (progress_timer == 0)
+        progress_timer = g_timeout_add(PROGRESS_INTERVAL_MS, progress_tick, nullptr);
+}
+
+void stop_progress()
+{
+    if (progress_timer) {
+        g_source_remove(progress_timer);
+        progress_timer = 0;
+    }
+    progress_phase = 0;
+    if (progress_label)
+        gtk_label_set_text(GTK_LABEL(progress_label), " ");
+}
+
 GtkWidget *create_progress_button()
 {
     GtkWidget *button = gtk_button_new();
-    GtkWidget *label = gtk_label_new(" ");
-    gtk_container_add(GTK_CONTAINER(button), label);
-    gtk_widget_show(label);
+    progress_label = gtk_label_new(" ");
+    g_signal_connect(progress_label, "destroy", G_CALLBACK(gtk_widget_destroyed), &progress_label);
+    gtk_container_add(GTK_CONTAINER(button), progress_label);
+    g_signal_connect(button, "clicked", G_CALLBACK(new_trace_dialog), nullptr);
+    progress_phase = 0;
+    gtk_widget_show(progress_label);
     return button;
 }

@@ -1,0 +1,141 @@
+#include "trace/trace_line.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/fixed_text.h"
+#include "app/i18n.h"
+#include "app/message_box.h"
+#include "trace/trace_state.h"
+
+namespace {
+
+constexpr int SHORTEST_ANSWERED_LINE = 10;
+
+bool is_gap(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+const char *skip_gaps(const char *p)
+{
+    while (is_gap(*p))
+        p++;
+    return p;
+}
+
+const char *token_end(const char *p)
+{
+    while (*p != '\0' && !is_gap(*p))
+        p++;
+    return p;
+}
+
+// The hop number at the start of the line, or -1 when there is none or it
+// names no record.
+int read_hop_number(const char *line)
+{
+    char *end;
+    errno = 0;
+    long number = strtol(line, &end, 10);
+    if (end == line || errno == ERANGE || number < 1 || number > HOST_LIST_SIZE)
+        return -1;
+    return (int)number;
+}
+
+// Copies the characters from start to end into a field, cut to fit.
+template <size_t N>
+void copy_span(char (&field)[N], const char *start, const char *end)
+{
+    std::string text(start, end);
+    copy_text(field, text.c_str());
+}
+
+void store_silent_hop(HostRecord *list, int index)
+{
+    HostRecord &record = list[index];
+    copy_text(record.name, _("No response"));
+    copy_text(record.address, _("No response"));
+    copy_text(record.info, _("There were no response from this machine."));
+    // The first hop has no predecessor to borrow from and keeps its position.
+    if (index > 0) {
+        record.latitude = list[index - 1].latitude;
+        record.longitude = list[index - 1].longitude;
+    }
+    record.ping_ms = 0;
+    record.info_source = 0;
+    record.valid = 1;
+}
+
+// Name, "(" address ")" and the first time, each read only when the ones
+// before it were found; what is missing keeps its old value.
+void store_answered_hop(const char *line, HostRecord &record)
+{
+    const char *p = line + 1;
+    while (*p != '\0' && !is_gap(*p))
+        p++;
+
+    p = skip_gaps(p);
+    const char *end = token_end(p);
+    if (end == p)
+        return;
+    copy_span(record.name, p, end);
+
+    p = skip_gaps(end);
+    if (*p == '\0')
+        return;
+    p = skip_gaps(p + 1); // the opening parenthesis
+    end = token_end(p);
+    if (end == p)
+        return;
+    copy_span(record.address, p, end - 1); // without the closing parenthesis
+
+    p = skip_gaps(end);
+    if (*p < '0' || *p > '9')
+        return;
+    errno = 0;
+    long ms = strtol(p, nullptr, 10);
+    record.ping_ms = (errno == ERANGE || ms > INT32_MAX) ? INT32_MAX : (int32_t)ms;
+}
+
+} // namespace
+
+TraceLine store_trace_line(const char *line, HostRecord *list)
+{
+    if (strncmp(line, "traceroute", 10) == 0)
+        return {LINE_IGNORED, -1};
+    if (strstr(line, "unknown host") != nullptr)
+        return {LINE_UNKNOWN_HOST, -1};
+
+    int number = read_hop_number(line);
+    if (number < 0)
+        return {LINE_SKIPPED, -1};
+    int index = number - 1;
+    if (strlen(line) < SHORTEST_ANSWERED_LINE) {
+        store_silent_hop(list, index);
+        return {LINE_SILENT_HOP, index};
+    }
+    store_answered_hop(line, list[index]);
+    return {LINE_ANSWERED_HOP, index};
+}
+
+int add_line_char(char c, char *buffer, int size, int *length)
+{
+    if (c == '*')
+        return 0;
+    if (c == '\n') {
+        buffer[*length] = '\n';
+        buffer[*length + 1] = '\0';
+        return 1;
+    }
+    if (*length < size - 2)
+        buffer[(*length)++] = c;
+    return 0;
+}
+
+void report_unknown_host()
+{
+    std::string text = _("hopglobe: unknown host ");
+    text += trace_target;
+    message_box(text.c_str());
+}

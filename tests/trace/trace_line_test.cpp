@@ -1,0 +1,285 @@
+// The window-free trace engine: line assembly and line -> HostRecord.
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/shell_record.h"
+#include "trace/host_list.h"
+#include "trace/trace_line.h"
+#include "trace/trace_state.h"
+
+namespace {
+
+struct HopCase {
+    const char *what;
+    const char *line;
+    TraceLineKind kind;
+    int index;
+    const char *name;    // expected record texts for the hop kinds
+    const char *address;
+    int ping_ms;
+};
+
+const char *const NO_RESPONSE = "No response";
+
+const HopCase hop_cases[] = {
+    {"header", "traceroute to 127.0.0.1 (127.0.0.1), 30 hops max, 60 byte packets\n",
+     LINE_IGNORED, -1, "", "", 0},
+    {"header naming an unknown host", "traceroute: unknown host nosuch.example\n", LINE_IGNORED,
+     -1, "", "", 0},
+    {"unknown host report", "nosuch.example: unknown host\n", LINE_UNKNOWN_HOST, -1, "", "", 0},
+    {"first hop, two times", " 1  gw.example.net (10.0.0.1)  0.5 ms  0.4 ms\n",
+     LINE_ANSWERED_HOP, 0, "gw.example.net", "10.0.0.1", 0},
+    {"hop 12, one probe lost", "12  core.example.net (10.1.2.3)  48.9 ms \n", LINE_ANSWERED_HOP,
+     11, "core.example.net", "10.1.2.3", 48},
+    {"Debian layout", " 1  localhost (127.0.0.1)  0.455 ms  0.377 ms\n", LINE_ANSWERED_HOP, 0,
+     "localhost", "127.0.0.1", 0},
+    {"first probe lost", " 7   r2.example.net (10.0.7.2)  23.117 ms\n", LINE_ANSWERED_HOP, 6,
+     "r2.example.net", "10.0.7.2", 23},
+    {"two routers answer",
+     " 5  r1.example.net (10.0.0.5)  12.301 ms r2.example.net (10.0.0.6)  13.120 ms\n",
+     LINE_ANSWERED_HOP, 4, "r1.example.net", "10.0.0.5", 12},
+    {"host unreachable marks", " 9  gw.example.org (10.9.9.9)  31.004 ms !H  30.870 ms !H\n",
+     LINE_ANSWERED_HOP, 8, "gw.example.org", "10.9.9.9", 31},
+    {"network unreachable, address as name", "10  10.10.0.1 (10.10.0.1)  3002.516 ms !N\n",
+     LINE_ANSWERED_HOP, 9, "10.10.0.1", "10.10.0.1", 3002},
+    {"tab separated", " 2\tgw\t(10.0.0.2)\t7.5 ms\n", LINE_ANSWERED_HOP, 1, "gw", "10.0.0.2",
+     7},
+    {"hop 30", "30  last.example.net (10.0.0.30)  99.1 ms\n", LINE_ANSWERED_HOP, 29,
+     "last.example.net", "10.0.0.30", 99},
+    {"both probes lost", " 4   \n", LINE_SILENT_HOP, 3, NO_RESPONSE, NO_RESPONSE, 0},
+    {"both probes lost, hop 30", "30   \n", LINE_SILENT_HOP, 29, NO_RESPONSE, NO_RESPONSE, 0},
+    {"nine characters", " 3  abcd\n", LINE_SILENT_HOP, 2, NO_RESPONSE, NO_RESPONSE, 0},
+    {"ten characters", " 3  abcde\n", LINE_ANSWERED_HOP, 2, "abcde", "", 0},
+    {"name without address", " 6  lonely.example.net\n", LINE_ANSWERED_HOP, 5,
+     "lonely.example.net", "", 0},
+    {"over-long name and address",
+     " 8  a-host-name-that-goes-on-and-on-well-past-fifty-characters.example "
+     "(1234567890123456789012345)  5 ms\n",
+     LINE_ANSWERED_HOP, 7, "a-host-name-that-goes-on-and-on-well-past-fifty-c",
+     "1234567890123456789", 5},
+    {"huge time", " 2  gw (10.0.0.2)  99999999999999999999 ms\n", LINE_ANSWERED_HOP, 1, "gw",
+     "10.0.0.2", INT32_MAX},
+    {"hop 0", " 0  gw (10.0.0.1)  1.0 ms\n", LINE_SKIPPED, -1, "", "", 0},
+    {"hop 31", "31  gw (10.0.0.1)  1.0 ms\n", LINE_SKIPPED, -1, "", "", 0},
+    {"hop 31 silent", "31   \n", LINE_SKIPPED, -1, "", "", 0},
+    {"negative hop", "-1  gw (10.0.0.1)  1.0 ms\n", LINE_SKIPPED, -1, "", "", 0},
+    {"hop number overflow", "99999999999999999999  gw (10.0.0.1)  1 ms\n", LINE_SKIPPED, -1, "",
+     "", 0},
+    {"words", "Warning: multiple interfaces found\n", LINE_SKIPPED, -1, "", "", 0},
+    {"empty", "", LINE_SKIPPED, -1, "", "", 0},
+    {"newline only", "\n", LINE_SKIPPED, -1, "", "", 0},
+};
+
+class TraceLineTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        reset_host_list();
+        clear_shell_record();
+    }
+};
+
+TEST_F(TraceLineTest, LinesTable)
+{
+    for (const HopCase &c : hop_cases) {
+        SCOPED_TRACE(c.what);
+        reset_host_list();
+        TraceLine parsed = store_trace_line(c.line, host_list);
+        EXPECT_EQ(parsed.kind, c.kind);
+        EXPECT_EQ(parsed.index, c.index);
+        if (c.index < 0) {
+            EXPECT_EQ(hop_count(), 0) << "nothing may be stored";
+            for (const HostRecord &r : host_list)
+                EXPECT_STREQ(r.name, "");
+            continue;
+        }
+        const HostRecord &r = host_list[c.index];
+        EXPECT_STREQ(r.name, c.name);
+        EXPECT_STREQ(r.address, c.address);
+        EXPECT_EQ(r.ping_ms, c.ping_ms);
+        if (c.kind == LINE_SILENT_HOP) {
+            EXPECT_EQ(r.valid, 1);
+            EXPECT_EQ(r.info_source, 0);
+            EXPECT_STREQ(r.info, "There were no response from this machine.");
+        } else {
+            EXPECT_EQ(r.valid, 0) << "an answered hop is made valid by the resolver";
+        }
+        for (int i = 0; i < HOST_LIST_SIZE; i++) {
+            if (i != c.index)
+                EXPECT_STREQ(host_list[i].name, "") << "record " << i;
+        }
+    }
+}
+
+TEST_F(TraceLineTest, SilentHopBorrowsThePreviousPosition)
+{
+    host_list[2].latitude = 59.33;
+    host_list[2].longitude = 18.08;
+    host_list[2].valid = 1;
+    host_list[3].info_source = 5; // left over: must be cleared
+    EXPECT_EQ(store_trace_line(" 4   \n", host_list).kind, LINE_SILENT_HOP);
+    EXPECT_DOUBLE_EQ(host_list[3].latitude, 59.33);
+    EXPECT_DOUBLE_EQ(host_list[3].longitude, 18.08);
+    EXPECT_EQ(host_list[3].info_source, 0);
+
+    // The first hop has nothing to borrow from and stays at 0, 0.
+    EXPECT_EQ(store_trace_line(" 1   \n", host_list).kind, LINE_SILENT_HOP);
+    EXPECT_DOUBLE_EQ(host_list[0].latitude, 0);
+    EXPECT_DOUBLE_EQ(host_list[0].longitude, 0);
+}
+
+TEST_F(TraceLineTest, MissingFieldsKeepTheirValues)
+{
+    host_list[1].ping_ms = 7;
+    strcpy(host_list[1].address, "10.0.0.9");
+    store_trace_line(" 2  gw.example.net (10.0.0.2)\n", host_list);
+    EXPECT_STREQ(host_list[1].address, "10.0.0.2");
+    EXPECT_EQ(host_list[1].ping_ms, 7) << "no time on the line";
+
+    strcpy(host_list[2].address, "10.0.0.9");
+    store_trace_line(" 3  gw.example.net   \n", host_list);
+    EXPECT_STREQ(host_list[2].address, "10.0.0.9") << "no address on the line";
+}
+
+// Garbage must stay inside the list: the list handed to the parser is the
+// middle of a larger array whose outer records are checked afterwards.
+TEST_F(TraceLineTest, GarbageStaysInsideTheList)
+{
+    HostRecord guarded[HOST_LIST_SIZE + 2];
+    memset(guarded, 0xA5, sizeof guarded);
+    HostRecord *list = guarded + 1;
+    memset(list, 0, sizeof(HostRecord) * HOST_LIST_SIZE);
+    HostRecord guard;
+    memset(&guard, 0xA5, sizeof guard);
+
+    std::vector<std::string> lines = {
+        " 1  \xff\xfe\x01\x02 (\x80\x81\x82)  \x7f ms\n",
+        std::string(" 2  ") + std::string(500, 'n') + " (" + std::string(500, '9') + ")  1 ms\n",
+        " 3  (\n",
+        " 4  name (\n",
+        " 5  name ()\n",
+        " 6  name ( ) 1 ms\n",
+        "30" + std::string(200, ' ') + "x\n",
+        "1e3  gw (10.0.0.1) 1 ms\n",
+    };
+    std::mt19937 random(1234);
+    for (int i = 0; i < 300; i++) {
+        std::string line;
+        int length = random() % 80;
+        line += char('0' + random() % 4); // often a hop number in range
+        for (int j = 0; j < length; j++)
+            line += char(random() % 255 + 1);
+        lines.push_back(line + "\n");
+    }
+    for (const std::string &line : lines)
+        store_trace_line(line.c_str(), list);
+
+    EXPECT_EQ(memcmp(&guarded[0], &guard, sizeof guard), 0);
+    EXPECT_EQ(memcmp(&guarded[HOST_LIST_SIZE + 1], &guard, sizeof guard), 0);
+    for (int i = 0; i < HOST_LIST_SIZE; i++) {
+        EXPECT_LT(strnlen(list[i].name, sizeof list[i].name), sizeof list[i].name);
+        EXPECT_LT(strnlen(list[i].address, sizeof list[i].address), sizeof list[i].address);
+        EXPECT_LT(strnlen(list[i].info, sizeof list[i].info), sizeof list[i].info);
+    }
+}
+
+// Feeds text through the assembler; returns the completed lines.
+std::vector<std::string> assemble(const std::string &text, char *buffer, int size, int *length)
+{
+    std::vector<std::string> lines;
+    for (char c : text)
+        if (add_line_char(c, buffer, size, length)) {
+            lines.push_back(buffer);
+            *length = 0;
+        }
+    return lines;
+}
+
+TEST(LineAssembler, DropsStarsAndCarriesPartialLines)
+{
+    char buffer[LINE_BUFFER_SIZE];
+    int length = 0;
+    EXPECT_EQ(assemble(" 1  * *\n", buffer, sizeof buffer, &length),
+              std::vector<std::string>{" 1   \n"});
+
+    // A line that arrives in pieces completes only at its newline.
+    EXPECT_TRUE(assemble(" 2  gw (10.0.0.2", buffer, sizeof buffer, &length).empty());
+    EXPECT_TRUE(assemble(")  1.5 ms *", buffer, sizeof buffer, &length).empty());
+    EXPECT_EQ(assemble("\n 3  ", buffer, sizeof buffer, &length),
+              std::vector<std::string>{" 2  gw (10.0.0.2)  1.5 ms \n"});
+    EXPECT_EQ(length, 4) << "the start of the next line is kept";
+}
+
+TEST(LineAssembler, OverlongLineKeepsItsStartAndItsNewline)
+{
+    char storage[LINE_BUFFER_SIZE + 16];
+    memset(storage, '#', sizeof storage);
+    char *buffer = storage;
+    int length = 0;
+    std::string longest(LINE_BUFFER_SIZE - 2, 'x');
+    for (int extra : {0, 1, 2, 500}) {
+        SCOPED_TRACE(extra);
+        std::vector<std::string> lines = assemble(
+            longest + std::string(extra, 'y') + "\n 4   \n", buffer, LINE_BUFFER_SIZE, &length);
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0], longest + "\n");
+        EXPECT_EQ(lines[1], " 4   \n");
+        for (size_t i = LINE_BUFFER_SIZE; i < sizeof storage; i++)
+            ASSERT_EQ(storage[i], '#') << "written past the buffer at " << i;
+    }
+}
+
+TEST(UnknownHost, MessageNamesTheTargetVerbatim)
+{
+    clear_shell_record();
+    strcpy(trace_target, "no%shost.example");
+    report_unknown_host();
+    EXPECT_EQ(recorded_messages,
+              std::vector<std::string>{"hopglobe: unknown host no%shost.example"});
+    trace_target[0] = '\0';
+}
+
+// The listings shipped for --stdio read as complete traces: every line but
+// the header is a hop, numbered from 1 without gaps.
+TEST(ExampleListings, EveryLineIsAHopInOrder)
+{
+    std::string directory = HOPGLOBE_SOURCE_DIR "/examples";
+    DIR *dir = opendir(directory.c_str());
+    ASSERT_NE(dir, nullptr);
+    int files = 0;
+    while (dirent *entry = readdir(dir)) {
+        std::string file = entry->d_name;
+        if (file.size() < 4 || file.compare(file.size() - 4, 4, ".txt") != 0)
+            continue;
+        SCOPED_TRACE(file);
+        files++;
+        reset_host_list();
+        std::ifstream in(directory + "/" + file, std::ios::binary);
+        char buffer[LINE_BUFFER_SIZE];
+        int length = 0;
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<std::string> lines = assemble(text, buffer, sizeof buffer, &length);
+        EXPECT_EQ(length, 0) << "the last line ends with a newline";
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(store_trace_line(lines[0].c_str(), host_list).kind, LINE_IGNORED);
+        for (size_t i = 1; i < lines.size(); i++) {
+            TraceLine parsed = store_trace_line(lines[i].c_str(), host_list);
+            EXPECT_TRUE(parsed.kind == LINE_ANSWERED_HOP || parsed.kind == LINE_SILENT_HOP)
+                << lines[i];
+            EXPECT_EQ(parsed.index, (int)i - 1) << lines[i];
+            if (parsed.kind == LINE_ANSWERED_HOP) {
+                EXPECT_NE(strchr(lines[i].c_str(), '('), nullptr);
+            }
+        }
+    }
+    closedir(dir);
+    EXPECT_GE(files, 1);
+}
+
+} // namespace
