@@ -3,6 +3,9 @@
 
 #include <gtk/gtk.h>
 
+#include "globe/mesh.h"      // set_globe_lod, get_globe_lod
+#include "globe/trackball.h" // trackball_reset
+
 void globe_realize(GtkWidget *widget, gpointer data);
 void globe_size_allocate(GtkWidget *widget, GtkAllocation *allocation, gpointer data);
 gint globe_expose(GtkWidget *widget, GdkEventExpose *event, gpointer data);
@@ -11,10 +14,3 @@ gint globe_button_release(GtkWidget *widget, GdkEventButton *event, gpointer dat
 gint globe_drag_step(GtkWidget *widget);
 // The "motion_notify_event" connection: ignores the event, does a drag step.
 gint globe_motion(GtkWidget *widget, GdkEventMotion *event, gpointer data);
-
-// The globe's level of detail (default 3); used from the next redraw on.
-void set_globe_lod(int lod);
-int get_globe_lod();
-
-// Identity rotation.
-void trackball_reset();

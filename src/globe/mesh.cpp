@@ -1,0 +1,105 @@
+#include "globe/mesh.h"
+
+#include <cmath>
+
+namespace {
+
+// Factors of the program's own: not exactly pi/180 and 180/pi.
+constexpr double DEG_TO_RAD = 0.017453;
+constexpr double RAD_TO_DEG = 57.29578;
+
+int globe_lod = DEFAULT_GLOBE_LOD;
+
+#define N_POLE {0.0f, 1.0f, 0.0f}
+#define S_POLE {0.0f, -1.0f, 0.0f}
+#define U0 {0.0f, 0.5f, 0.866025f}
+#define U72 {0.823639f, 0.5f, 0.267617f}
+#define U144 {0.509037f, 0.5f, -0.700629f}
+#define UM144 {-0.509037f, 0.5f, -0.700629f}
+#define UM72 {-0.823639f, 0.5f, 0.267617f}
+#define L36 {0.509037f, -0.5f, 0.700629f}
+#define L108 {0.823639f, -0.5f, -0.267617f}
+#define L180 {0.0f, -0.5f, -0.866025f}
+#define LM108 {-0.823639f, -0.5f, -0.267617f}
+#define LM36 {-0.509037f, -0.5f, 0.700629f}
+
+} // namespace
+
+const float GLOBE_FACES[GLOBE_FACE_COUNT][3][3] = {
+    {UM144, N_POLE, U144}, {UM72, N_POLE, UM144}, {U0, N_POLE, UM72},
+    {U72, N_POLE, U0},     {U144, N_POLE, U72},   {UM144, L180, LM108},
+    {LM108, UM72, UM144},  {UM72, LM108, LM36},   {LM36, U0, UM72},
+    {U0, LM36, L36},       {L36, U72, U0},        {U72, L36, L108},
+    {L108, U144, U72},     {U144, L108, L180},    {L180, UM144, U144},
+    {L36, S_POLE, L108},   {LM36, S_POLE, L36},   {LM108, S_POLE, LM36},
+    {L180, S_POLE, LM108}, {L108, S_POLE, L180},
+};
+
+GeoVector geo_to_xyz(double latitude, double longitude)
+{
+    double phi = latitude * DEG_TO_RAD, lambda = longitude * DEG_TO_RAD;
+    return {cos(phi) * sin(lambda), sin(phi), cos(phi) * cos(lambda)};
+}
+
+double vector_latitude(double, double y, double)
+{
+    // Clamped: a unit vector rounded a hair past the pole must not give NaN.
+    double s2 = 1.0 - y * y;
+    return atan2(y, sqrt(s2 > 0.0 ? s2 : 0.0)) * RAD_TO_DEG;
+}
+
+double vector_longitude(double x, double y, double z)
+{
+    if (y >= 1.0 || y <= -1.0)
+        return POLE_LONGITUDE;
+    double s = sqrt(1.0 - y * y);
+    return atan2(x / s, z / s) * RAD_TO_DEG;
+}
+
+void set_globe_lod(int lod)
+{
+    globe_lod = lod < 0 ? 0 : lod > MAX_GLOBE_LOD ? MAX_GLOBE_LOD : lod;
+}
+
+int get_globe_lod()
+{
+    return globe_lod;
+}
+
+long globe_triangle_count(int lod)
+{
+    return 20L << (2 * lod);
+}
+
+GlobeVertex globe_vertex(float x, float y, float z, double &carried)
+{
+    GlobeVertex out;
+    float length2 = x * x + y * y + z * z;
+    if (length2 != 0.0f) {
+        float scale = 1.0f / sqrtf(length2);
+        x *= scale;
+        y *= scale;
+        z *= scale;
+    }
+    out.v[0] = x;
+    out.v[1] = y;
+    out.v[2] = z;
+
+    double longitude = vector_longitude(x, y, z);
+    double latitude = vector_latitude(x, y, z);
+    if (longitude == POLE_LONGITUDE) {
+        // The pole sits midway between its face's two ring vertices, 72
+        // degrees apart; the first of them was the strip's first vertex.
+        longitude = latitude > 0 ? carried - 36.0 : carried + 36.0;
+    } else if (carried != NO_PREVIOUS_LONGITUDE) {
+        double d = longitude - carried;
+        if (d > 100.0)
+            longitude -= 360.0;
+        else if (d < -100.0)
+            longitude += 360.0;
+    }
+    carried = longitude;
+    out.s = (float)(longitude / 360.0 + 0.5);
+    out.t = (float)(latitude / 180.0 + 0.5);
+    return out;
+}

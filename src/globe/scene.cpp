@@ -1,0 +1,243 @@
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <gtkgl/gtkglarea.h>
+
+#include "app/main_window.h"
+#include "globe/globe_view.h"
+#include "globe/hop_walk.h"
+#include "globe/scene.h"
+#include "globe/scene_gl.h"
+#include "globe/texture.h"
+#include "locate/resolver.h"
+#include "trace/host_list.h"
+#include "trace/trace_state.h"
+
+int pick_mode = 0;
+GLint globe_viewport[4];
+
+namespace {
+
+GLUquadricObj *marker_quadric;
+bool globe_caching = true;
+bool globe_list_built[MAX_GLOBE_LOD + 1];
+
+constexpr GLfloat GLOBE_DIFFUSE[4] = {0.8f, 0.8f, 0.8f, 1.0f};
+constexpr GLfloat RED[4] = {1.0f, 0.1f, 0.1f, 1.0f};
+constexpr GLfloat YELLOW[4] = {1.0f, 1.0f, 0.1f, 1.0f};
+constexpr GLfloat GREEN[4] = {0.1f, 1.0f, 0.1f, 1.0f};
+constexpr GLfloat GLOW[4] = {0.6f, 0.6f, 0.6f, 1.0f};
+constexpr GLfloat NO_GLOW[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+
+constexpr GLfloat LIGHT0_POSITION[4] = {10.0f, 4.0f, 10.0f, 1.0f};
+constexpr GLfloat LIGHT0_DIFFUSE[4] = {0.8f, 1.0f, 0.8f, 1.0f};
+constexpr GLfloat LIGHT1_POSITION[4] = {-1.0f, -2.0f, 1.0f, 0.0f};
+constexpr GLfloat LIGHT1_DIFFUSE[4] = {0.9f, 0.9f, 0.9f, 1.0f};
+
+constexpr float MARKER_RADIUS = 0.03f;
+constexpr float MARKER_STEP = 0.06f; // one marker diameter per level
+
+
+// Red for no position, yellow for a top-level domain, green for every
+// database source (the two DNS codes included, though nothing sets them).
+const GLfloat *source_colour(int source)
+{
+    switch (source) {
+    case SOURCE_SUFFIX:
+        return YELLOW;
+    case SOURCE_BUILTIN:
+    case SOURCE_NDG_NETWORKS:
+    case SOURCE_NDG_HOSTS:
+    case SOURCE_DNS_GPOS:
+    case SOURCE_DNS_LOC:
+    case SOURCE_SITE:
+    case SOURCE_PERSONAL:
+        return GREEN;
+    default:
+        return RED;
+    }
+}
+
+struct GlVertexSink {
+    void begin_strip() { glBegin(GL_TRIANGLE_STRIP); }
+    void vertex(const GlobeVertex &v)
+    {
+        glNormal3fv(v.v);
+        glTexCoord2f(v.s, v.t);
+        glVertex3fv(v.v);
+    }
+    void end_strip() { glEnd(); }
+};
+
+class GlHopSink : public HopWalkSink {
+public:
+    void marker(int name, float latitude, float longitude, int level, int selected,
+                int source) override
+    {
+        draw_hop_marker(name, latitude, longitude, level, selected, source);
+    }
+    void arc(float latitude1, float longitude1, float latitude2, float longitude2) override
+    {
+        draw_hop_arc(latitude1, longitude1, latitude2, longitude2);
+    }
+};
+
+} // namespace
+
+void prepare_globe_list()
+{
+    int lod = get_globe_lod();
+    if (!globe_caching || globe_list_built[lod])
+        return;
+    glNewList(GLOBE_LIST_BASE + lod, GL_COMPILE);
+    draw_globe(lod);
+    glEndList();
+    globe_list_built[lod] = true;
+}
+
+bool begin_gl(GtkWidget *widget)
+{
+    return widget != nullptr && GTK_WIDGET_REALIZED(widget) &&
+           gtk_gl_area_begingl(GTK_GL_AREA(widget));
+}
+
+void set_pick_mode(int flag)
+{
+    pick_mode = flag;
+}
+
+void set_globe_caching(bool on)
+{
+    globe_caching = on;
+}
+
+void emit_globe_vertex(float x, float y, float z, double &carried_longitude)
+{
+    GlVertexSink sink;
+    sink.vertex(globe_vertex(x, y, z, carried_longitude));
+}
+
+void draw_globe(int lod)
+{
+    GlVertexSink sink;
+    generate_globe(lod, sink);
+}
+
+void draw_hop_marker(int name, float latitude, float longitude, int level, int selected,
+                     int source)
+{
+    glPushMatrix();
+    if (selected)
+        glMaterialfv(GL_FRONT, GL_EMISSION, GLOW);
+    glMaterialfv(GL_FRONT, GL_DIFFUSE, source_colour(source));
+    float r = 1.0f + MARKER_STEP * level;
+    GeoVector p = geo_to_xyz(latitude, longitude);
+    glTranslated(r * p.x, r * p.y, r * p.z);
+    if (pick_mode == 1)
+        glLoadName((GLuint)name);
+    gluSphere(marker_quadric, MARKER_RADIUS, 5, 5);
+    if (selected)
+        glMaterialfv(GL_FRONT, GL_EMISSION, NO_GLOW);
+    glPopMatrix();
+}
+
+void emit_scene_contents()
+{
+    int lod = get_globe_lod();
+    glPushMatrix();
+    glMaterialfv(GL_FRONT, GL_DIFFUSE, GLOBE_DIFFUSE);
+    glEnable(GL_TEXTURE_2D);
+    if (globe_caching && globe_list_built[lod])
+        glCallList(GLOBE_LIST_BASE + lod);
+    else
+        draw_globe(lod);
+    glDisable(GL_TEXTURE_2D);
+    glPopMatrix();
+
+    GlHopSink sink;
+    walk_hops(host_list, trace_running, sink);
+}
+
+void globe_realize(GtkWidget *widget, gpointer)
+{
+    if (gtk_gl_area_begingl(GTK_GL_AREA(widget))) {
+        marker_quadric = gluNewQuadric();
+        glEnable(GL_NORMALIZE);
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_LIGHTING);
+
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        gluPerspective(40.0, 1.0, 1.0, 10.0);
+        glMatrixMode(GL_MODELVIEW);
+        gluLookAt(0.0, 0.0, 4.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0);
+        // The camera matrix stays below; apply_view_rotation works above it.
+        glPushMatrix();
+
+        glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, 1);
+        glLightfv(GL_LIGHT0, GL_POSITION, LIGHT0_POSITION);
+        glLightfv(GL_LIGHT0, GL_DIFFUSE, LIGHT0_DIFFUSE);
+        glLightf(GL_LIGHT0, GL_CONSTANT_ATTENUATION, 0.1f);
+        glLightf(GL_LIGHT0, GL_LINEAR_ATTENUATION, 0.05f);
+        glLightfv(GL_LIGHT1, GL_POSITION, LIGHT1_POSITION);
+        glLightfv(GL_LIGHT1, GL_DIFFUSE, LIGHT1_DIFFUSE);
+        glEnable(GL_LIGHT0);
+        glEnable(GL_LIGHT1);
+
+        glDisable(GL_BLEND);
+        glEnable(GL_CULL_FACE);
+
+        upload_earth_texture(earth_texture);
+        for (bool &built : globe_list_built)
+            built = false;
+        gtk_gl_area_endgl(GTK_GL_AREA(widget));
+    }
+    gtk_gl_area_swapbuffers(GTK_GL_AREA(widget));
+}
+
+void globe_size_allocate(GtkWidget *widget, GtkAllocation *, gpointer)
+{
+    if (!GTK_WIDGET_REALIZED(widget)) {
+        gtk_widget_queue_resize(widget);
+        return;
+    }
+    if (!gtk_gl_area_begingl(GTK_GL_AREA(widget)))
+        return;
+    int width = widget->allocation.width, height = widget->allocation.height;
+    int side = width < height ? width : height;
+    glViewport((width - side) / 2, (height - side) / 2, side, side);
+    glGetIntegerv(GL_VIEWPORT, globe_viewport);
+    gtk_gl_area_endgl(GTK_GL_AREA(widget));
+    gtk_gl_area_swapbuffers(GTK_GL_AREA(widget));
+}
+
+gint globe_expose(GtkWidget *widget, GdkEventExpose *, gpointer)
+{
+    if (begin_gl(widget)) {
+        if (trackball.rotation_changed)
+            apply_view_rotation();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glCallList(SCENE_LIST);
+        gtk_gl_area_endgl(GTK_GL_AREA(widget));
+    }
+    if (widget != nullptr && GTK_WIDGET_REALIZED(widget))
+        gtk_gl_area_swapbuffers(GTK_GL_AREA(widget));
+    return TRUE;
+}
+
+void record_scene()
+{
+    if (!begin_gl(globe_area))
+        return;
+    prepare_globe_list();
+    glNewList(SCENE_LIST, GL_COMPILE);
+    emit_scene_contents();
+    glEndList();
+    gtk_gl_area_endgl(GTK_GL_AREA(globe_area));
+}
+
+void redraw_scene()
+{
+    record_scene();
+    if (pick_mode == 0 && globe_area != nullptr)
+        globe_expose(globe_area, nullptr, nullptr);
+}

@@ -1,0 +1,63 @@
+// The globe view's OpenGL layer: what the scene, the view control and the
+// arcs share, and the hooks the tests and the benchmark measure through.
+// Every function here expects the globe area's context to be current unless
+// it says it brackets its own OpenGL calls.
+#pragma once
+
+#include <GL/gl.h>
+
+// The scene's display list: the globe, then the hop walk's markers and arcs.
+constexpr GLuint SCENE_LIST = 1;
+// The compiled globe of level lod is list GLOBE_LIST_BASE + lod.
+constexpr GLuint GLOBE_LIST_BASE = 2;
+
+#include <gtk/gtk.h>
+
+extern int pick_mode;          // 1 while the scene is emitted for picking
+extern GLint globe_viewport[4]; // as read back after every size change
+
+void set_pick_mode(int flag);
+
+// Makes the area's context current; false (and nothing current) before the
+// area is realized or when the context cannot be used.
+bool begin_gl(GtkWidget *widget);
+
+// Off: every redraw and pick re-emits the globe mesh in immediate mode. On
+// (the default): the globe of each level is compiled once into its own list
+// and called. The picture and the pick answers are the same either way.
+void set_globe_caching(bool on);
+
+// With caching on, compiles the globe of the current level into its list
+// unless it is there already; must run outside any glNewList and in
+// GL_RENDER mode.
+void prepare_globe_list();
+
+// Emits the globe of a level vertex by vertex (no glBegin may be open).
+void draw_globe(int lod);
+void emit_globe_vertex(float x, float y, float z, double &carried_longitude);
+void draw_hop_marker(int name, float latitude, float longitude, int level, int selected,
+                     int source);
+
+// The recording half of redraw_scene: brackets its own OpenGL calls and
+// records SCENE_LIST; does not display it.
+void record_scene();
+
+// The arcs (arcs_gl.cpp).
+void draw_hop_arc(float latitude1, float longitude1, float latitude2, float longitude2);
+void draw_arc_tube(float start_degrees, float sweep_degrees);
+void draw_torus_section(float tube_radius, float ring_radius, int sides, int segments,
+                        GLenum primitive, float sweep_degrees, float start_radians);
+
+// View control (view_control.cpp).
+void apply_view_rotation();
+// HostList index of the marker under window pixel (x, y), or -1. Brackets
+// its own OpenGL calls.
+int pick_hop(int x, int y);
+// The drag step after the pointer was read: turns the globe to (x, y) and
+// repaints; does nothing when the pointer has not moved.
+void drag_to(int x, int y);
+
+// The scene's contents: the globe with its material and texture switching,
+// then the hop walk. Recorded into SCENE_LIST, or emitted straight while
+// picking (replaying a list of GLU spheres in GL_SELECT crashes Mesa 22.3).
+void emit_scene_contents();

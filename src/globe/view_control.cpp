@@ -1,0 +1,136 @@
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <gtkgl/gtkglarea.h>
+
+#include "app/main_window.h"
+#include "globe/globe_view.h"
+#include "globe/scene_gl.h"
+#include "globe/trackball.h"
+
+namespace {
+constexpr int SELECT_BUFFER_SIZE = 100;
+constexpr GLuint NO_NAME = (GLuint)-1;
+
+// The first name that is not NO_NAME in the hit records, in buffer order;
+// -1 for none and for an overflowed buffer (hits < 0).
+int first_named_hit(const GLuint *buffer, GLint hits)
+{
+    int at = 0;
+    for (GLint h = 0; h < hits; h++) {
+        if (at + 3 > SELECT_BUFFER_SIZE)
+            break;
+        GLuint names = buffer[at];
+        if (at + 3 + (int)names > SELECT_BUFFER_SIZE)
+            break;
+        // The name stack never holds more than one name: its top is it.
+        if (names > 0 && buffer[at + 3 + names - 1] != NO_NAME)
+            return (int)buffer[at + 3 + names - 1];
+        at += 3 + (int)names;
+    }
+    return -1;
+}
+} // namespace
+
+void apply_view_rotation()
+{
+    float matrix[16];
+    quat_to_matrix(trackball.orientation, matrix);
+    glPopMatrix();
+    glPushMatrix();
+    glMultMatrixf(matrix);
+    trackball.rotation_changed = 0;
+}
+
+int pick_hop(int x, int y)
+{
+    if (!begin_gl(globe_area))
+        return -1;
+    GLuint buffer[SELECT_BUFFER_SIZE];
+    // The compiled globe holds only triangle strips and can be replayed
+    // while selecting; it must exist before the render mode changes.
+    prepare_globe_list();
+    glSelectBuffer(SELECT_BUFFER_SIZE, buffer);
+    glRenderMode(GL_SELECT);
+    glInitNames();
+    glPushName(NO_NAME);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    // OpenGL counts window rows from the bottom.
+    gluPickMatrix(x, globe_area->allocation.height - y, 1, 1, globe_viewport);
+    gluPerspective(40.0, 1.0, 1.0, 40.0);
+    glMatrixMode(GL_MODELVIEW);
+
+    // The scene is emitted anew rather than SCENE_LIST replayed: replaying
+    // a list that holds GLU spheres in GL_SELECT crashes Mesa 22.3.
+    set_pick_mode(1);
+    emit_scene_contents();
+    set_pick_mode(0);
+
+    GLint hits = glRenderMode(GL_RENDER);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    gtk_gl_area_endgl(GTK_GL_AREA(globe_area));
+    return first_named_hit(buffer, hits);
+}
+
+gint globe_button_press(GtkWidget *widget, GdkEventButton *event, gpointer)
+{
+    int x = (int)event->x, y = (int)event->y;
+    if (event->button != 1)
+        return TRUE;
+    int hit = pick_hop(x, y);
+    if (hit != -1) {
+        gtk_clist_select_row(GTK_CLIST(hop_list), hit, 1);
+        gtk_clist_moveto(GTK_CLIST(hop_list), hit, 1, 0.5f, 0.5f);
+        return TRUE;
+    }
+    trackball.last_x = x;
+    trackball.last_y = y;
+    if (trackball.drag_idle == 0)
+        trackball.drag_idle = gtk_idle_add((GtkFunction)globe_drag_step, widget);
+    return TRUE;
+}
+
+gint globe_button_release(GtkWidget *, GdkEventButton *event, gpointer)
+{
+    if (event->button == 1 && trackball.drag_idle != 0) {
+        gtk_idle_remove(trackball.drag_idle);
+        trackball.drag_idle = 0;
+    }
+    return TRUE;
+}
+
+void drag_to(int x, int y)
+{
+    if (!trackball_drag_to(x, y, globe_area->allocation.width, globe_area->allocation.height))
+        return;
+    if (begin_gl(globe_area)) {
+        apply_view_rotation();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glCallList(SCENE_LIST);
+        gtk_gl_area_endgl(GTK_GL_AREA(globe_area));
+    }
+    gtk_gl_area_swapbuffers(GTK_GL_AREA(globe_area));
+}
+
+gint globe_drag_step(GtkWidget *widget)
+{
+    gint x = 0, y = 0;
+    GdkModifierType mask;
+    if (widget->window == nullptr)
+        return TRUE;
+    gdk_window_get_pointer(widget->window, &x, &y, &mask);
+    drag_to(x, y);
+    return TRUE;
+}
+
+// Motion events are not in the area's event mask; should one arrive, it
+// turns the globe only while button 1 drags it.
+gint globe_motion(GtkWidget *widget, GdkEventMotion *, gpointer)
+{
+    if (trackball.drag_idle != 0)
+        globe_drag_step(widget);
+    return TRUE;
+}
