@@ -3,11 +3,16 @@
 
 #include <cstdint>
 
+// The value in degrees of a degree text such as "57 42 30n" (axis 0) or
+// "11 58 0w" (axis 1): whole numbers weighted 1, 1/60, 1/3600 ..., negative
+// for s and w. A text without a letter of the axis ends at its first other
+// character (or its end) and gives the value read so far, positive.
 double parse_degrees(const char *text, int axis);
 
-// The degree text "%d %d %d%c" of value: a new 12-byte text that the caller
-// releases with free().
+// The degree text "%d %d %d%c" of value, every part cut toward zero: a new
+// 12-byte text that the caller releases with free(), null without memory.
+// Values of 10000 degrees and more are written as 9999 59 59.
 char *format_degrees(double value, int axis);
 
-// Route length in whole metres from record 0 through record n.
+// Route length in whole metres from record 0 through record n (n <= 0: 0).
 int32_t path_distance(int n);

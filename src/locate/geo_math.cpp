@@ -1,0 +1,152 @@
+// Degree texts of the database files and the length of the traced route.
+#include "locate/geo_math.h"
+
+#include <cctype>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/fixed_text.h"
+#include "trace/host_list.h"
+
+namespace {
+
+constexpr int LATITUDE = 0;
+constexpr double DEGREE = 0.017453;                     // radians, as always cut
+constexpr double EARTH_CIRCUMFERENCE = 40075016.68557849; // metres, radius 6378137
+
+int is_blank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+// 1 for a letter that makes the value of this axis negative, 0 for one that
+// keeps it, -1 for any other character (a letter of the other axis included).
+int hemisphere_sign(char c, int axis)
+{
+    if (axis == LATITUDE) {
+        if (c == 'n' || c == 'N')
+            return 0;
+        if (c == 's' || c == 'S')
+            return 1;
+    } else {
+        if (c == 'e' || c == 'E')
+            return 0;
+        if (c == 'w' || c == 'W')
+            return 1;
+    }
+    return -1;
+}
+
+// The run of digits at text (after white space, as "%f" skips it) as the
+// single-precision number "%f" would give, or -1 when no digit is there. Only
+// digits are taken: signs, points and exponents are not part of a degree text.
+double read_number(const char *text)
+{
+    while (isspace((unsigned char)*text))
+        text++;
+    if (!isdigit((unsigned char)*text))
+        return -1;
+    double number = 0;
+    for (; isdigit((unsigned char)*text); text++)
+        number = number * 10 + (*text - '0');
+    if (number > FLT_MAX)
+        number = FLT_MAX;
+    return (float)number;
+}
+
+// The point of a position on the unit sphere, +y north, +z at 0, 0.
+void unit_vector(double latitude, double longitude, double out[3])
+{
+    double phi = latitude * DEGREE, lambda = longitude * DEGREE;
+    out[0] = std::cos(phi) * std::sin(lambda);
+    out[1] = std::sin(phi);
+    out[2] = std::cos(phi) * std::cos(lambda);
+}
+
+} // namespace
+
+double parse_degrees(const char *text, int axis)
+{
+    double value = 0;
+    double weight = 1;
+    if (text == nullptr)
+        return 0;
+    const char *position = text;
+    for (;;) {
+        double number = read_number(position);
+        if (number >= 0)
+            value += number * weight;
+        const char *round_start = position;
+        if (is_blank(*position))
+            while (is_blank(*position))
+                position++;
+        while (isdigit((unsigned char)*position))
+            position++;
+        int sign = hemisphere_sign(*position, axis);
+        if (sign >= 0)
+            return sign ? -value : value;
+        // The end of the text, or a character that is neither blank, digit
+        // nor a letter of this axis: the text has no letter, and the value so
+        // far stands, north or east.
+        if (*position == '\0' || position == round_start)
+            return value;
+        weight /= 60;
+    }
+}
+
+char *format_degrees(double value, int axis)
+{
+    char letter;
+    if (axis == LATITUDE)
+        letter = value < 0 ? 's' : 'n';
+    else
+        letter = value < 0 ? 'w' : 'e';
+    if (std::isnan(value))
+        value = 0;
+    value = std::fabs(value);
+
+    int degrees, minutes, seconds;
+    if (value >= 10000) {
+        // Only a mistyped number gets here; the largest text that fits the
+        // 12 bytes stands in for it.
+        degrees = 9999;
+        minutes = 59;
+        seconds = 59;
+    } else {
+        double whole = std::floor(value);
+        double rest = (value - whole) * 60;
+        double minute = std::floor(rest);
+        rest = (rest - minute) * 60;
+        degrees = (int)whole;
+        minutes = (int)minute;
+        seconds = (int)std::floor(rest);
+    }
+
+    char formatted[40];
+    snprintf(formatted, sizeof formatted, "%d %d %d%c", degrees, minutes, seconds, letter);
+    char *text = (char *)malloc(12);
+    if (text != nullptr)
+        copy_text(text, 12, formatted);
+    return text;
+}
+
+int32_t path_distance(int n)
+{
+    if (n >= HOST_LIST_SIZE)
+        n = HOST_LIST_SIZE - 1;
+    int32_t sum = 0;
+    for (int i = 0; i < n; i++) {
+        // The route has always been measured with these constants and
+        // roundings; the kilometres shown depend on them.
+        double a[3], b[3];
+        unit_vector(host_list[i].latitude, host_list[i].longitude, a);
+        unit_vector(host_list[i + 1].latitude, host_list[i + 1].longitude, b);
+        float cosine = (float)(a[0] * b[0] + a[1] * b[1] + a[2] * b[2]);
+        if (cosine > 1)
+            cosine = 1;
+        if (cosine < -1)
+            cosine = -1;
+        float angle = (float)(std::acos(cosine) * 57.29578);
+        sum += (int32_t)std::rint(angle / 360.0 * EARTH_CIRCUMFERENCE);
+    }
+    return sum;
+}

@@ -1,0 +1,154 @@
+// Degree texts and the route length.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "locate/geo_math.h"
+#include "trace/host_list.h"
+
+namespace {
+
+std::string formatted(double value, int axis)
+{
+    char *text = format_degrees(value, axis);
+    std::string result = text ? text : "(null)";
+    free(text);
+    return result;
+}
+
+void place_hop(int index, double latitude, double longitude)
+{
+    host_list[index].valid = 1;
+    host_list[index].latitude = latitude;
+    host_list[index].longitude = longitude;
+}
+
+} // namespace
+
+TEST(ParseDegrees, ReadsTheTextsOfTheFiles)
+{
+    struct Case {
+        const char *text;
+        int axis;
+        double expected;
+    } cases[] = {
+        {"57 42 30n", 0, 57 + 42 / 60.0 + 30 / 3600.0},
+        {"57 42 30N", 0, 57 + 42 / 60.0 + 30 / 3600.0},
+        {"57 42 30 n", 0, 57 + 42 / 60.0 + 30 / 3600.0},
+        {"33 55 47s", 0, -(33 + 55 / 60.0 + 47 / 3600.0)},
+        {"11 58 0w", 1, -(11 + 58 / 60.0)},
+        {"11 58 0E", 1, 11 + 58 / 60.0},
+        {"57n", 0, 57},
+        {"57 30 0 30n", 0, 57 + 30 / 60.0 + 30 / 216000.0},
+        {"0 0 0e", 1, 0},
+        {"179 59 59w", 1, -(179 + 59 / 60.0 + 59 / 3600.0)},
+        {"59\t19\n47n", 0, 59 + 19 / 60.0 + 47 / 3600.0},
+    };
+    for (const Case &c : cases)
+        EXPECT_NEAR(parse_degrees(c.text, c.axis), c.expected, 1e-9) << c.text;
+}
+
+// Texts the files should not hold: the reading must end, and gives what it
+// read so far.
+TEST(ParseDegrees, EndsOnTextsWithoutTheirLetter)
+{
+    struct Case {
+        const char *text;
+        int axis;
+        double expected;
+    } cases[] = {
+        {"", 0, 0},
+        {"57 42", 0, 57.7},
+        {"57 42 30e", 0, 57 + 42 / 60.0 + 30 / 3600.0}, // a longitude letter in a latitude
+        {"57.5n", 0, 57},
+        {"-57n", 0, 0},
+        {"57 x 30n", 0, 57},
+        {"nan", 1, 0},
+        {"1e5n", 0, 1},
+    };
+    for (const Case &c : cases)
+        EXPECT_NEAR(parse_degrees(c.text, c.axis), c.expected, 1e-9) << c.text;
+}
+
+TEST(FormatDegrees, CutsEveryPartTowardZero)
+{
+    struct Case {
+        double value;
+        int axis;
+        const char *expected;
+    } cases[] = {
+        {59.33, 0, "59 19 47n"},
+        {57.7, 0, "57 42 0n"},
+        {-33.93, 0, "33 55 47s"},
+        {18.08, 1, "18 4 47e"},
+        {-179.999, 1, "179 59 56w"},
+        {0, 0, "0 0 0n"},
+        {0, 1, "0 0 0e"},
+        {-0.5, 0, "0 30 0s"},
+        {-90, 0, "90 0 0s"},
+        {12.0, 1, "12 0 0e"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(formatted(c.value, c.axis), c.expected) << c.value;
+}
+
+TEST(FormatDegrees, StaysWithinTwelveBytesForAnyValue)
+{
+    EXPECT_EQ(formatted(9999.5, 0), "9999 30 0n");
+    EXPECT_EQ(formatted(123456789.0, 1), "9999 59 59e");
+    EXPECT_EQ(formatted(-1e300, 1), "9999 59 59w");
+    EXPECT_EQ(formatted(1.0 / 0.0, 0), "9999 59 59n");
+    EXPECT_EQ(formatted(0.0 / 0.0, 1), "0 0 0e");
+}
+
+TEST(FormatDegrees, ReadingBackLosesAtMostOneSecond)
+{
+    for (double value : {59.33, -33.93, 18.08, -179.999, 45.4166, 0.0001, 89.99999}) {
+        for (int axis = 0; axis < 2; axis++) {
+            double back = parse_degrees(formatted(value, axis).c_str(), axis);
+            EXPECT_LE(std::abs(back), std::abs(value) + 1e-12) << value;
+            EXPECT_LE(std::abs(value) - std::abs(back), 1 / 3600.0 + 1e-12) << value;
+        }
+    }
+}
+
+TEST(PathDistance, MeasuresTheRouteAlongTheHops)
+{
+    reset_host_list();
+    place_hop(0, 59.33, 18.08);  // Stockholm
+    place_hop(1, 51.5, -0.17);   // London
+    place_hop(2, 40.42, -74.0);  // newyork
+    EXPECT_EQ(path_distance(0), 0);
+    int32_t first_leg = path_distance(1);
+    EXPECT_GT(first_leg, 1420000);
+    EXPECT_LT(first_leg, 1450000);
+    EXPECT_EQ(path_distance(2) / 1000, 7031);
+}
+
+TEST(PathDistance, HopsAtOnePlaceAddNothing)
+{
+    reset_host_list();
+    place_hop(0, 57.7, 11.97);
+    place_hop(1, 57.7, 11.97);
+    place_hop(2, 59.33, 18.08);
+    place_hop(3, 59.33, 18.08); // a hop that borrowed the one before
+    EXPECT_EQ(path_distance(1), 0);
+    EXPECT_EQ(path_distance(3), path_distance(2));
+    EXPECT_GT(path_distance(2), 0);
+    // A leg below the single-precision resolution of the cosine adds 0.
+    place_hop(1, 57.7, 11.98);
+    EXPECT_EQ(path_distance(1), 0);
+}
+
+TEST(PathDistance, OppositePointsAndTheEndOfTheList)
+{
+    reset_host_list();
+    place_hop(0, 0, 0);
+    place_hop(1, 0, 180);
+    int32_t half = path_distance(1);
+    EXPECT_NEAR(half, 40075017 / 2, 20);
+    EXPECT_EQ(path_distance(-1), 0);
+    EXPECT_EQ(path_distance(HOST_LIST_SIZE + 5), path_distance(HOST_LIST_SIZE - 1));
+}
