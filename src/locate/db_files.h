@@ -32,22 +32,40 @@ extern DbCache *builtin_site_cache;
 const char *data_directory();
 void set_data_directory(const char *path);
 
-// Opens a database file by name ("user..." below $HOME/.hopglobe/, "/..." as
-// is, others in the data directory). Prints the open-failure line and returns
-// null when it cannot be opened.
+// Opens a database file by name: "user..." below $HOME/.hopglobe/, "/..." as
+// it stands, any other name in the data directory. Opening a personal file
+// for writing first creates $HOME/.hopglobe (mode 0700) when it is missing.
+// Prints "Can't open the database file <path>!(In mode <mode>)" and returns
+// null when the file cannot be opened; with HOME unset or empty a personal
+// file is never openable.
 FILE *open_db_file(const char *name, const char *mode);
 
+// One degree text from the file's current position: blanks (space, TAB, LF)
+// skipped, then up to and including the hemisphere letter of axis (0
+// latitude, 1 longitude), at most 31 characters. Stops at the end of file.
 double read_degrees(FILE *file, int axis);
 
+// Reads the named file into a new table: exactly as many records as the
+// file has LF characters, each from its own line, no field overfilled. A file
+// that cannot be opened gives an empty table; null only without memory.
+// Prints "Found a <name> with <n> entries." for a file that opens.
 DbCache *load_hosts_cache(const char *name);
 DbCache *load_nets_cache(const char *name);
 DbCache *load_generic_cache(const char *name);
 
+// Replace the named file with the lines of every record of table. The new
+// contents go to a file beside it that is synced and renamed over it, so on
+// any failure the old file stays as it was. 1 = written, 0 = failed (with a
+// null table nothing is touched).
 int write_hosts_file(const DbCache *table, const char *name);
 int write_nets_file(const DbCache *table, const char *name);
 int write_generic_file(const DbCache *table, const char *name);
 
-// Replace or append, then rewrite the personal file. 1 = written, 0 = failed.
+// Replace (host and generic: by name; network: by address) or append the
+// record, then rewrite the personal file. The caller keeps record. 1 =
+// written, 0 = failed: no table, no memory to grow it (the table is then
+// unchanged) or the file could not be written (the record stays in the table
+// for this run).
 int add_host_record(DbCache *table, const DbRecord *record);
 int add_net_record(DbCache *table, const DbRecord *record);
 int add_generic_record(DbCache *table, const DbRecord *record);
