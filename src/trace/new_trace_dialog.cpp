@@ -10,16 +10,6 @@
 
 namespace {
 
-// Copies text into trace_target. The entry counts characters, the field
-// bytes: a cut never leaves half a character behind.
-void set_trace_target(const char *text)
-{
-    copy_text(trace_target, text);
-    const gchar *valid_end;
-    if (!g_utf8_validate(trace_target, -1, &valid_end))
-        trace_target[valid_end - trace_target] = '\0';
-}
-
 GtkWidget *add_button(GtkWidget *dialog, const char *label)
 {
     GtkWidget *button = gtk_button_new_with_label(label);
@@ -39,7 +29,7 @@ gint start_new_trace(GtkWidget *, gpointer entry)
         new_trace_dialog(nullptr, nullptr);
         return TRUE;
     }
-    set_trace_target(text);
+    copy_text(trace_target, text); // the entry counts characters, the field bytes
     if (trace_stream_open())
         end_trace();
     line_length = 0;

@@ -1,10 +1,14 @@
 #include "trace/trace_runner.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "app/message_box.h"
 #include "globe/scene.h"
@@ -22,6 +26,7 @@ int trace_fd = -1;        // read end of the command's output, or STDIN_FD
 guint trace_watch;        // input watch on trace_fd; 0 when none
 GPid trace_pid;           // the running command; 0 when none or ended
 int trace_got_output;     // 1 once the stream delivered its first character
+std::vector<GPid> ending_commands; // terminated, not yet reaped
 
 guint progress_timer;
 int progress_phase;
@@ -31,7 +36,21 @@ void child_ended(GPid pid, gint, gpointer)
 {
     if (pid == trace_pid)
         trace_pid = 0;
+    ending_commands.erase(std::remove(ending_commands.begin(), ending_commands.end(), pid),
+                          ending_commands.end());
     g_spawn_close_pid(pid);
+}
+
+// At exit the child watches no longer run: reap what was terminated just
+// before (Quit during a trace), so no zombie outlives the program. Bounded,
+// for a command that ignores its signal.
+void reap_ending_commands()
+{
+    constexpr gint64 LONGEST_WAIT_US = 200000;
+    gint64 deadline = g_get_monotonic_time() + LONGEST_WAIT_US;
+    for (GPid pid : ending_commands)
+        while (waitpid(pid, nullptr, WNOHANG) == 0 && g_get_monotonic_time() < deadline)
+            g_usleep(1000);
 }
 
 // In the child before exec: its own process group, so that ending the trace
@@ -62,6 +81,9 @@ int spawn_traceroute()
     }
     setpgid(pid, pid); // also here: the group must exist before any kill
     trace_pid = pid;
+    static bool reaper_registered = false;
+    if (!reaper_registered)
+        reaper_registered = atexit(reap_ending_commands) == 0;
     g_child_watch_add(pid, child_ended, nullptr);
     return out_fd;
 }
@@ -76,6 +98,7 @@ void close_trace_stream()
     }
     if (trace_pid) {
         kill(-trace_pid, SIGTERM);
+        ending_commands.push_back(trace_pid);
         trace_pid = 0;
     }
     if (trace_fd == STDIN_FD) {

@@ -111,8 +111,9 @@ TEST_F(TraceLineTest, LinesTable)
             EXPECT_EQ(r.valid, 0) << "an answered hop is made valid by the resolver";
         }
         for (int i = 0; i < HOST_LIST_SIZE; i++) {
-            if (i != c.index)
+            if (i != c.index) {
                 EXPECT_STREQ(host_list[i].name, "") << "record " << i;
+            }
         }
     }
 }

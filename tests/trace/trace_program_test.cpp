@@ -1,0 +1,149 @@
+// The built program as a user starts it: a trace from the command line or
+// from standard input, and the window closed while a trace still runs.
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <sys/stat.h>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "support/process.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// State letter of a process, 0 when it is gone.
+char process_state(long pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    if (!std::getline(in, stat))
+        return 0;
+    size_t paren = stat.rfind(')');
+    return paren == std::string::npos || paren + 2 >= stat.size() ? '?' : stat[paren + 2];
+}
+
+long read_pid(const std::string &path)
+{
+    std::ifstream in(path);
+    long pid = 0;
+    in >> pid;
+    return pid;
+}
+
+bool eventually(const std::function<bool()> &condition, int timeout_ms)
+{
+    auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!condition()) {
+        if (Clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// Runs hopglobe and, once ready() holds, closes its main window as a window
+// manager would. Returns the run and, in closed_at, when the close was sent.
+RunResult run_then_close(const std::vector<std::string> &args, const RunOptions &options,
+                         const std::function<bool()> &ready, Clock::time_point &closed_at)
+{
+    std::thread closer([&] {
+        eventually(ready, 15000);
+        run_command("xdotool", {"search", "--sync", "--name", "^Hopglobe version", "windowclose"},
+                    {"", {}, "", 15});
+        closed_at = Clock::now();
+    });
+    RunResult result = run_hopglobe(args, options);
+    closer.join();
+    return result;
+}
+
+class TraceProgram : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (run_command("xdotool", {"version"}).exit_code != 0)
+            GTEST_SKIP() << "xdotool is needed to close the window";
+        options.env = {"HOME=" + home.path()};
+        options.directory = home.path();
+        options.timeout_seconds = 30;
+    }
+    // A stand-in traceroute first on PATH that prints one hop and never ends.
+    void use_stuck_stand_in()
+    {
+        std::string bin = home.file("bin");
+        mkdir(bin.c_str(), 0755);
+        ASSERT_TRUE(write_file(bin + "/traceroute",
+                               "#!/bin/sh\necho $$ > '" + home.file("pid") +
+                                   "'\necho ' 1  gw.example.net (10.0.0.1)  1.0 ms'\n"
+                                   "sleep 600 &\necho $! > '" + home.file("sleeper") +
+                                   "'\nwait\n"));
+        chmod((bin + "/traceroute").c_str(), 0755);
+        const char *path = getenv("PATH");
+        options.env.push_back("PATH=" + bin + ":" + (path ? path : "/usr/bin:/bin"));
+    }
+    static bool clean(const std::string &err)
+    {
+        return err.find("CRITICAL") == std::string::npos &&
+               err.find("Gtk-WARNING") == std::string::npos;
+    }
+
+    TempDir home;
+    RunOptions options;
+};
+
+TEST_F(TraceProgram, ClosingTheWindowDuringATraceLeavesNoProcess)
+{
+    use_stuck_stand_in();
+    Clock::time_point closed_at;
+    RunResult run = run_then_close({"stuck.example"}, options,
+                                   [&] { return read_pid(home.file("sleeper")) > 0; }, closed_at);
+    Clock::time_point ended = Clock::now();
+    ASSERT_FALSE(run.timed_out) << "the program did not end";
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(ended - closed_at).count(),
+              2000);
+    EXPECT_TRUE(clean(run.err)) << run.err;
+
+    long command = read_pid(home.file("pid"));
+    long sleeper = read_pid(home.file("sleeper"));
+    EXPECT_EQ(process_state(command), 0) << "the command was left behind, or left unreaped";
+    // The command's own child is an orphan once the command ends: it must
+    // not be running (reaping it is the system's business).
+    EXPECT_TRUE(eventually([&] {
+        char state = process_state(sleeper);
+        return state == 0 || state == 'Z';
+    }, 3000));
+}
+
+// Both ways of starting a trace at start-up, before the main window exists.
+TEST_F(TraceProgram, TracesStartedFromTheCommandLine)
+{
+    struct Case {
+        const char *what;
+        std::vector<std::string> args;
+        std::string input;
+    } cases[] = {
+        {"listing on standard input", {"--stdio"},
+         read_file(HOPGLOBE_SOURCE_DIR "/examples/stockholm-london-newyork.txt")},
+        {"real traceroute to loopback", {"127.0.0.1"}, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        options.input = c.input;
+        Clock::time_point started = Clock::now(), closed_at;
+        RunResult run = run_then_close(c.args, options, [&] {
+            return Clock::now() - started > std::chrono::milliseconds(1500);
+        }, closed_at);
+        ASSERT_FALSE(run.timed_out);
+        EXPECT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_TRUE(clean(run.err)) << run.err;
+        EXPECT_EQ(run.out.find("unknown host"), std::string::npos);
+    }
+    EXPECT_TRUE(file_exists(home.file("tracelog"))) << "traceroute's errors go to tracelog";
+}
+
+} // namespace
