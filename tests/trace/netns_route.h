@@ -1,0 +1,19 @@
+// The route the namespace test builds: the program runs in the first
+// namespace, two routers forward, the target is the last host. Every hop is
+// named in the first namespace's hosts file.
+#pragma once
+
+struct NetnsHop {
+    const char *name;
+    const char *address; // the address the hop answers from
+};
+
+constexpr NetnsHop NETNS_HOPS[] = {
+    {"Stockholm-gw1.netns.test", "10.201.1.2"},
+    {"London-gw2.netns.test", "10.201.2.2"},
+    {"newyork-end.netns.test", "10.201.3.2"},
+};
+constexpr int NETNS_HOP_COUNT = sizeof NETNS_HOPS / sizeof NETNS_HOPS[0];
+constexpr const char *NETNS_TARGET = "10.201.3.2";
+// Set in the environment of the inner test run inside the first namespace.
+constexpr const char *NETNS_INNER_FLAG = "HOPGLOBE_NETNS_ROUTE";

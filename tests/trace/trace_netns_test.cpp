@@ -1,0 +1,137 @@
+// A real multi-hop route: a chain of network namespaces joined by veth
+// pairs, built and removed by the test. Only these namespace addresses are
+// traced. Needs root (CAP_SYS_ADMIN and CAP_NET_ADMIN); skips otherwise.
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/process.h"
+#include "support/temp_dir.h"
+#include "trace/netns_route.h"
+
+namespace {
+
+constexpr int NAMESPACES = 4; // program, router, router, target
+
+class NamespaceChain {
+public:
+    NamespaceChain()
+    {
+        std::string tag = std::to_string(getpid());
+        for (int i = 0; i < NAMESPACES; i++)
+            names_.push_back("hgtrace" + tag + "n" + std::to_string(i));
+        hosts_dir_ = "/etc/netns/" + names_[0];
+    }
+    ~NamespaceChain()
+    {
+        for (const std::string &name : created_)
+            run_command("ip", {"netns", "del", name});
+        run_command("rm", {"-rf", hosts_dir_});
+        if (made_netns_dir_)
+            rmdir("/etc/netns");
+    }
+
+    // Empty on success, else what failed.
+    std::string create_first()
+    {
+        RunResult made = run_command("ip", {"netns", "add", names_[0]});
+        if (made.exit_code != 0)
+            return made.err;
+        created_.push_back(names_[0]);
+        return "";
+    }
+
+    // Links namespace i to i + 1 over subnet 10.201.(i+1).0/24, .1 on the
+    // left, .2 on the right; routers forward and answer without rate limit.
+    std::string build()
+    {
+        for (int i = 1; i < NAMESPACES; i++) {
+            if (!ip({"netns", "add", names_[i]}))
+                return failure_;
+            created_.push_back(names_[i]);
+        }
+        std::string tag = std::to_string(getpid());
+        for (int i = 0; i < NAMESPACES; i++)
+            if (!ip({"-n", names_[i], "link", "set", "lo", "up"}))
+                return failure_;
+        for (int i = 0; i + 1 < NAMESPACES; i++) {
+            std::string left = "hg" + tag + "l" + std::to_string(i);
+            std::string right = "hg" + tag + "r" + std::to_string(i);
+            std::string subnet = "10.201." + std::to_string(i + 1) + ".";
+            if (!ip({"link", "add", left, "type", "veth", "peer", "name", right}) ||
+                !ip({"link", "set", left, "netns", names_[i]}) ||
+                !ip({"link", "set", right, "netns", names_[i + 1]}) ||
+                !ip({"-n", names_[i], "addr", "add", subnet + "1/24", "dev", left}) ||
+                !ip({"-n", names_[i + 1], "addr", "add", subnet + "2/24", "dev", right}) ||
+                !ip({"-n", names_[i], "link", "set", left, "up"}) ||
+                !ip({"-n", names_[i + 1], "link", "set", right, "up"}))
+                return failure_;
+        }
+        if (!ip({"-n", names_[0], "route", "add", "default", "via", "10.201.1.2"}) ||
+            !ip({"-n", names_[1], "route", "add", "10.201.3.0/24", "via", "10.201.2.2"}) ||
+            !ip({"-n", names_[2], "route", "add", "10.201.1.0/24", "via", "10.201.2.1"}) ||
+            !ip({"-n", names_[3], "route", "add", "default", "via", "10.201.3.1"}))
+            return failure_;
+        for (int i = 1; i < NAMESPACES; i++)
+            if (!ip({"netns", "exec", names_[i], "sysctl", "-q", "-w", "net.ipv4.ip_forward=1",
+                     "net.ipv4.icmp_ratelimit=0"}))
+                return failure_;
+
+        std::string hosts = "127.0.0.1 localhost\n";
+        for (const NetnsHop &hop : NETNS_HOPS)
+            hosts += std::string(hop.address) + " " + hop.name + "\n";
+        made_netns_dir_ = mkdir("/etc/netns", 0755) == 0;
+        mkdir(hosts_dir_.c_str(), 0755);
+        if (!write_file(hosts_dir_ + "/hosts", hosts))
+            return "cannot write " + hosts_dir_ + "/hosts";
+        return "";
+    }
+
+    const std::string &first() const { return names_[0]; }
+
+private:
+    bool ip(const std::vector<std::string> &args)
+    {
+        RunResult result = run_command("ip", args);
+        if (result.exit_code == 0)
+            return true;
+        failure_ = "ip";
+        for (const std::string &arg : args)
+            failure_ += " " + arg;
+        failure_ += ": " + result.err;
+        return false;
+    }
+
+    std::vector<std::string> names_;
+    std::vector<std::string> created_;
+    std::string hosts_dir_;
+    std::string failure_;
+    bool made_netns_dir_ = false;
+};
+
+TEST(TraceNetns, RouteThroughTwoRouters)
+{
+    NamespaceChain chain;
+    std::string refused = chain.create_first();
+    if (!refused.empty())
+        GTEST_SKIP() << "cannot create network namespaces here (needs root): " << refused;
+    std::string failed = chain.build();
+    ASSERT_EQ(failed, "");
+
+    TempDir home;
+    RunOptions options;
+    options.env = {"HOME=" + home.path(), std::string(NETNS_INNER_FLAG) + "=1"};
+    options.directory = home.path();
+    options.timeout_seconds = 60;
+    RunResult run = run_command("ip", {"netns", "exec", chain.first(), TRACE_NETNS_INNER,
+                                       "--gtest_filter=NetnsRoute.*"},
+                                options);
+    EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("[  PASSED  ] 1 test"), std::string::npos) << run.out;
+    EXPECT_TRUE(file_exists(home.file("tracelog")));
+}
+
+} // namespace
