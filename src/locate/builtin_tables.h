@@ -16,5 +16,6 @@ extern const CountryRow country_table[COUNTRY_COUNT];
 constexpr int BUILTIN_SITE_COUNT = 87;
 extern const DbRecord builtin_site_table[BUILTIN_SITE_COUNT];
 
-// A new table over the built-in site rows (count 87).
+// A new table holding a copy of the built-in site rows (count 87); null only
+// without memory.
 DbCache *make_builtin_site_cache();
