@@ -1,9 +1,177 @@
-// Placeholder until the location subsystem lands.
+// Where a hop is: the location sources in their fixed order of trust.
 #include "locate/resolver.h"
+
+#include <cstring>
+
+#include "app/fixed_text.h"
+#include "app/i18n.h"
+#include "app/message_box.h"
 #include "globe/scene.h"
+#include "locate/builtin_tables.h"
+
+const char *const source_texts[9] = {
+    N_("There is no info on this site."),
+    N_("This info is guessed from the site's suffix."),
+    N_("This info came from hopglobes' internal database."),
+    N_("This info came from the \"networks.cache\" file from NDG software."),
+    N_("This info came from the \"hosts.cache\" file from NDG software."),
+    N_("This info came from the GPOS field in the DNS server."),
+    N_("This info came from the LOC field in the DNS server."),
+    N_("This info came from your site-wide database."),
+    N_("This info came from your personal database."),
+};
+
+namespace {
+
+// Descriptions longer than the hop's field are cut to 49 bytes, never
+// inside a UTF-8 character (a translated country name can be long).
+void copy_info(HostRecord *record, const char *info) { copy_text(record->info, info); }
+
+void take_position(HostRecord *record, const DbRecord &found)
+{
+    record->latitude = found.latitude;
+    record->longitude = found.longitude;
+    record->valid = 1;
+}
+
+int match_country(HostRecord *record)
+{
+    char suffix[8];
+    host_suffix(record->name, suffix, sizeof suffix);
+    for (int i = 0; i < COUNTRY_COUNT; i++) {
+        const CountryRow &row = country_table[i];
+        if (strcmp(suffix, row.code) == 0) {
+            record->latitude = row.latitude;
+            record->longitude = row.longitude;
+            copy_info(record, _(row.name));
+            record->valid = 1;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+int contains_text(const char *pattern, const char *text)
+{
+    if (pattern == nullptr || pattern[0] == '\0')
+        return 1;
+    return text != nullptr && strstr(text, pattern) != nullptr;
+}
+
+void host_suffix(const char *name, char *out, int out_size)
+{
+    if (out == nullptr || out_size <= 0)
+        return;
+    const char *dot = name != nullptr && name[0] != '\0' ? strrchr(name + 1, '.') : nullptr;
+    if (dot == nullptr) {
+        copy_text(out, (size_t)out_size, "None");
+        return;
+    }
+    // A label cut to fit could equal a code ("govt" cut to "gov"): one that
+    // does not fit becomes the empty text, which equals no code.
+    if (!copy_text(out, (size_t)out_size, dot + 1))
+        out[0] = '\0';
+}
+
+int match_host_file(const DbCache *table, HostRecord *record)
+{
+    if (table == nullptr || table->count == 0)
+        return 0;
+    for (int i = 0; i < table->count; i++) {
+        const DbRecord &entry = table->entries[i];
+        if (strcmp(entry.name, record->name) == 0 || strcmp(entry.address, record->address) == 0) {
+            take_position(record, entry);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int match_net_file(const DbCache *table, HostRecord *record)
+{
+    if (table == nullptr || table->count == 0)
+        return 0;
+    char network[sizeof record->address];
+    copy_text(network, record->address);
+    // Longest prefix first: 10.1.2, then 10.1, then 10.
+    for (int cut = 0; cut < 3; cut++) {
+        char *dot = strrchr(network, '.');
+        if (dot == nullptr)
+            return 0;
+        *dot = '\0';
+        for (int i = 0; i < table->count; i++) {
+            const DbRecord &entry = table->entries[i];
+            if (strcmp(entry.address, network) == 0) {
+                take_position(record, entry);
+                copy_info(record, entry.info);
+                return 1;
+            }
+        }
+    }
+    return 0;
+}
+
+int match_generic_table(const DbCache *table, HostRecord *record)
+{
+    if (table == nullptr || table->count == 0)
+        return 0;
+    for (int i = 0; i < table->count; i++) {
+        const DbRecord &entry = table->entries[i];
+        if (contains_text(entry.name, record->name)) {
+            take_position(record, entry);
+            copy_info(record, entry.info);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void resolve_position(HostRecord *record)
+{
+    if (record == nullptr)
+        return;
+    InfoSource source;
+    if (match_host_file(user_hosts_cache, record) || match_net_file(user_networks_cache, record))
+        source = SOURCE_PERSONAL;
+    else if (match_host_file(site_hosts_cache, record) ||
+             match_net_file(site_networks_cache, record))
+        source = SOURCE_SITE;
+    else if (match_host_file(hosts_cache, record))
+        source = SOURCE_NDG_HOSTS;
+    else if (match_net_file(networks_cache, record))
+        source = SOURCE_NDG_NETWORKS;
+    else if (match_generic_table(user_generic_cache, record))
+        source = SOURCE_PERSONAL;
+    else if (match_generic_table(builtin_site_cache, record))
+        source = SOURCE_BUILTIN;
+    else if (match_country(record))
+        source = SOURCE_SUFFIX;
+    else {
+        record->latitude = 0;
+        record->longitude = 0;
+        copy_info(record, _("I don't know where this is!"));
+        record->valid = 1;
+        source = SOURCE_NONE;
+    }
+    record->info_source = source;
+}
 
 void locate_host(int index)
 {
-    host_list[index].valid = 1;
+    if (index < 0 || index >= HOST_LIST_SIZE)
+        return;
+    HostRecord &record = host_list[index];
+    resolve_position(&record);
+    // The first hop is the user's own site: a country or nothing is too
+    // little to start the route from.
+    if (index == 0 && record.info_source <= SOURCE_SUFFIX)
+        message_box(_("You should enter better\ndata for your site!"));
+    // Record 0 has no predecessor and keeps 0, 0.
+    if (record.info_source == SOURCE_NONE && index > 0) {
+        record.latitude = host_list[index - 1].latitude;
+        record.longitude = host_list[index - 1].longitude;
+    }
     redraw_scene();
 }

@@ -19,6 +19,8 @@ enum InfoSource {
 // Untranslated catalogue keys, indexed by InfoSource.
 extern const char *const source_texts[9];
 
+// Runs the chain of sources over the record's name and address and sets
+// latitude, longitude, valid, info_source and (except for host tables) info.
 void resolve_position(HostRecord *record);
 // Resolves record index, warns about a poorly located first hop, lets an
 // unlocated hop borrow the previous position, redraws the scene.
@@ -27,5 +29,9 @@ void locate_host(int index);
 int match_host_file(const DbCache *table, HostRecord *record);
 int match_net_file(const DbCache *table, HostRecord *record);
 int match_generic_table(const DbCache *table, HostRecord *record);
+// 1 when pattern occurs in text, with case; an empty pattern is in every text.
 int contains_text(const char *pattern, const char *text);
+// The text after the last "." of name (one in the first place does not
+// count), "None" when there is none. A label that does not fit out_size is
+// written as the empty text, so it never equals a country code.
 void host_suffix(const char *name, char *out, int out_size);
