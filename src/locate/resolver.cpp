@@ -65,13 +65,9 @@ void host_suffix(const char *name, char *out, int out_size)
     if (out == nullptr || out_size <= 0)
         return;
     const char *dot = name != nullptr && name[0] != '\0' ? strrchr(name + 1, '.') : nullptr;
-    if (dot == nullptr) {
-        copy_text(out, (size_t)out_size, "None");
-        return;
-    }
-    // A label cut to fit could equal a code ("govt" cut to "gov"): one that
+    // A text cut to fit could equal a code ("govt" cut to "gov"): one that
     // does not fit becomes the empty text, which equals no code.
-    if (!copy_text(out, (size_t)out_size, dot + 1))
+    if (!copy_text(out, (size_t)out_size, dot != nullptr ? dot + 1 : "None"))
         out[0] = '\0';
 }
 
