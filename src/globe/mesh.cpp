@@ -1,5 +1,6 @@
 #include "globe/mesh.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -102,4 +103,78 @@ GlobeVertex globe_vertex(float x, float y, float z, double &carried)
     out.s = (float)(longitude / 360.0 + 0.5);
     out.t = (float)(latitude / 180.0 + 0.5);
     return out;
+}
+
+namespace {
+
+struct RowCollector {
+    std::vector<GlobeVertex> vertices;
+    void begin_strip() { vertices.clear(); }
+    void vertex(const GlobeVertex &v) { vertices.push_back(v); }
+    void end_strip() {}
+};
+
+} // namespace
+
+std::vector<GlobeChunk> globe_chunks(int lod)
+{
+    if (lod < 0)
+        lod = 0;
+    if (lod > MAX_GLOBE_LOD)
+        lod = MAX_GLOBE_LOD;
+    int n = 1 << lod;
+    std::vector<GlobeChunk> chunks;
+    RowCollector row;
+    for (int face = 0; face < GLOBE_FACE_COUNT; face++)
+        for (int r = 0; r < n; r++) {
+            generate_globe_row(n, face, r, row);
+            int triangles = (int)row.vertices.size() - 2;
+            for (int t = 0; t < triangles; t += GLOBE_CHUNK_TRIANGLES) {
+                int count = std::min(GLOBE_CHUNK_TRIANGLES, triangles - t) + 2;
+                GlobeChunk chunk;
+                double centre[3] = {0, 0, 0};
+                for (int k = t; k < t + count; k++)
+                    for (int c = 0; c < 3; c++)
+                        centre[c] += row.vertices[k].v[c] / count;
+                double radius = 0;
+                for (int k = t; k < t + count; k++) {
+                    const float *v = row.vertices[k].v;
+                    double d = sqrt((v[0] - centre[0]) * (v[0] - centre[0]) +
+                                    (v[1] - centre[1]) * (v[1] - centre[1]) +
+                                    (v[2] - centre[2]) * (v[2] - centre[2]));
+                    radius = std::max(radius, d);
+                }
+                for (int c = 0; c < 3; c++)
+                    chunk.centre[c] = (float)centre[c];
+                // Slack for the float rounding of centre and vertices.
+                chunk.radius = (float)(radius * 1.001 + 1e-5);
+                chunk.face = (short)face;
+                chunk.row = (short)r;
+                chunk.first = (short)t;
+                chunk.count = (short)count;
+                chunks.push_back(chunk);
+            }
+        }
+    return chunks;
+}
+
+bool sphere_may_be_visible(const double m[16], const float centre[3], float radius)
+{
+    // Clip-volume planes from the rows of the matrix: w +- x, w +- y, w +- z.
+    double row[4][4];
+    for (int r = 0; r < 4; r++)
+        for (int c = 0; c < 4; c++)
+            row[r][c] = m[c * 4 + r];
+    for (int axis = 0; axis < 3; axis++)
+        for (int sign = -1; sign <= 1; sign += 2) {
+            double plane[4];
+            for (int c = 0; c < 4; c++)
+                plane[c] = row[3][c] + sign * row[axis][c];
+            double length = sqrt(plane[0] * plane[0] + plane[1] * plane[1] + plane[2] * plane[2]);
+            double distance = plane[0] * centre[0] + plane[1] * centre[1] +
+                              plane[2] * centre[2] + plane[3];
+            if (distance < -radius * length * 1.0001 - 1e-9)
+                return false;
+        }
+    return true;
 }

@@ -2,6 +2,8 @@
 // Window-free; the GL layer only hands the generated vertices to OpenGL.
 #pragma once
 
+#include <vector>
+
 // Space convention of the whole globe view: unit sphere, +y the north pole,
 // +z latitude 0 / longitude 0 (towards the viewer before any rotation), +x
 // latitude 0 / longitude 90 east. Degrees, north and east positive.
@@ -103,3 +105,22 @@ void generate_globe(int lod, Sink &sink)
         for (int r = 0; r < n; r++)
             generate_globe_row(n, face, r, sink);
 }
+
+// A piece of one strip for picking: at most GLOBE_CHUNK_TRIANGLES of its
+// triangles, vertices first .. first + count - 1 of row `row` of `face`,
+// inside the sphere (centre, radius). Pieces start at even vertices, so
+// each keeps the winding its triangles have in the whole strip.
+constexpr int GLOBE_CHUNK_TRIANGLES = 16;
+
+struct GlobeChunk {
+    float centre[3];
+    float radius;
+    short face, row, first, count;
+};
+
+// Every triangle of the globe at a level in exactly one chunk.
+std::vector<GlobeChunk> globe_chunks(int lod);
+
+// False only when the sphere lies wholly outside the clip volume of
+// `matrix` (projection x model-view, column-major as OpenGL keeps it).
+bool sphere_may_be_visible(const double matrix[16], const float centre[3], float radius);

@@ -1,3 +1,5 @@
+#include <vector>
+
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <gtkgl/gtkglarea.h>
@@ -20,6 +22,9 @@ namespace {
 GLUquadricObj *marker_quadric;
 bool globe_caching = true;
 bool globe_list_built[MAX_GLOBE_LOD + 1];
+// Per level, the globe cut into small pieces with bounding spheres: picking
+// emits only the pieces that can touch the pick region.
+std::vector<GlobeChunk> pick_chunks[MAX_GLOBE_LOD + 1];
 
 constexpr GLfloat GLOBE_DIFFUSE[4] = {0.8f, 0.8f, 0.8f, 1.0f};
 constexpr GLfloat RED[4] = {1.0f, 0.1f, 0.1f, 1.0f};
@@ -68,6 +73,55 @@ struct GlVertexSink {
     void end_strip() { glEnd(); }
 };
 
+struct RowCache {
+    std::vector<GlobeVertex> vertices;
+    void begin_strip() { vertices.clear(); }
+    void vertex(const GlobeVertex &v) { vertices.push_back(v); }
+    void end_strip() {}
+};
+
+void multiply(const double a[16], const double b[16], double out[16])
+{
+    for (int c = 0; c < 4; c++)
+        for (int r = 0; r < 4; r++) {
+            double sum = 0;
+            for (int k = 0; k < 4; k++)
+                sum += a[k * 4 + r] * b[c * 4 + k];
+            out[c * 4 + r] = sum;
+        }
+}
+
+// The globe for a selection pass: the same triangles with the same winding
+// wherever they can meet the pick region, nothing elsewhere. Their hit
+// record (name, depths) is therefore the one the whole globe gives, at a
+// fraction of the cost; the compiled list itself cannot be replayed in
+// GL_SELECT on Mesa 22.3.
+void emit_pick_globe(int lod)
+{
+    if (pick_chunks[lod].empty())
+        pick_chunks[lod] = globe_chunks(lod);
+    double projection[16], modelview[16], clip[16];
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+    multiply(projection, modelview, clip);
+    int n = 1 << lod, face = -1, row = -1;
+    RowCache cache;
+    GlVertexSink sink;
+    for (const GlobeChunk &chunk : pick_chunks[lod]) {
+        if (!sphere_may_be_visible(clip, chunk.centre, chunk.radius))
+            continue;
+        if (chunk.face != face || chunk.row != row) {
+            face = chunk.face;
+            row = chunk.row;
+            generate_globe_row(n, face, row, cache);
+        }
+        sink.begin_strip();
+        for (int k = chunk.first; k < chunk.first + chunk.count; k++)
+            sink.vertex(cache.vertices[k]);
+        sink.end_strip();
+    }
+}
+
 class GlHopSink : public HopWalkSink {
 public:
     void marker(int name, float latitude, float longitude, int level, int selected,
@@ -92,6 +146,8 @@ void prepare_globe_list()
     draw_globe(lod);
     glEndList();
     globe_list_built[lod] = true;
+    if (pick_chunks[lod].empty())
+        pick_chunks[lod] = globe_chunks(lod);
 }
 
 bool begin_gl(GtkWidget *widget)
@@ -146,7 +202,9 @@ void emit_scene_contents()
     glPushMatrix();
     glMaterialfv(GL_FRONT, GL_DIFFUSE, GLOBE_DIFFUSE);
     glEnable(GL_TEXTURE_2D);
-    if (globe_caching && globe_list_built[lod])
+    if (globe_caching && pick_mode == 1)
+        emit_pick_globe(lod);
+    else if (globe_caching && globe_list_built[lod])
         glCallList(GLOBE_LIST_BASE + lod);
     else
         draw_globe(lod);

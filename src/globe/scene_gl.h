@@ -53,11 +53,16 @@ void apply_view_rotation();
 // HostList index of the marker under window pixel (x, y), or -1. Brackets
 // its own OpenGL calls.
 int pick_hop(int x, int y);
+// The selection pass of pick_hop: fills buffer with the hit records under
+// pixel (x, y) and returns glRenderMode's count (negative on overflow, 0
+// without a context).
+constexpr int SELECT_BUFFER_SIZE = 100;
+int pick_hit_records(int x, int y, GLuint buffer[SELECT_BUFFER_SIZE]);
 // The drag step after the pointer was read: turns the globe to (x, y) and
 // repaints; does nothing when the pointer has not moved.
 void drag_to(int x, int y);
 
 // The scene's contents: the globe with its material and texture switching,
 // then the hop walk. Recorded into SCENE_LIST, or emitted straight while
-// picking (replaying a list of GLU spheres in GL_SELECT crashes Mesa 22.3).
+// picking (replaying a display list in GL_SELECT crashes Mesa 22.3).
 void emit_scene_contents();

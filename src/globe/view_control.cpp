@@ -8,7 +8,6 @@
 #include "globe/trackball.h"
 
 namespace {
-constexpr int SELECT_BUFFER_SIZE = 100;
 constexpr GLuint NO_NAME = (GLuint)-1;
 
 // The first name that is not NO_NAME in the hit records, in buffer order;
@@ -41,13 +40,10 @@ void apply_view_rotation()
     trackball.rotation_changed = 0;
 }
 
-int pick_hop(int x, int y)
+int pick_hit_records(int x, int y, GLuint buffer[SELECT_BUFFER_SIZE])
 {
     if (!begin_gl(globe_area))
-        return -1;
-    GLuint buffer[SELECT_BUFFER_SIZE];
-    // The compiled globe holds only triangle strips and can be replayed
-    // while selecting; it must exist before the render mode changes.
+        return 0;
     prepare_globe_list();
     glSelectBuffer(SELECT_BUFFER_SIZE, buffer);
     glRenderMode(GL_SELECT);
@@ -62,7 +58,7 @@ int pick_hop(int x, int y)
     glMatrixMode(GL_MODELVIEW);
 
     // The scene is emitted anew rather than SCENE_LIST replayed: replaying
-    // a list that holds GLU spheres in GL_SELECT crashes Mesa 22.3.
+    // a display list in GL_SELECT crashes Mesa 22.3.
     set_pick_mode(1);
     emit_scene_contents();
     set_pick_mode(0);
@@ -72,7 +68,13 @@ int pick_hop(int x, int y)
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
     gtk_gl_area_endgl(GTK_GL_AREA(globe_area));
-    return first_named_hit(buffer, hits);
+    return hits;
+}
+
+int pick_hop(int x, int y)
+{
+    GLuint buffer[SELECT_BUFFER_SIZE];
+    return first_named_hit(buffer, pick_hit_records(x, y, buffer));
 }
 
 gint globe_button_press(GtkWidget *widget, GdkEventButton *event, gpointer)

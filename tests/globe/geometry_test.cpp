@@ -161,6 +161,46 @@ TEST(GlobeMesh, PoleVerticesTakeTheMiddleOfTheirFace)
     EXPECT_FLOAT_EQ(north.v[1], 1.0f);
 }
 
+TEST(GlobeMesh, PickChunksCoverEveryTriangleOnceInsideTheirSpheres)
+{
+    for (int lod : {0, 3, 5}) {
+        SCOPED_TRACE("level " + std::to_string(lod));
+        std::vector<Strip> strips = globe_strips(lod);
+        int n = 1 << lod;
+        long triangles = 0;
+        int outside = 0, odd_start = 0, gaps = 0;
+        int next_first = 0, last_face = -1, last_row = -1;
+        for (const GlobeChunk &c : globe_chunks(lod)) {
+            triangles += c.count - 2;
+            odd_start += c.first % 2;
+            if (c.face != last_face || c.row != last_row)
+                next_first = 0;
+            gaps += c.first != next_first;
+            next_first = c.first + c.count - 2;
+            last_face = c.face;
+            last_row = c.row;
+            const auto &v = strips[c.face * n + c.row].vertices;
+            for (int k = c.first; k < c.first + c.count; k++) {
+                double d = 0;
+                for (int a = 0; a < 3; a++)
+                    d += (v[k].v[a] - c.centre[a]) * (v[k].v[a] - c.centre[a]);
+                outside += sqrt(d) > c.radius;
+            }
+        }
+        EXPECT_EQ(triangles, globe_triangle_count(lod));
+        EXPECT_EQ(outside, 0);
+        EXPECT_EQ(odd_start, 0);
+        EXPECT_EQ(gaps, 0);
+    }
+    // Identity clip matrix: the volume is the cube -1..1.
+    const double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const float inside[3] = {0.5f, 0.5f, 0.5f}, beyond[3] = {1.5f, 0, 0}, far[3] = {0, -3, 0};
+    EXPECT_TRUE(sphere_may_be_visible(identity, inside, 0.1f));
+    EXPECT_TRUE(sphere_may_be_visible(identity, beyond, 0.6f));
+    EXPECT_FALSE(sphere_may_be_visible(identity, beyond, 0.4f));
+    EXPECT_FALSE(sphere_may_be_visible(identity, far, 1.5f));
+}
+
 TEST(GlobeCoordinates, ConventionAndRoundTrips)
 {
     struct Axis {

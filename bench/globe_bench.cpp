@@ -1,0 +1,224 @@
+// Times the globe view's real scene code in a real GL context: redraw
+// (recording and display apart), one drag step and one pick, with the globe
+// re-emitted at every redraw and with the globe compiled once per level.
+// Needs an X display with GLX (DISPLAY); prints a table, is not a test.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+#include <GL/gl.h>
+#include <gtk/gtk.h>
+#include <gtkgl/gtkglarea.h>
+
+#include "app/main_window.h"
+#include "globe/globe_view.h"
+#include "globe/scene.h"
+#include "globe/scene_gl.h"
+#include "globe/texture.h"
+#include "locate/resolver.h"
+#include "trace/host_list.h"
+#include "trace/trace_state.h"
+
+namespace {
+
+constexpr int AREA_SIZE = 450;
+constexpr int LEVELS[] = {0, 3, 6, 8};
+
+void pump()
+{
+    while (gtk_events_pending())
+        gtk_main_iteration_do(FALSE);
+}
+
+// Waits until the GL pipeline and the X server have done the work.
+void settle()
+{
+    if (begin_gl(globe_area)) {
+        glFinish();
+        gtk_gl_area_endgl(GTK_GL_AREA(globe_area));
+    }
+    gdk_flush();
+}
+
+// Median in milliseconds of at least 3 and at most 51 runs, stopping after
+// about two seconds.
+double median_ms(const std::function<void()> &work)
+{
+    std::vector<double> samples;
+    auto begin = std::chrono::steady_clock::now();
+    while (samples.size() < 3 ||
+           (samples.size() < 51 &&
+            std::chrono::steady_clock::now() - begin < std::chrono::seconds(2))) {
+        auto t0 = std::chrono::steady_clock::now();
+        work();
+        settle();
+        auto t1 = std::chrono::steady_clock::now();
+        samples.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    }
+    std::sort(samples.begin(), samples.end());
+    return samples[samples.size() / 2];
+}
+
+EarthTexture *synthetic_map(int width, int height)
+{
+    static EarthTexture texture;
+    texture.components = 4;
+    texture.width = width;
+    texture.height = height;
+    texture.pixels = static_cast<uint32_t *>(malloc((size_t)width * height * 4));
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) {
+            uint32_t r = (x * 255 / width) & 0xff, g = (y * 255 / height) & 0xff, b = 0x80;
+            texture.pixels[(size_t)y * width + x] = 0xff000000u | b << 16 | g << 8 | r;
+        }
+    return &texture;
+}
+
+// 30 hops across three continents: located hops, silent hops borrowing the
+// previous position, columns and arcs.
+void fill_route()
+{
+    reset_host_list();
+    const double places[][2] = {{59.3, 18.1}, {55.7, 12.6}, {52.4, 4.9},  {51.5, -0.1},
+                                {40.7, -74.0}, {41.9, -87.6}, {37.8, -122.4}, {35.7, 139.7},
+                                {1.3, 103.8},  {-33.9, 151.2}};
+    for (int i = 0; i < HOST_LIST_SIZE; i++) {
+        HostRecord &r = host_list[i];
+        r.valid = 1;
+        const double *p = places[(i / 3) % 10];
+        r.latitude = p[0] + (i % 3) * 0.5;
+        r.longitude = p[1];
+        r.info_source = i % 7 == 3 ? SOURCE_NONE : i % 4 == 0 ? SOURCE_SUFFIX : SOURCE_SITE;
+        if (r.info_source == SOURCE_NONE && i > 0) {
+            r.latitude = host_list[i - 1].latitude;
+            r.longitude = host_list[i - 1].longitude;
+        }
+    }
+    host_list[12].selected = 1;
+    trace_running = 0;
+}
+
+void open_window()
+{
+    GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    int attributes[] = {GDK_GL_RGBA,      GDK_GL_RED_SIZE,   1, GDK_GL_GREEN_SIZE, 1,
+                        GDK_GL_BLUE_SIZE, 1,                 GDK_GL_DEPTH_SIZE, 1,
+                        GDK_GL_DOUBLEBUFFER, GDK_GL_NONE};
+    globe_area = gtk_gl_area_new(attributes);
+    gtk_widget_set_size_request(globe_area, AREA_SIZE, AREA_SIZE);
+    gtk_widget_set_events(globe_area,
+                          GDK_EXPOSURE_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
+    g_signal_connect(globe_area, "expose_event", G_CALLBACK(globe_expose), nullptr);
+    g_signal_connect(globe_area, "size_allocate", G_CALLBACK(globe_size_allocate), nullptr);
+    g_signal_connect(globe_area, "realize", G_CALLBACK(globe_realize), nullptr);
+    gtk_container_add(GTK_CONTAINER(window), globe_area);
+    gtk_widget_show_all(window);
+    while (!GTK_WIDGET_REALIZED(globe_area) || globe_viewport[2] == 0) {
+        gtk_main_iteration_do(TRUE);
+        pump();
+    }
+}
+
+struct Figures {
+    double redraw, record, display, drag, pick;
+};
+
+Figures measure(int lod, bool cached, int hop_x, int hop_y, int expected_hit)
+{
+    set_globe_lod(lod);
+    set_globe_caching(cached);
+    redraw_scene(); // compiles the cached globe of this level once
+    settle();
+    Figures f;
+    f.redraw = median_ms(redraw_scene);
+    f.record = median_ms(record_scene);
+    f.display = median_ms([] { globe_expose(globe_area, nullptr, nullptr); });
+    int step = 0;
+    f.drag = median_ms([&step] {
+        // Alternate between two pointer positions so every step turns.
+        drag_to(AREA_SIZE / 2 + (step++ % 2 ? 3 : -3), AREA_SIZE / 2);
+    });
+    // Back to the orientation the pick pixel was found in.
+    trackball_reset();
+    globe_expose(globe_area, nullptr, nullptr);
+    int hit = -2;
+    f.pick = median_ms([&] { hit = pick_hop(hop_x, hop_y); });
+    if (hit != expected_hit)
+        printf("  (pick at LOD %d %s answered %d, expected %d)\n", lod,
+               cached ? "cached" : "re-emitting", hit, expected_hit);
+    return f;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (!gtk_init_check(&argc, &argv)) {
+        fprintf(stderr, "globe_bench: no X display (set DISPLAY to a server with GLX)\n");
+        return 1;
+    }
+    if (!gdk_gl_query()) {
+        fprintf(stderr, "globe_bench: the display has no OpenGL\n");
+        return 1;
+    }
+    earth_texture = synthetic_map(2048, 1024);
+    trackball_reset();
+    open_window();
+    fill_route();
+
+    // A hop's marker at the centre of the view before any drag: hop 0 sits
+    // on the surface at (59.3, 18.1); find its pixel by picking a column.
+    trackball_reset();
+    set_globe_lod(0);
+    redraw_scene();
+    int hop_x = -1, hop_y = -1, expected = -1;
+    for (int y = 0; y < AREA_SIZE && hop_x < 0; y += 2)
+        for (int x = 0; x < AREA_SIZE; x += 2) {
+            int hit = pick_hop(x, y);
+            if (hit >= 0) {
+                hop_x = x;
+                hop_y = y;
+                expected = hit;
+                break;
+            }
+        }
+
+    printf("Globe view timings, %d x %d area, %d-hop route, median milliseconds\n", AREA_SIZE,
+           AREA_SIZE, HOST_LIST_SIZE);
+    printf("(redraw = record + display; record = up to glEndList; display = replay + swap)\n\n");
+    printf("%-4s %-9s %-12s %9s %9s %9s %9s %9s\n", "LOD", "triangles", "way", "redraw",
+           "record", "display", "drag", "pick");
+    Figures cached[9], emitted[9];
+    for (int lod : LEVELS) {
+        emitted[lod] = measure(lod, false, hop_x, hop_y, expected);
+        cached[lod] = measure(lod, true, hop_x, hop_y, expected);
+        const Figures &e = emitted[lod], &c = cached[lod];
+        printf("%-4d %-9ld %-12s %9.3f %9.3f %9.3f %9.3f %9.3f\n", lod,
+               globe_triangle_count(lod), "re-emitting", e.redraw, e.record, e.display, e.drag,
+               e.pick);
+        printf("%-4s %-9s %-12s %9.3f %9.3f %9.3f %9.3f %9.3f\n", "", "", "cached", c.redraw,
+               c.record, c.display, c.drag, c.pick);
+        printf("%-4s %-9s %-12s %8.1fx %8.1fx %8.1fx %8.1fx %8.1fx\n", "", "", "ratio",
+               e.redraw / c.redraw, e.record / c.record, e.display / c.display, e.drag / c.drag,
+               e.pick / c.pick);
+        fflush(stdout);
+    }
+
+    printf("\nGoals for the cached way:\n");
+    bool record_goal = cached[8].record <= 2.0 * cached[0].record;
+    printf("  recording at LOD 8 <= 2 x recording at LOD 0: %.3f vs %.3f ms: %s\n",
+           cached[8].record, 2.0 * cached[0].record, record_goal ? "holds" : "does not hold");
+    for (int lod : LEVELS) {
+        bool drag_goal = cached[lod].drag <= cached[lod].display;
+        printf("  LOD %d drag step <= display part of a redraw: %.3f vs %.3f ms: %s\n", lod,
+               cached[lod].drag, cached[lod].display, drag_goal ? "holds" : "does not hold");
+    }
+    bool pick_goal = cached[8].pick < 0.1 * emitted[8].pick;
+    printf("  pick at LOD 8 < 1/10 of re-emitting: %.3f vs %.3f ms: %s\n", cached[8].pick,
+           0.1 * emitted[8].pick, pick_goal ? "holds" : "does not hold");
+    return 0;
+}

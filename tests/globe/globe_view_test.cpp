@@ -1,0 +1,466 @@
+// The globe view in the real toolkit under the X server: pixels read back
+// from the window, and real pointer events sent with xdotool.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+#include <gtkgl/gtkglarea.h>
+
+#include "app/main_window.h"
+#include "globe/arcs.h"
+#include "globe/globe_view.h"
+#include "globe/scene.h"
+#include "globe/scene_gl.h"
+#include "locate/resolver.h"
+#include "support/gtk_harness.h"
+#include "trace/host_list.h"
+#include "trace/trace_state.h"
+
+namespace {
+
+struct Rgb {
+    int r, g, b;
+};
+
+// What the X server shows of the globe area.
+class Snapshot {
+public:
+    Snapshot()
+    {
+        gdk_flush();
+        GdkWindow *window = globe_area->window;
+        gdk_drawable_get_size(window, &width, &height);
+        pixbuf = gdk_pixbuf_get_from_drawable(nullptr, window, nullptr, 0, 0, 0, 0, width,
+                                              height);
+    }
+    ~Snapshot()
+    {
+        if (pixbuf)
+            g_object_unref(pixbuf);
+    }
+    Rgb at(int x, int y) const
+    {
+        if (!pixbuf || x < 0 || y < 0 || x >= width || y >= height)
+            return {-1, -1, -1};
+        const guchar *p = gdk_pixbuf_get_pixels(pixbuf) + y * gdk_pixbuf_get_rowstride(pixbuf) +
+                          x * gdk_pixbuf_get_n_channels(pixbuf);
+        return {p[0], p[1], p[2]};
+    }
+    int width = 0, height = 0;
+    GdkPixbuf *pixbuf = nullptr;
+};
+
+// The map's colours come lit, so much darker on the side away from the
+// lights: the tests compare channels rather than absolute levels.
+bool is_black(Rgb c) { return c.r < 8 && c.g < 8 && c.b < 8; }
+bool is_red(Rgb c) { return c.r > 40 && c.r > 3 * c.g && c.r > 3 * c.b; }
+bool is_blue(Rgb c) { return c.b > 40 && c.b > 3 * c.r && c.b > 3 * c.g; }
+bool is_green(Rgb c) { return c.g > 40 && c.g > 2 * c.r && c.g > 2 * c.b; }
+bool is_yellow(Rgb c) { return c.r > 100 && c.g > 100 && 2 * c.b < c.r && 2 * c.b < c.g; }
+
+std::string describe(Rgb c)
+{
+    return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
+}
+
+struct Pixel {
+    int x, y;
+};
+
+// Where a point of globe space appears in the area with the identity
+// rotation: the camera at (0, 0, 4), 40 degrees of view, the square viewport.
+Pixel project(double x, double y, double z)
+{
+    double f = 1.0 / tan(20.0 * M_PI / 180.0);
+    double depth = 4.0 - z;
+    double nx = f * x / depth, ny = f * y / depth;
+    int vx = globe_viewport[0], vy = globe_viewport[1], side = globe_viewport[2];
+    int gl_y = vy + (int)lround((ny + 1.0) / 2.0 * side);
+    return {vx + (int)lround((nx + 1.0) / 2.0 * side), globe_area->allocation.height - gl_y};
+}
+
+Pixel project_hop(double latitude, double longitude, int level = 0)
+{
+    GeoVector v = geo_to_xyz(latitude, longitude);
+    double r = 1.0 + 0.06 * level;
+    return project(r * v.x, r * v.y, r * v.z);
+}
+
+// The pixel nearest to p (within a few pixels) that passes the test.
+bool any_near(const Snapshot &shot, Pixel p, bool (*test)(Rgb), int radius = 2)
+{
+    for (int dy = -radius; dy <= radius; dy++)
+        for (int dx = -radius; dx <= radius; dx++)
+            if (test(shot.at(p.x + dx, p.y + dy)))
+                return true;
+    return false;
+}
+
+struct Hop {
+    double latitude, longitude;
+    int source;
+};
+
+// Puts the hops into the host list and their rows into the hop list, then
+// redraws, as a finished trace leaves them.
+void show_route(const std::vector<Hop> &hops, int selected = -1)
+{
+    reset_host_list();
+    gtk_clist_clear(GTK_CLIST(hop_list));
+    for (size_t i = 0; i < hops.size(); i++) {
+        HostRecord &r = host_list[i];
+        r.valid = 1;
+        r.latitude = hops[i].latitude;
+        r.longitude = hops[i].longitude;
+        r.info_source = hops[i].source;
+        r.selected = (int)i == selected;
+        std::string number = std::to_string(i), name = "hop" + number + ".example";
+        const gchar *row[3] = {number.c_str(), name.c_str(), "192.0.2.1"};
+        gtk_clist_append(GTK_CLIST(hop_list), const_cast<gchar **>(row));
+    }
+    // The browse-mode list selects its first row by itself, and the row's
+    // handler selects that hop: set the selection the test asks for.
+    for (size_t i = 0; i < hops.size(); i++)
+        host_list[i].selected = (int)i == selected;
+    trace_running = 0;
+    redraw_scene();
+    pump_events(50);
+}
+
+void reset_view()
+{
+    trackball_reset();
+    set_globe_lod(3);
+    show_route({});
+}
+
+int selected_row()
+{
+    GList *selection = GTK_CLIST(hop_list)->selection;
+    return selection ? GPOINTER_TO_INT(selection->data) : -1;
+}
+
+// Screen position of a pixel of the globe area.
+Pixel on_screen(Pixel p)
+{
+    gint ox = 0, oy = 0;
+    gdk_window_get_origin(globe_area->window, &ox, &oy);
+    return {ox + p.x, oy + p.y};
+}
+
+// Runs xdotool with args while the toolkit keeps handling the events it
+// sends, then pumps a little longer. Returns xdotool's exit status.
+int xdotool(const std::vector<std::string> &args)
+{
+    std::vector<gchar *> argv;
+    argv.push_back(const_cast<gchar *>("xdotool"));
+    for (const std::string &a : args)
+        argv.push_back(const_cast<gchar *>(a.c_str()));
+    argv.push_back(nullptr);
+    GPid pid = 0;
+    GError *error = nullptr;
+    if (!g_spawn_async(nullptr, argv.data(), nullptr,
+                       GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr,
+                       nullptr, &pid, &error)) {
+        ADD_FAILURE() << "xdotool: " << (error ? error->message : "?");
+        g_clear_error(&error);
+        return -1;
+    }
+    int status = 0;
+    gint64 deadline = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
+    // A running drag keeps an idle routine ready, so the loop is bounded
+    // by time rather than by "nothing pending".
+    while (waitpid(pid, &status, WNOHANG) == 0 && g_get_monotonic_time() < deadline) {
+        for (int i = 0; i < 50; i++)
+            g_main_context_iteration(nullptr, FALSE);
+        g_usleep(1000);
+    }
+    g_spawn_close_pid(pid);
+    gint64 settle = g_get_monotonic_time() + 200000;
+    while (g_get_monotonic_time() < settle) {
+        g_main_context_iteration(nullptr, FALSE);
+        g_usleep(500);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<std::string> at(Pixel screen)
+{
+    return {"mousemove", "--sync", std::to_string(screen.x), std::to_string(screen.y)};
+}
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string> &b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+class GlobeView : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        open_main_window();
+        ASSERT_TRUE(GTK_WIDGET_REALIZED(globe_area));
+        reset_view();
+    }
+    void TearDown() override { reset_view(); }
+};
+
+} // namespace
+
+TEST_F(GlobeView, BareGlobeShowsTheMapWithGreenwichAndTheEquatorAtTheCentre)
+{
+    Snapshot shot;
+    int w = globe_area->allocation.width, h = globe_area->allocation.height;
+    Pixel centre = project(0, 0, 1);
+    EXPECT_NEAR(centre.x, w / 2, 1);
+    EXPECT_NEAR(centre.y, h / 2, 1);
+    EXPECT_TRUE(any_near(shot, centre, is_green, 0)) << describe(shot.at(centre.x, centre.y));
+
+    // North up, east right: west red, east blue, the north brighter.
+    Pixel north_west = project_hop(30, -40), north_east = project_hop(30, 40);
+    Pixel south_west = project_hop(-30, -40), south_east = project_hop(-30, 40);
+    Rgb nw = shot.at(north_west.x, north_west.y), ne = shot.at(north_east.x, north_east.y);
+    Rgb sw = shot.at(south_west.x, south_west.y), se = shot.at(south_east.x, south_east.y);
+    EXPECT_TRUE(is_red(nw)) << describe(nw);
+    EXPECT_TRUE(is_red(sw)) << describe(sw);
+    EXPECT_TRUE(is_blue(ne)) << describe(ne);
+    EXPECT_TRUE(is_blue(se)) << describe(se);
+    // The lights favour the south on the west; on the east the brighter
+    // north of the map shows through them.
+    EXPECT_GT(ne.b, se.b * 13 / 10) << describe(ne) << " " << describe(se);
+
+    // The meridian and the equator run as green lines through the centre.
+    for (int lat : {-40, -20, 20, 40}) {
+        Pixel p = project_hop(lat, 0);
+        EXPECT_TRUE(any_near(shot, p, is_green, 1)) << "meridian at " << lat;
+    }
+    for (int lon : {-40, -20, 20, 40}) {
+        Pixel p = project_hop(0, lon);
+        EXPECT_TRUE(any_near(shot, p, is_green, 1)) << "equator at " << lon;
+    }
+    EXPECT_TRUE(is_black(shot.at(2, 2)));
+    EXPECT_TRUE(is_black(shot.at(w / 2, 2)));
+}
+
+TEST_F(GlobeView, MarkersShowTheirSourceColourWhereTheirHopsAre)
+{
+    // A silent first hop stacks red at the first located place (eastern,
+    // blue map); a green database hop above it; a yellow domain guess apart.
+    show_route({{0, 0, SOURCE_NONE}, {20, 25, SOURCE_SITE}, {-25, -30, SOURCE_SUFFIX}});
+    Snapshot shot;
+    Pixel red = project_hop(20, 25, 0), green = project_hop(20, 25, 1);
+    Pixel yellow = project_hop(-25, -30, 0);
+    EXPECT_TRUE(any_near(shot, red, is_red)) << describe(shot.at(red.x, red.y));
+    EXPECT_TRUE(any_near(shot, green, is_green)) << describe(shot.at(green.x, green.y));
+    EXPECT_TRUE(any_near(shot, yellow, is_yellow)) << describe(shot.at(yellow.x, yellow.y));
+
+    // The database sources that nothing sets yet are green as well.
+    for (int source : {SOURCE_DNS_GPOS, SOURCE_DNS_LOC, SOURCE_BUILTIN, SOURCE_PERSONAL}) {
+        show_route({{-20, 30, source}});
+        Snapshot one;
+        Pixel p = project_hop(-20, 30);
+        EXPECT_TRUE(any_near(one, p, is_green)) << "source " << source << " "
+                                                 << describe(one.at(p.x, p.y));
+    }
+}
+
+TEST_F(GlobeView, YellowTubeJoinsHopsThatLieApart)
+{
+    // Over the blue east of the map, away from the green equator.
+    show_route({{25, 10, SOURCE_SITE}, {25, 50, SOURCE_SITE}});
+    Snapshot shot;
+    GeoVector mid = arc_path_point(plan_hop_arc(25, 10, 25, 50), 0.5f);
+    Pixel p = project(mid.x, mid.y, mid.z);
+    EXPECT_TRUE(any_near(shot, p, is_yellow, 1)) << describe(shot.at(p.x, p.y));
+
+    // Within three degrees: the same place, no tube between them.
+    show_route({{25, 20, SOURCE_SITE}, {25, 23, SOURCE_SITE}});
+    Snapshot near;
+    Pixel between = project_hop(25, 21.5);
+    EXPECT_TRUE(is_blue(near.at(between.x, between.y + 12)));
+    EXPECT_FALSE(any_near(near, {between.x, between.y + 12}, is_yellow, 3));
+}
+
+TEST_F(GlobeView, SelectedMarkerGlows)
+{
+    // Hop 1 has no answer: it floats red over the middle of the arc, (0, 0).
+    std::vector<Hop> route = {{20, -30, SOURCE_SITE}, {20, -30, SOURCE_NONE},
+                              {-20, 30, SOURCE_SITE}};
+    Pixel floating = project_hop(0, 0, 1);
+    show_route(route);
+    Snapshot plain;
+    show_route(route, 1);
+    Snapshot glowing;
+    show_route(route, 0);
+    Snapshot moved;
+    Rgb before = plain.at(floating.x, floating.y), after = glowing.at(floating.x, floating.y);
+    EXPECT_TRUE(is_red(before)) << describe(before);
+    EXPECT_GT(after.g, before.g + 80) << describe(before) << " -> " << describe(after);
+    EXPECT_GT(after.b, before.b + 80) << describe(before) << " -> " << describe(after);
+    Rgb again = moved.at(floating.x, floating.y);
+    EXPECT_NEAR(again.g, before.g, 3) << "the glow moves with the selection";
+    EXPECT_NEAR(again.b, before.b, 3);
+}
+
+TEST_F(GlobeView, WideAllocationDrawsTheGlobeInTheCentredSquare)
+{
+    GtkWidget *paned = gtk_widget_get_parent(globe_area);
+    gtk_window_resize(GTK_WINDOW(main_window), 800, 640);
+    gtk_paned_set_position(GTK_PANED(paned), 450);
+    ASSERT_TRUE(wait_until([] {
+        return globe_area->allocation.width == 800 && globe_area->allocation.height == 450;
+    }));
+    pump_events(100);
+    redraw_scene();
+    EXPECT_EQ(globe_viewport[0], 175);
+    EXPECT_EQ(globe_viewport[1], 0);
+    EXPECT_EQ(globe_viewport[2], 450);
+    EXPECT_EQ(globe_viewport[3], 450);
+
+    Snapshot shot;
+    int bands = 0;
+    for (int y = 0; y < 450; y += 15)
+        for (int x : {0, 60, 170, 630, 740, 799})
+            bands += !is_black(shot.at(x, y));
+    EXPECT_EQ(bands, 0);
+    // The globe is round in the middle: as wide as it is high.
+    Pixel centre = project(0, 0, 1), east = project_hop(0, 60), north = project_hop(60, 0);
+    EXPECT_EQ(centre.x, 400);
+    EXPECT_EQ(centre.y, 225);
+    EXPECT_NEAR(east.x - centre.x, centre.y - north.y, 1);
+    EXPECT_TRUE(any_near(shot, centre, is_green, 0));
+    EXPECT_TRUE(is_blue(shot.at(east.x, east.y - 20)));
+
+    gtk_window_resize(GTK_WINDOW(main_window), 450, 640);
+    ASSERT_TRUE(wait_until([] { return globe_area->allocation.width == 450; }));
+    pump_events(50);
+}
+
+TEST_F(GlobeView, ClickOnAMarkerSelectsItsRow)
+{
+    show_route({{20, -30, SOURCE_SITE}, {-20, 30, SOURCE_SITE}, {30, 35, SOURCE_SITE}});
+    gtk_clist_select_row(GTK_CLIST(hop_list), 0, 1);
+    ASSERT_EQ(selected_row(), 0);
+    Pixel target = on_screen(project_hop(-20, 30));
+    ASSERT_EQ(xdotool(at(target) + std::vector<std::string>{"click", "1"}), 0);
+    EXPECT_EQ(selected_row(), 1);
+    EXPECT_EQ(trackball.drag_idle, 0u);
+    EXPECT_EQ(trackball.orientation.w, 1.0f); // picking does not turn the globe
+
+    // A miss on the bare globe starts no selection change.
+    Pixel miss = on_screen(project_hop(-40, -40));
+    ASSERT_EQ(xdotool(at(miss) + std::vector<std::string>{"click", "1"}), 0);
+    EXPECT_EQ(selected_row(), 1);
+}
+
+TEST_F(GlobeView, PickFindsTheFirstMarkerOfTheWalkEvenBehindTheGlobe)
+{
+    // Hops 0 and 1 form a column; looking straight down it from the centre
+    // of the view both lie under the pixel and the first drawn wins.
+    show_route({{0, 0, SOURCE_NONE}, {0, 0, SOURCE_SITE}, {0, 180, SOURCE_SITE}});
+    Pixel centre = project(0, 0, 1);
+    EXPECT_EQ(pick_hop(centre.x, centre.y), 0);
+    // Hop 2 sits behind the globe exactly under the centre too; the tube
+    // and the globe carry no name. From the far side, hop 2 comes first.
+    show_route({{0, 180, SOURCE_SITE}, {0, 0, SOURCE_SITE}});
+    EXPECT_EQ(pick_hop(centre.x, centre.y), 0);
+    Pixel corner = {3, 3};
+    EXPECT_EQ(pick_hop(corner.x, corner.y), -1);
+    Pixel bare = project_hop(-40, -40);
+    EXPECT_EQ(pick_hop(bare.x, bare.y), -1);
+}
+
+TEST_F(GlobeView, DragFromTheCentreToTheRightTurnsTheNearSideRight)
+{
+    int w = globe_area->allocation.width, h = globe_area->allocation.height;
+    Pixel centre = {w / 2, h / 2};
+    Pixel start = on_screen(centre), end = on_screen({centre.x + w / 4, centre.y});
+    std::vector<std::string> steps = at(start) + std::vector<std::string>{"mousedown", "1"};
+    for (int k = 1; k <= 8; k++)
+        steps = steps + at({start.x + (end.x - start.x) * k / 8, start.y}) +
+                std::vector<std::string>{"sleep", "0.05"};
+    steps = steps + std::vector<std::string>{"mouseup", "1"};
+    ASSERT_EQ(xdotool(steps), 0);
+    EXPECT_EQ(trackball.drag_idle, 0u);
+
+    float m[16];
+    quat_to_matrix(trackball.orientation, m);
+    double turned = atan2(m[8], m[10]) * 180.0 / M_PI;
+    EXPECT_NEAR(turned, 39.0, 1.5);
+    // Above the centre the west (red) now faces the viewer where the
+    // Greenwich meridian was; the meridian has moved right.
+    Snapshot shot;
+    Rgb front = shot.at(centre.x, centre.y - 50);
+    EXPECT_TRUE(is_red(front)) << describe(front);
+    double a = turned * M_PI / 180.0;
+    Pixel meridian = project(sin(a), 0.3, cos(a));
+    EXPECT_GT(meridian.x, centre.x + 40);
+    EXPECT_TRUE(any_near(shot, meridian, is_green, 2));
+}
+
+TEST_F(GlobeView, ButtonsTwoAndThreeNeitherPickNorTurn)
+{
+    show_route({{20, -30, SOURCE_SITE}, {-20, 30, SOURCE_SITE}});
+    gtk_clist_select_row(GTK_CLIST(hop_list), 0, 1);
+    int w = globe_area->allocation.width, h = globe_area->allocation.height;
+    Pixel marker = on_screen(project_hop(-20, 30)), centre = on_screen({w / 2, h / 2});
+    for (const char *button : {"2", "3"}) {
+        SCOPED_TRACE(std::string("button ") + button);
+        ASSERT_EQ(xdotool(at(marker) + std::vector<std::string>{"click", button}), 0);
+        EXPECT_EQ(selected_row(), 0);
+        ASSERT_EQ(xdotool(at(centre) + std::vector<std::string>{"mousedown", button} +
+                          at({centre.x + 100, centre.y + 30}) +
+                          std::vector<std::string>{"mouseup", button}),
+                  0);
+        EXPECT_EQ(trackball.drag_idle, 0u);
+        EXPECT_EQ(trackball.orientation.w, 1.0f);
+        EXPECT_EQ(trackball.orientation.y, 0.0f);
+    }
+}
+
+TEST_F(GlobeView, CachedAndReemittedGlobesLookTheSame)
+{
+    for (int lod : {0, 4}) {
+        set_globe_lod(lod);
+        show_route({{20, -30, SOURCE_SITE}, {-20, 30, SOURCE_SUFFIX}});
+        Snapshot cached;
+        set_globe_caching(false);
+        redraw_scene();
+        Snapshot emitted;
+        set_globe_caching(true);
+        ASSERT_EQ(cached.width, emitted.width);
+        size_t bytes = (size_t)gdk_pixbuf_get_rowstride(cached.pixbuf) * cached.height;
+        EXPECT_EQ(memcmp(gdk_pixbuf_get_pixels(cached.pixbuf),
+                         gdk_pixbuf_get_pixels(emitted.pixbuf), bytes),
+                  0)
+            << "level " << lod;
+        Pixel hop = project_hop(-20, 30);
+        set_globe_caching(false);
+        int emitted_pick = pick_hop(hop.x, hop.y);
+        set_globe_caching(true);
+        EXPECT_EQ(emitted_pick, 1);
+        EXPECT_EQ(pick_hop(hop.x, hop.y), 1);
+
+        // Picking emits only the globe near the pick region; the hit
+        // records must be those of the whole globe, at the rim as well.
+        Pixel centre = project(0, 0, 1), rim = project_hop(0, 86);
+        Pixel top = project_hop(86, 0);
+        for (Pixel p : {hop, centre, rim, top, Pixel{rim.x + 3, rim.y}, Pixel{2, 2},
+                        project_hop(20, -30)}) {
+            GLuint whole[SELECT_BUFFER_SIZE], culled[SELECT_BUFFER_SIZE];
+            set_globe_caching(false);
+            int whole_hits = pick_hit_records(p.x, p.y, whole);
+            set_globe_caching(true);
+            int culled_hits = pick_hit_records(p.x, p.y, culled);
+            ASSERT_EQ(whole_hits, culled_hits) << "level " << lod << " at " << p.x << "," << p.y;
+            EXPECT_EQ(memcmp(whole, culled, sizeof(GLuint) * 4 * std::max(whole_hits, 0)), 0)
+                << "level " << lod << " at " << p.x << "," << p.y;
+        }
+    }
+}
