@@ -1,6 +1,295 @@
-// Placeholder until the Record info dialog lands.
-#include "dialogs/dialogs.h"
+// The Record info dialog: one hop's record, browsed in step with the hop
+// list, with its position correctable into the personal host database.
+#include <cstdarg>
+#include <cstdio>
+#include <string>
 
-gint hop_selected(GtkWidget *, gint, gint, GdkEventButton *, gpointer) { return TRUE; }
-gint info_clicked(GtkWidget *, gpointer) { return TRUE; }
-gint record_info_dialog(int) { return TRUE; }
+#include "app/i18n.h"
+#include "app/main_window.h"
+#include "app/message_box.h"
+#include "dialogs/dialogs.h"
+#include "dialogs/record_form.h"
+#include "globe/scene.h"
+#include "locate/db_files.h"
+#include "locate/geo_math.h"
+#include "locate/resolver.h"
+#include "trace/host_list.h"
+
+namespace {
+
+// At most one dialog exists; record_info_window is null while it is closed.
+GtkWidget *record_info_window;
+int record_info_index;
+int record_info_edited;
+
+// The widgets fill_record_info and save_record_info reach.
+struct RecordInfoWidgets {
+    GtkWidget *heading;
+    GtkWidget *name;
+    GtkWidget *address;
+    GtkWidget *ping;
+    GtkWidget *distance;
+    GtkWidget *accuracy;
+    GtkWidget *latitude;
+    GtkWidget *longitude;
+    GtkWidget *info;
+} shown;
+
+void set_label(GtkWidget *label, const char *format, ...) G_GNUC_PRINTF(2, 3);
+void set_label(GtkWidget *label, const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    gchar *text = g_strdup_vprintf(format, args);
+    va_end(args);
+    gtk_label_set_text(GTK_LABEL(label), text);
+    g_free(text);
+}
+
+// The Accuracy row: the source's own text, or "N/a" for the two codes that
+// carry no real position when the dialog opens (brief = true).
+const char *accuracy_text(int32_t code, bool brief)
+{
+    if (code < SOURCE_NONE || code > SOURCE_PERSONAL)
+        return _("N/a");
+    if (brief && code <= SOURCE_SUFFIX)
+        return _("N/a");
+    return _(source_texts[code]);
+}
+
+// Shows record index in the value widgets. Setting the entries emits their
+// "changed" signals: callers clear the edited mark afterwards.
+void show_record(int index, bool brief_accuracy)
+{
+    const HostRecord &record = host_list[index];
+    set_label(shown.heading, _("Database record for host nr %d"), index);
+    gtk_label_set_text(GTK_LABEL(shown.name), record.name);
+    gtk_label_set_text(GTK_LABEL(shown.address), record.address);
+    set_label(shown.ping, _("%d ms"), (int)record.ping_ms);
+    set_label(shown.distance, _("%lu km"), (unsigned long)(path_distance(index) / 1000));
+    gtk_label_set_text(GTK_LABEL(shown.accuracy), accuracy_text(record.info_source, brief_accuracy));
+    char number[64];
+    snprintf(number, sizeof number, "%f", record.latitude);
+    gtk_entry_set_text(GTK_ENTRY(shown.latitude), number);
+    snprintf(number, sizeof number, "%f", record.longitude);
+    gtk_entry_set_text(GTK_ENTRY(shown.longitude), number);
+    gtk_entry_set_text(GTK_ENTRY(shown.info), record.info);
+}
+
+void fill_record_info(int index)
+{
+    if (record_info_window == nullptr)
+        return;
+    record_info_edited = 0;
+    record_info_index = index;
+    show_record(index, false);
+    record_info_edited = 0;
+}
+
+gint mark_record_info_edited(GtkWidget *, gpointer)
+{
+    record_info_edited = 1;
+    return TRUE;
+}
+
+// First handler of OK. A hop the host file cannot hold is refused with a
+// message and the close handler after this one is stopped, so the dialog
+// stays open; a write that fails is reported, and the dialog closes.
+gint save_record_info(GtkWidget *button, gpointer)
+{
+    if (!record_info_edited)
+        return TRUE;
+    RecordForm form = {
+        {_("Hostname:"), gtk_label_get_text(GTK_LABEL(shown.name))},
+        {_("IP address:"), gtk_label_get_text(GTK_LABEL(shown.address))},
+        {_("Latitude:"), gtk_entry_get_text(GTK_ENTRY(shown.latitude))},
+        {_("Longitude:"), gtk_entry_get_text(GTK_ENTRY(shown.longitude))},
+        {_("Info:"), gtk_entry_get_text(GTK_ENTRY(shown.info))},
+    };
+    DbRecord record;
+    std::string problem = build_hop_record(form, &record);
+    if (!problem.empty()) {
+        message_box(problem.c_str());
+        g_signal_stop_emission_by_name(button, "clicked");
+        return TRUE;
+    }
+    record_info_edited = 0;
+    if (!add_host_record(user_hosts_cache, &record))
+        message_box(save_failed_text("user_hosts.cache").c_str());
+    return TRUE;
+}
+
+gint close_record_info(GtkWidget *, gpointer)
+{
+    if (record_info_window)
+        gtk_widget_destroy(record_info_window);
+    return TRUE;
+}
+
+// However the window goes, the dialog counts as closed afterwards.
+void record_info_destroyed(GtkWidget *, gpointer)
+{
+    record_info_window = nullptr;
+    shown = RecordInfoWidgets();
+}
+
+void select_list_row(int row)
+{
+    gtk_clist_select_row(GTK_CLIST(hop_list), row, 1);
+    gtk_clist_moveto(GTK_CLIST(hop_list), row, 1, 0.5, 0.5);
+}
+
+gint record_info_prev(GtkWidget *, gpointer)
+{
+    if (record_info_index > 0)
+        select_list_row(record_info_index - 1);
+    return TRUE;
+}
+
+gint record_info_next(GtkWidget *, gpointer)
+{
+    int next = record_info_index + 1;
+    if (next < HOST_LIST_SIZE && host_list[next].valid)
+        select_list_row(next);
+    return TRUE;
+}
+
+gint record_info_help(GtkWidget *, gpointer)
+{
+    message_box(_("No help yet!"));
+    return TRUE;
+}
+
+void add_row_label(const char *text, GtkWidget *table, int row, int column)
+{
+    GtkWidget *label = gtk_label_new(text);
+    gtk_misc_set_alignment(GTK_MISC(label), column == 0 ? 1.0 : 0.0, 0.5);
+    gtk_table_attach_defaults(GTK_TABLE(table), label, column, column + 1, row, row + 1);
+    gtk_widget_show(label);
+}
+
+GtkWidget *value_label()
+{
+    GtkWidget *label = gtk_label_new("");
+    gtk_misc_set_alignment(GTK_MISC(label), 0.0, 0.5);
+    return label;
+}
+
+GtkWidget *build_value_table()
+{
+    static const char *const captions[] = {
+        N_("Hostname:"),  N_("IP address:"), N_("Ping time:"), N_("Minimum distance:"),
+        N_("Accuracy:"),  N_("Latitude:"),   N_("Longitude:"), N_("Info:"),
+    };
+    shown.name = value_label();
+    shown.address = value_label();
+    shown.ping = value_label();
+    shown.distance = value_label();
+    shown.accuracy = value_label();
+    shown.latitude = gtk_entry_new();
+    shown.longitude = gtk_entry_new();
+    shown.info = gtk_entry_new();
+    GtkWidget *values[] = {shown.name,     shown.address,  shown.ping,      shown.distance,
+                           shown.accuracy, shown.latitude, shown.longitude, shown.info};
+
+    GtkWidget *table = gtk_table_new(8, 2, FALSE);
+    gtk_container_set_border_width(GTK_CONTAINER(table), 5);
+    gtk_table_set_col_spacings(GTK_TABLE(table), 10);
+    for (int row = 0; row < 8; row++) {
+        add_row_label(_(captions[row]), table, row, 0);
+        gtk_table_attach_defaults(GTK_TABLE(table), values[row], 1, 2, row, row + 1);
+    }
+    return table;
+}
+
+GtkWidget *build_browse_box()
+{
+    GtkWidget *box = gtk_hbox_new(FALSE, 0);
+    GtkWidget *prev = gtk_button_new_with_label(_("Prev"));
+    GtkWidget *next = gtk_button_new_with_label(_("Next"));
+    g_signal_connect(prev, "clicked", G_CALLBACK(record_info_prev), nullptr);
+    g_signal_connect(next, "clicked", G_CALLBACK(record_info_next), nullptr);
+    gtk_box_pack_start(GTK_BOX(box), prev, TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(box), shown.heading, TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(box), next, TRUE, TRUE, 0);
+    return box;
+}
+
+GtkWidget *add_action_button(const char *label, GCallback handler)
+{
+    GtkWidget *button = gtk_button_new_with_label(label);
+    gtk_box_pack_start(GTK_BOX(GTK_DIALOG(record_info_window)->action_area), button, TRUE, TRUE,
+                       0);
+    g_signal_connect(button, "clicked", handler, record_info_window);
+    return button;
+}
+
+void build_record_info_window(int index)
+{
+    record_info_window = gtk_dialog_new();
+    gtk_window_set_title(GTK_WINDOW(record_info_window), _("Record info"));
+    gtk_container_set_border_width(GTK_CONTAINER(record_info_window), 10);
+    g_signal_connect(record_info_window, "destroy", G_CALLBACK(record_info_destroyed), nullptr);
+
+    shown.heading = gtk_label_new("");
+    GtkWidget *frame = gtk_frame_new(_("Info"));
+    gtk_container_set_border_width(GTK_CONTAINER(frame), 10);
+    gtk_container_add(GTK_CONTAINER(frame), build_value_table());
+    GtkWidget *upper = GTK_DIALOG(record_info_window)->vbox;
+    gtk_box_pack_start(GTK_BOX(upper), build_browse_box(), TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(upper), frame, TRUE, TRUE, 0);
+
+    // Loading the values before "changed" is connected keeps them from
+    // counting as an edit.
+    show_record(index, true);
+    for (GtkWidget *entry : {shown.latitude, shown.longitude, shown.info})
+        g_signal_connect(entry, "changed", G_CALLBACK(mark_record_info_edited), nullptr);
+
+    GtkWidget *ok = add_action_button(_("OK"), G_CALLBACK(save_record_info));
+    g_signal_connect(ok, "clicked", G_CALLBACK(close_record_info), record_info_window);
+    GTK_WIDGET_SET_FLAGS(ok, GTK_CAN_DEFAULT);
+    gtk_widget_grab_default(ok);
+    add_action_button(_("Cancel"), G_CALLBACK(close_record_info));
+    add_action_button(_("Help"), G_CALLBACK(record_info_help));
+    gtk_widget_show_all(record_info_window);
+}
+
+} // namespace
+
+gint record_info_dialog(int index)
+{
+    if (record_info_window) {
+        gtk_widget_destroy(record_info_window);
+        return TRUE;
+    }
+    if (index < 0 || index >= HOST_LIST_SIZE)
+        return TRUE;
+    record_info_index = index;
+    record_info_edited = 0;
+    build_record_info_window(index);
+    return TRUE;
+}
+
+gint hop_selected(GtkWidget *, gint row, gint, GdkEventButton *event, gpointer)
+{
+    // The event may be any kind (a key press moves the selection too); only
+    // its type is looked at.
+    if (event && event->type == GDK_2BUTTON_PRESS) {
+        record_info_dialog(row);
+        return TRUE;
+    }
+    if (row < 0 || row >= HOST_LIST_SIZE)
+        return TRUE;
+    select_hop(row);
+    fill_record_info(row);
+    redraw_scene();
+    return TRUE;
+}
+
+gint info_clicked(GtkWidget *, gpointer)
+{
+    int index = selected_hop();
+    if (index >= 0)
+        record_info_dialog(index);
+    return TRUE;
+}

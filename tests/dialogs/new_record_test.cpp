@@ -1,0 +1,255 @@
+// The New host, network and generic record dialogs, driven through the real
+// toolkit and writing real personal files in a temporary HOME.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/main_window.h"
+#include "dialogs/dialog_fixture.h"
+#include "dialogs/dialogs.h"
+#include "locate/db_files.h"
+#include "support/gtk_harness.h"
+
+namespace {
+
+const char LATLON_HELP[] =
+    "When entering lat/lon information, give them as a signed floating point number.\n"
+    "(For example 23.456 or -123.45)\n\n"
+    "Negative numbers for longitude means they're on the western hemisphere.\n"
+    "Negative numbers for latitude means they're on the southern hemisphere.";
+const char ONE_WINDOW[] = "You can only have one\ndatabase window at at time!";
+
+struct Kind {
+    const char *menu_item;
+    gint (*open)(GtkWidget *, gpointer);
+    const char *heading;
+    const char *frame;
+    std::vector<std::string> rows;
+    const char *help;
+};
+
+const Kind kinds[] = {
+    {"Add host...", add_host_dialog, "New host record", "Host info",
+     {"Hostname:", "IP number:", "Latitude:", "Longitude:", "Info:"}, LATLON_HELP},
+    {"Add net...", add_net_dialog, "New network record", "Network info",
+     {"IP number:", "Latitude:", "Longitude:", "Info:"}, "No help yet!"},
+    {"Add keyword...", add_keyword_dialog, "New generic record", "String matching",
+     {"Match string:", "Latitude:", "Longitude:", "Info:"}, "No help yet!"},
+};
+
+class NewRecordDialog : public testing::Test {
+protected:
+    void SetUp() override { open_main_window(); }
+    void TearDown() override { close_extra_windows(); }
+
+    // Opens a dialog the way the user does, through the Database menu.
+    GtkWidget *open(const Kind &kind)
+    {
+        GtkWidget *item = find_widget(main_window, [&](GtkWidget *w) {
+            return GTK_IS_MENU_ITEM(w) && widget_text(w) == kind.menu_item;
+        });
+        EXPECT_NE(item, nullptr) << kind.menu_item;
+        if (item)
+            gtk_menu_item_activate(GTK_MENU_ITEM(item));
+        pump_events(20);
+        return new_record_window(kind.heading);
+    }
+
+    GtkWidget *open_host() { return open(kinds[0]); }
+};
+
+TEST_F(NewRecordDialog, EachKindHasItsRowsFrameAndHelp)
+{
+    PersonalHome home;
+    for (const Kind &kind : kinds) {
+        SCOPED_TRACE(kind.heading);
+        GtkWidget *dialog = open(kind);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(captions(dialog), kind.rows);
+        for (const std::string &row : kind.rows)
+            EXPECT_EQ(value_text(dialog, row.c_str()), "");
+        GtkWidget *frame = find_widget(dialog, [](GtkWidget *w) { return GTK_IS_FRAME(w); });
+        ASSERT_NE(frame, nullptr);
+        EXPECT_STREQ(gtk_frame_get_label(GTK_FRAME(frame)), kind.frame);
+        press(dialog, "Help");
+        EXPECT_EQ(message_box_texts(), std::vector<std::string>{kind.help});
+        close_extra_windows();
+    }
+}
+
+TEST_F(NewRecordDialog, OneWindowPerKindWhileTheOtherKindsStillOpen)
+{
+    PersonalHome home;
+    GtkWidget *host = open_host();
+    ASSERT_NE(host, nullptr);
+    type_into(host, "Hostname:", "kept.example.net");
+    EXPECT_EQ(open_host(), host);
+    EXPECT_EQ(message_box_texts(), std::vector<std::string>{ONE_WINDOW});
+    EXPECT_EQ(new_record_windows("New host record"), 1);
+    EXPECT_EQ(value_text(host, "Hostname:"), "kept.example.net");
+
+    EXPECT_NE(open(kinds[1]), nullptr);
+    EXPECT_NE(open(kinds[2]), nullptr);
+    EXPECT_EQ(message_box_texts().size(), 1u);
+    open(kinds[2]);
+    EXPECT_EQ(message_box_texts().size(), 2u);
+    EXPECT_EQ(new_record_windows("New generic record"), 1);
+
+    // Closed by the window manager (destroyed) counts as closed too.
+    gtk_widget_destroy(host);
+    pump_events(20);
+    EXPECT_NE(open_host(), nullptr);
+    EXPECT_EQ(message_box_texts().size(), 2u);
+}
+
+TEST_F(NewRecordDialog, OkWithoutTypingAndCancelStoreNothing)
+{
+    PersonalHome home;
+    GtkWidget *dialog = open_host();
+    press(dialog, "OK");
+    EXPECT_EQ(new_record_window("New host record"), nullptr);
+
+    dialog = open_host();
+    type_into(dialog, "Hostname:", "h.example.net");
+    type_into(dialog, "IP number:", "192.0.2.9");
+    press(dialog, "Cancel");
+    EXPECT_EQ(new_record_window("New host record"), nullptr);
+
+    // A fresh dialog starts unedited: OK stores nothing.
+    press(open_host(), "OK");
+    EXPECT_FALSE(file_exists(home.file("user_hosts.cache")));
+    EXPECT_EQ(user_hosts_cache->count, 0);
+    EXPECT_TRUE(message_box_texts().empty());
+}
+
+TEST_F(NewRecordDialog, EachKindStoresItsRecordInItsFile)
+{
+    PersonalHome home;
+    GtkWidget *dialog = open_host();
+    type_into(dialog, "Hostname:", "gw.example.net");
+    type_into(dialog, "IP number:", "192.0.2.1");
+    type_into(dialog, "Latitude:", "57.7");
+    type_into(dialog, "Longitude:", "-123.45");
+    type_into(dialog, "Info:", "not kept in a host file");
+    press(dialog, "OK");
+    EXPECT_EQ(new_record_window("New host record"), nullptr);
+    ASSERT_EQ(user_hosts_cache->count, 1);
+    EXPECT_DOUBLE_EQ(user_hosts_cache->entries[0].longitude, -123.45);
+    EXPECT_EQ(read_file(home.file("user_hosts.cache")),
+              "192.0.2.1 gw.example.net 57 42 0n 123 27 0w\n");
+
+    dialog = open(kinds[1]);
+    type_into(dialog, "IP number:", "10.1");
+    type_into(dialog, "Latitude:", "57.5");
+    type_into(dialog, "Longitude:", "12.0");
+    type_into(dialog, "Info:", "Gothenburg");
+    press(dialog, "OK");
+    EXPECT_EQ(read_file(home.file("user_networks.cache")),
+              "10.1\t\t57 30 0n 12 0 0e\t\t#Gothenburg\n");
+
+    dialog = open(kinds[2]);
+    type_into(dialog, "Match string:", "chalmers");
+    type_into(dialog, "Latitude:", "north");
+    type_into(dialog, "Longitude:", "11.97");
+    type_into(dialog, "Info:", "Campus, Gothenburg");
+    press(dialog, "OK");
+    ASSERT_EQ(user_generic_cache->count, 1);
+    EXPECT_EQ(user_generic_cache->entries[0].latitude, 0.0);
+    EXPECT_EQ(read_file(home.file("user_generic.cache")),
+              "0 0 0n 11 58 12e\tchalmers\t#Campus, Gothenburg\n");
+    EXPECT_TRUE(message_box_texts().empty());
+}
+
+TEST_F(NewRecordDialog, KnownHostNameReplacesPositionKeepingAddressAndLineCount)
+{
+    PersonalHome home;
+    home.preset("user_hosts.cache", "192.0.2.1 a.example.net 10 0 0n 20 0 0e\n"
+                                    "192.0.2.2 b.example.net 30 0 0n 40 0 0e\n");
+    GtkWidget *dialog = open_host();
+    type_into(dialog, "Hostname:", "a.example.net");
+    type_into(dialog, "IP number:", "198.51.100.1");
+    type_into(dialog, "Latitude:", "-33.5");
+    type_into(dialog, "Longitude:", "18.5");
+    press(dialog, "OK");
+    EXPECT_EQ(lines_of(home.file("user_hosts.cache")),
+              (std::vector<std::string>{"192.0.2.1 a.example.net 33 30 0s 18 30 0e",
+                                        "192.0.2.2 b.example.net 30 0 0n 40 0 0e"}));
+
+    dialog = open_host();
+    type_into(dialog, "Hostname:", "c.example.net");
+    type_into(dialog, "IP number:", "192.0.2.3");
+    press(dialog, "OK");
+    EXPECT_EQ(lines_of(home.file("user_hosts.cache")).size(), 3u);
+}
+
+TEST_F(NewRecordDialog, TextsTheFileCannotHoldAreRefusedAndTheDialogStays)
+{
+    PersonalHome home;
+    std::string long_name(50, 'x');
+    struct Case {
+        const Kind &kind;
+        const char *caption;
+        std::string text;
+        const char *reason;
+    } cases[] = {
+        {kinds[0], "Hostname:", "", "\"Hostname\" is empty"},
+        {kinds[0], "Hostname:", "my laptop", "\"Hostname\" holds a blank"},
+        {kinds[0], "Hostname:", long_name, "\"Hostname\" is too long"},
+        {kinds[0], "IP number:", "", "\"IP number\" is empty"},
+        {kinds[1], "IP number:", "10.1 ", "\"IP number\" holds a blank"},
+        {kinds[1], "Info:", "first\nsecond", "\"Info\" holds a line feed"},
+        {kinds[2], "Match string:", "", "\"Match string\" is empty"},
+        {kinds[2], "Info:", std::string(51, 'i'), "\"Info\" is too long"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.reason);
+        GtkWidget *dialog = open(c.kind);
+        ASSERT_NE(dialog, nullptr);
+        for (const std::string &row : c.kind.rows)
+            type_into(dialog, row.c_str(), row == "IP number:" ? "10.1" : "ok");
+        type_into(dialog, c.caption, c.text.c_str());
+        press(dialog, "OK");
+        EXPECT_EQ(new_record_window(c.kind.heading), dialog);
+        std::vector<std::string> texts = message_box_texts();
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_NE(texts[0].find(c.reason), std::string::npos) << texts[0];
+        EXPECT_EQ(user_hosts_cache->count + user_networks_cache->count +
+                      user_generic_cache->count,
+                  0);
+        close_extra_windows();
+    }
+    EXPECT_TRUE(lines_of(home.file("user_hosts.cache")).empty());
+    EXPECT_TRUE(lines_of(home.file("user_networks.cache")).empty());
+    EXPECT_TRUE(lines_of(home.file("user_generic.cache")).empty());
+
+    // Corrected, the same dialog stores the record on the next OK.
+    GtkWidget *dialog = open_host();
+    type_into(dialog, "Hostname:", "my laptop");
+    type_into(dialog, "IP number:", "192.0.2.5");
+    press(dialog, "OK");
+    ASSERT_EQ(new_record_window("New host record"), dialog);
+    type_into(dialog, "Hostname:", "laptop.example.net");
+    press(dialog, "OK");
+    EXPECT_EQ(new_record_window("New host record"), nullptr);
+    EXPECT_EQ(lines_of(home.file("user_hosts.cache")),
+              std::vector<std::string>{"192.0.2.5 laptop.example.net 0 0 0n 0 0 0e"});
+}
+
+TEST_F(NewRecordDialog, SaveThatCannotReachTheFileIsReportedAndKeptForTheRun)
+{
+    PersonalHome home(false);
+    GtkWidget *dialog = open(kinds[1]);
+    type_into(dialog, "IP number:", "10.2");
+    type_into(dialog, "Info:", "Lab");
+    press(dialog, "OK");
+    EXPECT_EQ(new_record_window("New network record"), nullptr);
+    std::vector<std::string> texts = message_box_texts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find(home.file("user_networks.cache")), std::string::npos) << texts[0];
+    ASSERT_EQ(user_networks_cache->count, 1);
+    EXPECT_STREQ(user_networks_cache->entries[0].address, "10.2");
+}
+
+} // namespace

@@ -1,0 +1,266 @@
+// The Record info dialog on a trace in the hop list, driven through the real
+// toolkit (pointer clicks included) in a temporary HOME.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <libintl.h>
+
+#include "app/main_window.h"
+#include "dialogs/dialog_fixture.h"
+#include "dialogs/dialogs.h"
+#include "locate/db_files.h"
+#include "locate/resolver.h"
+#include "support/gtk_harness.h"
+#include "trace/host_list.h"
+
+namespace {
+
+const std::vector<Hop> three_cities = {
+    {"gw.sthlm.example.se", "192.0.2.1", 59.33, 18.08, SOURCE_SUFFIX, 1, "Sweden"},
+    {"r1.london.example.net", "192.0.2.7", 51.5, -0.17, SOURCE_PERSONAL, 12, "London"},
+    {"ny.example.com", "198.51.100.20", 40.42, -74.0, SOURCE_NONE, 97, ""},
+};
+
+class RecordInfoDialog : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        open_main_window();
+        show_trace(three_cities);
+    }
+    void TearDown() override { close_extra_windows(); }
+
+    int list_selection()
+    {
+        GList *rows = GTK_CLIST(hop_list)->selection;
+        return rows ? GPOINTER_TO_INT(rows->data) : -1;
+    }
+    void select_row(int row)
+    {
+        gtk_clist_select_row(GTK_CLIST(hop_list), row, 0);
+        pump_events(10);
+    }
+};
+
+std::string source_text(int code)
+{
+    return gettext(source_texts[code]);
+}
+
+TEST_F(RecordInfoDialog, DoubleClickOpensAndClosesAndAClickMovesTheDialog)
+{
+    PersonalHome home;
+    click_row(1, true);
+    GtkWidget *dialog = record_info_window();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(heading_text(dialog), "Database record for host nr 1");
+    EXPECT_EQ(selected_hop(), 1);
+
+    // An edit that is not saved is dropped when another row is clicked.
+    type_into(dialog, "Latitude:", "1.25");
+    click_row(2);
+    ASSERT_EQ(record_info_window(), dialog);
+    EXPECT_EQ(heading_text(dialog), "Database record for host nr 2");
+    EXPECT_EQ(value_text(dialog, "Hostname:"), "ny.example.com");
+    EXPECT_EQ(value_text(dialog, "Latitude:"), "40.420000");
+    EXPECT_EQ(selected_hop(), 2);
+    EXPECT_EQ(host_list[1].selected, 0);
+
+    click_row(0, true);
+    EXPECT_EQ(record_info_window(), nullptr);
+    EXPECT_EQ(selected_hop(), 0);
+
+    click_row(2, true);
+    ASSERT_NE(record_info_window(), nullptr);
+    press(record_info_window(), "OK");
+    EXPECT_EQ(record_info_window(), nullptr);
+    EXPECT_FALSE(file_exists(home.file("user_hosts.cache")));
+}
+
+TEST_F(RecordInfoDialog, InfoButtonNeedsASelectionAndTogglesTheDialog)
+{
+    PersonalHome home;
+    show_trace({});
+    gtk_button_clicked(GTK_BUTTON(info_button));
+    pump_events(20);
+    EXPECT_TRUE(dialogs_titled(nullptr).empty());
+
+    // The list selects the first row of a trace as it arrives.
+    show_trace(three_cities);
+    EXPECT_EQ(selected_hop(), 0);
+    select_row(2);
+    EXPECT_EQ(selected_hop(), 2);
+    gtk_button_clicked(GTK_BUTTON(info_button));
+    pump_events(20);
+    ASSERT_NE(record_info_window(), nullptr);
+    EXPECT_EQ(heading_text(record_info_window()), "Database record for host nr 2");
+    gtk_button_clicked(GTK_BUTTON(info_button));
+    pump_events(20);
+    EXPECT_EQ(record_info_window(), nullptr);
+
+    // Closed behind the dialog's back (the window manager): Info opens anew.
+    record_info_dialog(0);
+    pump_events(20);
+    gtk_widget_destroy(record_info_window());
+    pump_events(20);
+    gtk_button_clicked(GTK_BUTTON(info_button));
+    pump_events(20);
+    ASSERT_NE(record_info_window(), nullptr);
+    EXPECT_EQ(heading_text(record_info_window()), "Database record for host nr 2");
+}
+
+TEST_F(RecordInfoDialog, ShowsTheRecordAndItsRouteLength)
+{
+    record_info_dialog(2);
+    pump_events(20);
+    GtkWidget *dialog = record_info_window();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(captions(dialog),
+              (std::vector<std::string>{"Hostname:", "IP address:", "Ping time:",
+                                        "Minimum distance:", "Accuracy:", "Latitude:",
+                                        "Longitude:", "Info:"}));
+    EXPECT_EQ(value_text(dialog, "Hostname:"), "ny.example.com");
+    EXPECT_EQ(value_text(dialog, "IP address:"), "198.51.100.20");
+    EXPECT_EQ(value_text(dialog, "Ping time:"), "97 ms");
+    EXPECT_EQ(value_text(dialog, "Minimum distance:"), "7031 km");
+    EXPECT_EQ(value_text(dialog, "Accuracy:"), "N/a");
+    EXPECT_EQ(value_text(dialog, "Latitude:"), "40.420000");
+    EXPECT_EQ(value_text(dialog, "Longitude:"), "-74.000000");
+    EXPECT_EQ(value_text(dialog, "Info:"), "");
+}
+
+TEST_F(RecordInfoDialog, PrevAndNextBrowseInStepWithTheList)
+{
+    select_row(1);
+    record_info_dialog(1);
+    pump_events(20);
+    GtkWidget *dialog = record_info_window();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(value_text(dialog, "Accuracy:"), source_text(SOURCE_PERSONAL));
+
+    press(dialog, "Prev");
+    EXPECT_EQ(heading_text(dialog), "Database record for host nr 0");
+    EXPECT_EQ(value_text(dialog, "Minimum distance:"), "0 km");
+    // Browsed to, a guessed position shows its source's own text.
+    EXPECT_EQ(value_text(dialog, "Accuracy:"), source_text(SOURCE_SUFFIX));
+    EXPECT_EQ(list_selection(), 0);
+    EXPECT_EQ(selected_hop(), 0);
+    press(dialog, "Prev");
+    EXPECT_EQ(heading_text(dialog), "Database record for host nr 0");
+    EXPECT_EQ(list_selection(), 0);
+
+    press(dialog, "Next");
+    press(dialog, "Next");
+    EXPECT_EQ(heading_text(dialog), "Database record for host nr 2");
+    EXPECT_EQ(value_text(dialog, "Accuracy:"), source_text(SOURCE_NONE));
+    press(dialog, "Next");
+    EXPECT_EQ(heading_text(dialog), "Database record for host nr 2");
+    EXPECT_EQ(list_selection(), 2);
+    EXPECT_EQ(selected_hop(), 2);
+}
+
+TEST_F(RecordInfoDialog, NextStopsAtTheThirtiethHop)
+{
+    std::vector<Hop> hops;
+    std::vector<std::string> names;
+    for (int i = 0; i < HOST_LIST_SIZE; i++)
+        names.push_back("hop" + std::to_string(i) + ".example.net");
+    for (int i = 0; i < HOST_LIST_SIZE; i++)
+        hops.push_back({names[i].c_str(), "192.0.2.9", 0.5 * i, 1.0, SOURCE_SITE, i, ""});
+    show_trace(hops);
+    select_row(28);
+    record_info_dialog(28);
+    pump_events(20);
+    GtkWidget *dialog = record_info_window();
+    ASSERT_NE(dialog, nullptr);
+    press(dialog, "Next");
+    EXPECT_EQ(heading_text(dialog), "Database record for host nr 29");
+    press(dialog, "Next");
+    EXPECT_EQ(heading_text(dialog), "Database record for host nr 29");
+    EXPECT_EQ(value_text(dialog, "Hostname:"), "hop29.example.net");
+    EXPECT_EQ(list_selection(), 29);
+}
+
+TEST_F(RecordInfoDialog, OnlyAnEditIsSavedAsOneHostLine)
+{
+    PersonalHome home;
+    record_info_dialog(1);
+    pump_events(20);
+    press(record_info_window(), "OK");
+    EXPECT_EQ(record_info_window(), nullptr);
+    EXPECT_FALSE(file_exists(home.file("user_hosts.cache")));
+
+    record_info_dialog(1);
+    pump_events(20);
+    type_into(record_info_window(), "Latitude:", "52.25");
+    type_into(record_info_window(), "Info:", "City of London");
+    press(record_info_window(), "Cancel");
+    EXPECT_EQ(record_info_window(), nullptr);
+    record_info_dialog(1);
+    pump_events(20);
+    press(record_info_window(), "OK");
+    EXPECT_FALSE(file_exists(home.file("user_hosts.cache")));
+
+    record_info_dialog(1);
+    pump_events(20);
+    type_into(record_info_window(), "Latitude:", "52.25");
+    press(record_info_window(), "OK");
+    EXPECT_EQ(record_info_window(), nullptr);
+    EXPECT_EQ(lines_of(home.file("user_hosts.cache")),
+              std::vector<std::string>{"192.0.2.7 r1.london.example.net 52 15 0n 0 10 12w"});
+    // The hop on show keeps the position it was traced with.
+    EXPECT_EQ(host_list[1].latitude, 51.5);
+    EXPECT_TRUE(message_box_texts().empty());
+}
+
+TEST_F(RecordInfoDialog, HopsTheHostFileCannotHoldAreRefusedAndTheDialogStays)
+{
+    PersonalHome home;
+    const Hop silent = {"No response", "No response", 51.5, -0.17, SOURCE_NONE, 0,
+                        "There were no response from this machine."};
+    const Hop long_address = {"odd.example.net", "2001:db8::1:2:3:4:5", 1, 2, SOURCE_NONE, 3, ""};
+    struct Case {
+        Hop hop;
+        const char *reason;
+    } cases[] = {
+        {silent, "did not answer"},
+        {long_address, "\"IP address\" is too long"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.reason);
+        show_trace({three_cities[0], c.hop});
+        record_info_dialog(1);
+        pump_events(20);
+        GtkWidget *dialog = record_info_window();
+        ASSERT_NE(dialog, nullptr);
+        type_into(dialog, "Longitude:", "-0.2");
+        press(dialog, "OK");
+        EXPECT_EQ(record_info_window(), dialog);
+        std::vector<std::string> texts = message_box_texts();
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_NE(texts[0].find(c.reason), std::string::npos) << texts[0];
+        EXPECT_EQ(user_hosts_cache->count, 0);
+        close_extra_windows();
+    }
+    EXPECT_FALSE(file_exists(home.file("user_hosts.cache")));
+}
+
+TEST_F(RecordInfoDialog, SaveThatCannotReachTheFileIsReportedAndTheDialogCloses)
+{
+    PersonalHome home(false);
+    record_info_dialog(2);
+    pump_events(20);
+    type_into(record_info_window(), "Longitude:", "-73.99");
+    press(record_info_window(), "OK");
+    EXPECT_EQ(record_info_window(), nullptr);
+    std::vector<std::string> texts = message_box_texts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find(home.file("user_hosts.cache")), std::string::npos) << texts[0];
+    ASSERT_EQ(user_hosts_cache->count, 1);
+    EXPECT_STREQ(user_hosts_cache->entries[0].name, "ny.example.com");
+    EXPECT_DOUBLE_EQ(user_hosts_cache->entries[0].longitude, -73.99);
+}
+
+} // namespace
