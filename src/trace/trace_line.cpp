@@ -9,6 +9,7 @@
 #include "app/fixed_text.h"
 #include "app/i18n.h"
 #include "app/message_box.h"
+#include "locate/resolver.h"
 #include "trace/trace_state.h"
 
 namespace {
@@ -104,7 +105,7 @@ TraceLine store_trace_line(const char *line, HostRecord *list)
 {
     if (strncmp(line, "traceroute", 10) == 0)
         return {LINE_IGNORED, -1};
-    if (strstr(line, "unknown host") != nullptr)
+    if (contains_text("unknown host", line))
         return {LINE_UNKNOWN_HOST, -1};
 
     int number = read_hop_number(line);

@@ -65,7 +65,7 @@ TEST_F(TraceRunner, SlowFirstHopThenAFinishedListing)
 {
     write_stand_in("echo 'probe diagnostics' >&2\n"
                    "echo 'traceroute to far.example (10.0.9.9), 30 hops max, 60 byte packets'\n"
-                   "sleep 0.8\n"
+                   "until [ -e \"$DIR/go\" ]; do sleep 0.05; done\n"
                    "echo ' 1  gw.example.net (10.0.0.1)  0.512 ms  0.463 ms'\n"
                    "echo ' 2  * *'\n"
                    "echo ' 3  * core.example.net (10.0.3.1)  23.117 ms'\n"
@@ -81,6 +81,10 @@ TEST_F(TraceRunner, SlowFirstHopThenAFinishedListing)
     EXPECT_LT(elapsed_ms(before), 200) << "start_trace must not wait for output";
     EXPECT_EQ(trace_running, 1);
 
+    // The first hop comes once the indicator has gone round once.
+    EXPECT_TRUE(wait_until([&] { return pictures.size() >= 5; }));
+    EXPECT_TRUE(hop_rows().empty());
+    write_file(dir.file("go"), "");
     ASSERT_TRUE(wait_for_trace_end());
     std::vector<std::string> cycle = {" O ", "O  ", " O ", "  O", " O "};
     ASSERT_GT(pictures.size(), cycle.size()) << "the indicator moved too little";
@@ -192,6 +196,10 @@ TEST_F(TraceRunner, LinesThatEndARunningTrace)
     }
     std::vector<Row> rows = hop_rows();
     EXPECT_EQ(rows.back(), (Row{"29", "r30.example.net", "10.0.30.1"}));
+    pump_events(100);
+    GtkCList *list = GTK_CLIST(hop_list);
+    EXPECT_EQ(gtk_clist_row_is_visible(list, 29), GTK_VISIBILITY_FULL) << "not scrolled to";
+    EXPECT_EQ(gtk_clist_row_is_visible(list, 0), GTK_VISIBILITY_NONE);
 }
 
 // No output at all means traceroute did not know the target. A target that
