@@ -261,16 +261,27 @@ struct Replacement {
     FILE *file = nullptr;
 };
 
-// The mode a file created by fopen would get, or the mode of the file that
-// is being replaced.
-mode_t replacement_mode(const std::string &path)
+// A new file beside path, created as fopen would create it (0666 less the
+// umask) and then given the mode of the file it replaces, if there is one.
+// Returns its descriptor, or -1.
+int create_beside(const std::string &path, std::string &temporary)
 {
+    static unsigned attempt;
+    int fd = -1;
+    for (int tries = 0; fd < 0 && tries < 100; tries++) {
+        temporary = path + ".new-" + std::to_string(getpid()) + "-" + std::to_string(attempt++);
+        fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return -1;
+    }
     struct stat old;
-    if (stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
-        return old.st_mode & 07777;
-    mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
+    if (fd >= 0 && stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
+        fchmod(fd, old.st_mode & 07777) != 0) {
+        close(fd);
+        unlink(temporary.c_str());
+        return -1;
+    }
+    return fd;
 }
 
 // Returns false, after the open-failure line, when no new file can be made.
@@ -279,12 +290,8 @@ bool begin_replacement(const char *name, Replacement &r)
     bool have_path = db_file_path(name, r.path);
     if (have_path && is_personal(name))
         make_user_directory();
-    int fd = -1;
-    if (have_path) {
-        r.temporary = r.path + ".XXXXXX";
-        fd = mkstemp(&r.temporary[0]);
-    }
-    if (fd >= 0 && fchmod(fd, replacement_mode(r.path)) == 0)
+    int fd = have_path ? create_beside(r.path, r.temporary) : -1;
+    if (fd >= 0)
         r.file = fdopen(fd, "w");
     if (r.file == nullptr) {
         if (fd >= 0) {

@@ -257,10 +257,15 @@ TEST_F(DbFiles, FirstAddCreatesAPrivateUserDirectory)
     std::string out = printed([&] { table = load_hosts_cache("user_hosts.cache"); });
     EXPECT_EQ(out, "Can't open the database file " + user_file("user_hosts.cache") + "!(In mode r)\n");
     DbRecord record = make_record("10.0.0.1", "a.example", 57.5, 12);
-    ASSERT_EQ(add_host_record(table, &record), 1);
-    struct stat dir;
+    mode_t saved_mask = umask(027);
+    int result = add_host_record(table, &record);
+    umask(saved_mask);
+    ASSERT_EQ(result, 1);
+    struct stat dir, file;
     ASSERT_EQ(stat(user_dir().c_str(), &dir), 0);
     EXPECT_EQ(dir.st_mode & 0777, 0700u);
+    ASSERT_EQ(stat(user_file("user_hosts.cache").c_str(), &file), 0);
+    EXPECT_EQ(file.st_mode & 0777, 0640u) << "a new file is made as fopen makes it";
     EXPECT_EQ(read_file(user_file("user_hosts.cache")), "10.0.0.1 a.example 57 30 0n 12 0 0e\n");
     EXPECT_EQ(directory_listing(user_dir()), "user_hosts.cache");
 }
