@@ -140,6 +140,10 @@ int run_hopglobe(int argc, char **argv)
     textdomain("hopglobe");
 
     gtk_init(&argc, &argv);
+    // Coordinates are typed, shown and stored with a decimal point whatever
+    // the user's language: the Help text, the database files and atof all
+    // expect one, and a comma locale would read "23.456" as 23.
+    setlocale(LC_NUMERIC, "C");
     if (!gdk_gl_query()) {
         g_print("%s", _("OpenGL not supported\n"));
         return 0;
