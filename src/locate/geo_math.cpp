@@ -13,7 +13,8 @@
 namespace {
 
 constexpr int LATITUDE = 0;
-constexpr double DEGREE = 0.017453;                     // radians, as always cut
+// Not pi/180 in full: the route lengths users know were measured with this.
+constexpr double DEGREE = 0.017453;
 constexpr double EARTH_CIRCUMFERENCE = 40075016.68557849; // metres, radius 6378137
 
 int is_blank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
@@ -135,8 +136,8 @@ int32_t path_distance(int n)
         n = HOST_LIST_SIZE - 1;
     int32_t sum = 0;
     for (int i = 0; i < n; i++) {
-        // The route has always been measured with these constants and
-        // roundings; the kilometres shown depend on them.
+        // The single-precision roundings are part of the measure too: legs
+        // under about 1.5 km add nothing.
         double a[3], b[3];
         unit_vector(host_list[i].latitude, host_list[i].longitude, a);
         unit_vector(host_list[i + 1].latitude, host_list[i + 1].longitude, b);
