@@ -146,7 +146,9 @@ int32_t path_distance(int n)
             cosine = 1;
         if (cosine < -1)
             cosine = -1;
-        float angle = (float)(std::acos(cosine) * 57.29578);
+        // acos in double precision of the single-precision cosine (acosf
+        // would round once more and shift some legs by a metre).
+        float angle = (float)(std::acos((double)cosine) * 57.29578);
         sum += (int32_t)std::rint(angle / 360.0 * EARTH_CIRCUMFERENCE);
     }
     return sum;

@@ -127,6 +127,26 @@ TEST(PathDistance, MeasuresTheRouteAlongTheHops)
     EXPECT_EQ(path_distance(2) / 1000, 7031);
 }
 
+// Legs to the metre: the cosine is rounded to single precision, but its
+// acos is taken in double precision before the angle is rounded again.
+TEST(PathDistance, LegsToTheMetre)
+{
+    struct Case {
+        double from_latitude, from_longitude, to_latitude, to_longitude;
+        int32_t metres;
+    } cases[] = {
+        {40.42, -74.0, 35.67, 139.75, 10890203}, // newyork - Tokyo
+        {55.75, 37.7, 38.53, -77.02, 7868477},   // Moscow - Washington
+        {21.32, -157.83, -33.92, 151.17, 8185074}, // Honolulu - Sydney
+    };
+    for (const Case &c : cases) {
+        reset_host_list();
+        place_hop(0, c.from_latitude, c.from_longitude);
+        place_hop(1, c.to_latitude, c.to_longitude);
+        EXPECT_EQ(path_distance(1), c.metres) << c.from_latitude << " " << c.from_longitude;
+    }
+}
+
 TEST(PathDistance, HopsAtOnePlaceAddNothing)
 {
     reset_host_list();
