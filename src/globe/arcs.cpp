@@ -46,17 +46,22 @@ bool lies_east(float lon1, float lon2)
 ArcPlan plan_hop_arc(float lat1, float lon1, float lat2, float lon2)
 {
     GeoVector p1 = geo_to_xyz(lat1, lon1), p2 = geo_to_xyz(lat2, lon2);
-    float sigma = acosf(clamp_unit(p1.x * p2.x + p1.y * p2.y + p1.z * p2.z)) * RAD_TO_DEG;
+    double central = acos(clamp_unit(p1.x * p2.x + p1.y * p2.y + p1.z * p2.z));
+    float sigma = (float)central * RAD_TO_DEG;
 
-    // Initial course from north, by the spherical law of cosines.
-    float phi1 = lat1 * DEG_TO_RAD, phi2 = lat2 * DEG_TO_RAD, s = sigma * DEG_TO_RAD;
+    // Initial course from north, by the spherical law of cosines. The
+    // central angle goes in as acos gave it: taken back from degrees with
+    // 0.017453, which is not the inverse of 57.29578, it would be 1.7e-5 too
+    // small, and near a pole (where the numerator is a small difference) the
+    // tube would end degrees away from hop 2.
+    double phi1 = lat1 * (double)DEG_TO_RAD, phi2 = lat2 * (double)DEG_TO_RAD, s = central;
     // The course has no value with hop 1 on the polar axis or the hops
     // opposite (sin s is 5e-5 at 180 degrees with the program's factor);
     // then the tube keeps heading north along hop 1's meridian.
     float course = 0.0f;
     if (fabs(cos(phi1)) > 1e-6 && fabs(sin(s)) > 1e-4) {
         double ratio = (sin(phi2) - sin(phi1) * cos(s)) / (cos(phi1) * sin(s));
-        course = acosf(clamp_unit(ratio)) * RAD_TO_DEG;
+        course = (float)acos(clamp_unit(ratio)) * RAD_TO_DEG;
         if (!std::isfinite(course))
             course = 0.0f;
         if (lies_east(lon1, lon2))

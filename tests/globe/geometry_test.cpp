@@ -268,6 +268,10 @@ TEST(HopArcs, TubeRunsFromTheFirstHopToTheSecond)
         {0, -170, 0, 170},     {0, 0, 4, 0},            {51.5f, -0.1f, 40.7f, -74.0f},
         {40.7f, -74.0f, 51.5f, -0.1f}, {-33.9f, 151.2f, 1.3f, 103.8f},
         {35.7f, 139.7f, 37.8f, -122.4f}, {10, 20, -60, -30}, {-60, -30, 10, 20},
+        // Near a pole the course is a small difference over a small cosine:
+        // the central angle must not lose precision on its way in.
+        {-85, -15, 15, 165},   {89.9f, 0, 40, 10},      {-89, 60, -40, -100},
+        {85, -180, -20, -180},
     };
     for (const Case &c : cases) {
         double r = M_PI / 180.0;
@@ -303,6 +307,7 @@ TEST(HopArcs, TubeRunsFromTheFirstHopToTheSecond)
 TEST(HopArcs, CourseWithoutValueStaysFinite)
 {
     const float cases[][4] = {{90, 0, 40, 10}, {-90, 30, 0, 0}, {90, 0, 90, 10},
+                              {90, 50, -20, -100}, {-90, 0, -40, 120},
                               {0, 0, 0, 180},  {20, 30, -20, -150}, {0, 90, 0, -90}};
     for (const auto &c : cases) {
         ArcPlan plan = plan_hop_arc(c[0], c[1], c[2], c[3]);
@@ -312,12 +317,11 @@ TEST(HopArcs, CourseWithoutValueStaysFinite)
                             plan.meridian_turn, plan.start_degrees, plan.sigma})
             EXPECT_TRUE(std::isfinite(value));
         GeoVector end = arc_path_point(plan, 1.0f), b = geo_to_xyz(c[2], c[3]);
-        // Opposite hops: along hop 1's meridian, still ending at hop 2.
-        if (c[0] != 90 && c[0] != -90) {
-            EXPECT_NEAR(end.x, 1.015 * b.x, 0.01);
-            EXPECT_NEAR(end.y, 1.015 * b.y, 0.01);
-            EXPECT_NEAR(end.z, 1.015 * b.z, 0.01);
-        }
+        // Opposite hops: along hop 1's meridian, still ending at hop 2. From
+        // a pole: still ending at hop 2, whatever longitude the pole has.
+        EXPECT_NEAR(end.x, 1.015 * b.x, 0.01);
+        EXPECT_NEAR(end.y, 1.015 * b.y, 0.01);
+        EXPECT_NEAR(end.z, 1.015 * b.z, 0.01);
     }
 }
 
