@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -53,9 +54,21 @@ void reap_ending_commands()
             g_usleep(1000);
 }
 
+pid_t program_pid; // the parent a spawned command expects
+
 // In the child before exec: its own process group, so that ending the trace
-// reaches whatever the command has started as well.
-void child_setup(gpointer) { setpgid(0, 0); }
+// reaches whatever the command has started as well. Outside the terminal's
+// group the command no longer gets the terminal's Ctrl-C, so it is tied to
+// the program instead: when the program dies in any way (a signal, a lost
+// display, exit from the texture loader), the command is terminated rather
+// than tracing on for nobody.
+void child_setup(gpointer)
+{
+    setpgid(0, 0);
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != program_pid) // the program died before the line above
+        _exit(127);
+}
 
 // Starts traceroute on trace_target with its output on a pipe. Returns the
 // pipe's read end, or -1 when the command cannot be started.
@@ -66,6 +79,7 @@ int spawn_traceroute()
         error_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
     // "--" keeps a target that begins with "-" from being taken as an option.
     const gchar *argv[] = {"traceroute", "-q", "2", "-w", "20", "--", trace_target, nullptr};
+    program_pid = getpid();
     GPid pid = 0;
     int out_fd = -1;
     GError *error = nullptr;

@@ -1,6 +1,7 @@
 // The built program as a user starts it: a trace from the command line or
 // from standard input, and the window closed while a trace still runs.
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <functional>
 #include <sys/stat.h>
@@ -117,6 +118,37 @@ TEST_F(TraceProgram, ClosingTheWindowDuringATraceLeavesNoProcess)
         char state = process_state(sleeper);
         return state == 0 || state == 'Z';
     }, 3000));
+}
+
+// Ctrl-C in the terminal reaches only the program (the command runs in a
+// group of its own): the command must end with it, not trace on for nobody.
+TEST_F(TraceProgram, CommandEndsWhenTheProgramIsInterrupted)
+{
+    std::string bin = home.file("bin");
+    mkdir(bin.c_str(), 0755);
+    // One process, like the real traceroute, that would never write again.
+    ASSERT_TRUE(write_file(bin + "/traceroute", "#!/bin/sh\necho $PPID > '" +
+                                                    home.file("parent") + "'\necho $$ > '" +
+                                                    home.file("pid") + "'\nexec sleep 600\n"));
+    chmod((bin + "/traceroute").c_str(), 0755);
+    const char *path = getenv("PATH");
+    options.env.push_back("PATH=" + bin + ":" + (path ? path : "/usr/bin:/bin"));
+
+    std::thread interrupter([&] {
+        if (eventually([&] { return read_pid(home.file("pid")) > 0; }, 15000))
+            kill((pid_t)read_pid(home.file("parent")), SIGINT);
+    });
+    RunResult run = run_hopglobe({"stuck.example"}, options);
+    interrupter.join();
+    EXPECT_EQ(run.exit_code, 128 + SIGINT) << run.err;
+
+    long command = read_pid(home.file("pid"));
+    ASSERT_GT(command, 0);
+    EXPECT_TRUE(eventually([&] {
+        char state = process_state(command);
+        return state == 0 || state == 'Z';
+    }, 3000)) << "the command outlived the program";
+    kill((pid_t)command, SIGKILL);
 }
 
 // Both ways of starting a trace at start-up, before the main window exists.
