@@ -1,8 +1,11 @@
 #include "trace/new_trace_dialog.h"
 
+#include <cstring>
+
 #include "app/fixed_text.h"
 #include "app/i18n.h"
 #include "app/main_window.h"
+#include "app/message_box.h"
 #include "globe/scene.h"
 #include "trace/host_list.h"
 #include "trace/trace_runner.h"
@@ -29,7 +32,17 @@ gint start_new_trace(GtkWidget *, gpointer entry)
         new_trace_dialog(nullptr, nullptr);
         return TRUE;
     }
-    copy_text(trace_target, text); // the entry counts characters, the field bytes
+    // The entry counts characters, the field bytes: a long name in a
+    // non-Latin script can still be too long, and a cut name would be
+    // another host. It is refused whole and the running trace goes on.
+    if (strlen(text) >= sizeof trace_target) {
+        gchar *refusal = g_strdup_printf(_("The target is too long (at most %d characters).\n"),
+                                         (int)sizeof trace_target - 1);
+        message_box(g_strchomp(refusal));
+        g_free(refusal);
+        return TRUE;
+    }
+    copy_text(trace_target, text);
     if (trace_stream_open())
         end_trace();
     line_length = 0;

@@ -1,4 +1,5 @@
 // The New trace dialog with the real toolkit and a stand-in traceroute.
+#include <algorithm>
 #include <cstring>
 
 #include <gtk/gtk.h>
@@ -116,6 +117,18 @@ TEST_F(NewTraceDialog, RefusedTargetsAndCancelChangeNothing)
         gtk_widget_destroy(fresh);
         pump_events();
     }
+    // 99 characters fit the entry but not trace_target: refused whole, with
+    // a box, since a cut name would be another host.
+    std::string wide;
+    for (int i = 0; i < 60; i++)
+        wide += "\xc3\xa5";
+    confirm(wide.c_str());
+    EXPECT_TRUE(dialogs_titled("New trace").empty());
+    std::vector<std::string> boxes = message_box_texts();
+    EXPECT_NE(std::find(boxes.begin(), boxes.end(),
+                        "The target is too long (at most 99 characters)."),
+              boxes.end());
+
     new_trace_dialog(nullptr, nullptr);
     pump_events();
     GtkWidget *dialog = only_dialog();
