@@ -13,6 +13,8 @@ constexpr GLuint GLOBE_LIST_BASE = 2;
 
 #include <gtk/gtk.h>
 
+#include "trace/host_list.h"
+
 extern int pick_mode;          // 1 while the scene is emitted for picking
 extern GLint globe_viewport[4]; // as read back after every size change
 
@@ -56,7 +58,12 @@ int pick_hop(int x, int y);
 // The selection pass of pick_hop: fills buffer with the hit records under
 // pixel (x, y) and returns glRenderMode's count (negative on overflow, 0
 // without a context).
-constexpr int SELECT_BUFFER_SIZE = 100;
+// Room for every hit record a scene can give, so that a route piled up in
+// one place cannot overflow it (100 words overflow from 13 hops in one
+// place seen from above, and the click on them then picks nothing): one
+// record of 4 words per name change, that is per marker (at most two per
+// hop) and per arc (at most one per hop), plus the globe's.
+constexpr int SELECT_BUFFER_SIZE = 4 * (3 * HOST_LIST_SIZE + 1);
 int pick_hit_records(int x, int y, GLuint buffer[SELECT_BUFFER_SIZE]);
 // The drag step after the pointer was read: turns the globe to (x, y) and
 // repaints; does nothing when the pointer has not moved.

@@ -372,6 +372,10 @@ TEST_F(GlobeView, PickFindsTheFirstMarkerOfTheWalkEvenBehindTheGlobe)
     EXPECT_EQ(pick_hop(centre.x, centre.y), 0);
     Pixel corner = {3, 3};
     EXPECT_EQ(pick_hop(corner.x, corner.y), -1);
+    // A whole route in one city turned to the front: every hop's markers lie
+    // under the pixel, one hit record per marker, and the first still wins.
+    show_route(std::vector<Hop>(HOST_LIST_SIZE, Hop{0, 0, SOURCE_SITE}));
+    EXPECT_EQ(pick_hop(centre.x, centre.y), 0);
     Pixel bare = project_hop(-40, -40);
     EXPECT_EQ(pick_hop(bare.x, bare.y), -1);
 }
