@@ -115,6 +115,10 @@ int match_generic_table(const DbCache *table, HostRecord *record)
         return 0;
     for (int i = 0; i < table->count; i++) {
         const DbRecord &entry = table->entries[i];
+        // The files cannot hold an empty match string: a record without one
+        // comes from a blank or broken line, and must not claim every host.
+        if (entry.name[0] == '\0')
+            continue;
         if (contains_text(entry.name, record->name)) {
             take_position(record, entry);
             copy_info(record, entry.info);

@@ -28,6 +28,9 @@ void locate_host(int index);
 
 int match_host_file(const DbCache *table, HostRecord *record);
 int match_net_file(const DbCache *table, HostRecord *record);
+// 1 when the match string of a record occurs in the hop's name (the first
+// such record, in table order, gives the position and info). Records with an
+// empty match string, which only a blank or broken line gives, match nothing.
 int match_generic_table(const DbCache *table, HostRecord *record);
 // 1 when pattern occurs in text, with case; an empty pattern is in every text.
 int contains_text(const char *pattern, const char *text);

@@ -171,6 +171,27 @@ TEST_F(Resolver, MissingTablesAreEmptyTables)
     site_hosts_cache = saved[2];
 }
 
+TEST_F(Resolver, ABlankLineInAGenericFileMatchesNoHost)
+{
+    // A hand-edited file with a blank line: the line still counts as a
+    // record, but one without a match string must not claim every host.
+    std::string path = home.path() + "/.hopglobe/user_generic.cache";
+    write_file(path, "7 0 0n 7 0 0e\t-gbg-\t#personal generic\n\n");
+    DbCache *saved = user_generic_cache;
+    testing::internal::CaptureStdout();
+    user_generic_cache = load_generic_cache("user_generic.cache");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Found a user_generic.cache with 2 entries.\n");
+    ASSERT_EQ(user_generic_cache->count, 2);
+
+    HostRecord unknown = hop("nowhere.example.com", "203.0.113.9");
+    resolve_position(&unknown);
+    EXPECT_EQ(unknown.info_source, SOURCE_NONE);
+    HostRecord known = hop("r3-gbg-x.example.com", "203.0.113.9");
+    resolve_position(&known);
+    EXPECT_EQ(known.info_source, SOURCE_PERSONAL);
+    user_generic_cache = saved;
+}
+
 TEST_F(Resolver, LongDescriptionsAreCutBeforeAWholeCharacter)
 {
     DbCache *saved = user_generic_cache;
