@@ -26,7 +26,7 @@ if ((${#missing[@]})); then
     echo "Installing: ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive
     apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    apt-get install -y -qq "${missing[@]}" >/dev/null
   else
     echo "hopglobe needs these Debian packages. Install them with:" >&2
     echo "  sudo apt-get install ${missing[*]}" >&2
