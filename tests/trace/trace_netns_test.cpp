@@ -119,6 +119,10 @@ TEST(TraceNetns, RouteThroughTwoRouters)
     if (!refused.empty())
         GTEST_SKIP() << "cannot create network namespaces here (needs root): " << refused;
     std::string failed = chain.build();
+    // "ip -n" and "ip netns exec" enter the namespace with a mount namespace of
+    // their own; where the root is not a mount point (a chroot) they cannot.
+    if (failed.find("mount") != std::string::npos)
+        GTEST_SKIP() << "cannot enter network namespaces here: " << failed;
     ASSERT_EQ(failed, "");
 
     TempDir home;
