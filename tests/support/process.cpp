@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -125,4 +126,24 @@ RunResult run_command(const std::string &program, const std::vector<std::string>
 RunResult run_hopglobe(const std::vector<std::string> &args, const RunOptions &options)
 {
     return run_command(hopglobe_binary(), args, options);
+}
+
+char process_state(long pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    if (!std::getline(in, stat))
+        return 0;
+    // The command name in parentheses may hold blanks: the state follows
+    // the last closing parenthesis.
+    size_t paren = stat.rfind(')');
+    return paren == std::string::npos || paren + 2 >= stat.size() ? '?' : stat[paren + 2];
+}
+
+long read_pid(const std::string &path)
+{
+    std::ifstream in(path);
+    long pid = 0;
+    in >> pid;
+    return pid;
 }

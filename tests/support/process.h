@@ -28,3 +28,9 @@ RunResult run_hopglobe(const std::vector<std::string> &args,
 
 // Path of the built program.
 std::string hopglobe_binary();
+
+// State letter of process pid from /proc ('R', 'S', 'Z', ...), 0 when it is gone.
+char process_state(long pid);
+
+// A pid that a command wrote into a file; 0 while the file is not there.
+long read_pid(const std::string &path);

@@ -35,16 +35,6 @@ std::vector<Row> hop_rows()
 
 std::string progress_text() { return widget_text(progress_button); }
 
-static char process_state(pid_t pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat;
-    if (!std::getline(in, stat))
-        return 0;
-    size_t paren = stat.rfind(')');
-    return paren == std::string::npos || paren + 2 >= stat.size() ? '?' : stat[paren + 2];
-}
-
 bool process_ended(pid_t pid)
 {
     char state = process_state(pid);
@@ -52,14 +42,6 @@ bool process_ended(pid_t pid)
 }
 
 bool process_reaped(pid_t pid) { return process_state(pid) == 0; }
-
-pid_t read_pid(const std::string &path)
-{
-    std::ifstream in(path);
-    long pid = 0;
-    in >> pid;
-    return (pid_t)pid;
-}
 
 void TraceTest::SetUp()
 {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/process.h"
 #include "support/temp_dir.h"
 
 struct Row {
@@ -31,8 +32,6 @@ bool process_ended(pid_t pid);
 // True when pid has been reaped: no trace of it is left.
 bool process_reaped(pid_t pid);
 
-// Reads a pid a stand-in wrote into a file; 0 while the file is not there.
-pid_t read_pid(const std::string &path);
 
 // Main window open, no trace, empty lists, the current directory a fresh
 // temporary one (so "tracelog" lands there) and a directory of stand-in

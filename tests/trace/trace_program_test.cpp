@@ -16,25 +16,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// State letter of a process, 0 when it is gone.
-char process_state(long pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat;
-    if (!std::getline(in, stat))
-        return 0;
-    size_t paren = stat.rfind(')');
-    return paren == std::string::npos || paren + 2 >= stat.size() ? '?' : stat[paren + 2];
-}
-
-long read_pid(const std::string &path)
-{
-    std::ifstream in(path);
-    long pid = 0;
-    in >> pid;
-    return pid;
-}
-
 bool eventually(const std::function<bool()> &condition, int timeout_ms)
 {
     auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
