@@ -1,7 +1,6 @@
 #include "trace/trace_fixture.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -2,7 +2,6 @@
 // from standard input, and the window closed while a trace still runs.
 #include <chrono>
 #include <csignal>
-#include <fstream>
 #include <functional>
 #include <sys/stat.h>
 #include <thread>
