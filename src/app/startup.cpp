@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <GL/gl.h>
+#include <GL/glx.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <gtkgl/gdkgl.h>
 
@@ -25,6 +28,12 @@
 #include "trace/trace_state.h"
 
 namespace {
+
+// Exit statuses: 0 for a normal end (and after --help or --version), 1 for
+// a fatal error (no OpenGL, a texture that cannot be read), 2 for a command
+// line that cannot be followed (the usage text is printed).
+constexpr int EXIT_FATAL = 1;
+constexpr int EXIT_USAGE = 2;
 
 constexpr int MIN_LOD = 0;
 constexpr int MAX_LOD = 8;
@@ -62,6 +71,40 @@ int read_lod(const char *text)
     return (int)value;
 }
 
+// The largest texture side the driver reports, asked through a context on a
+// small window that is never shown, before any texture is loaded; 0 when it
+// cannot be asked.
+int driver_texture_limit()
+{
+    int attributes[] = {GDK_GL_RGBA,       GDK_GL_RED_SIZE,   1, GDK_GL_GREEN_SIZE, 1,
+                        GDK_GL_BLUE_SIZE,  1,                 GDK_GL_DEPTH_SIZE, 1,
+                        GDK_GL_DOUBLEBUFFER, GDK_GL_NONE};
+    GdkVisual *visual = gdk_gl_choose_visual(attributes);
+    if (visual == nullptr)
+        return 0;
+    GdkWindowAttr window_attributes = {};
+    window_attributes.width = 1;
+    window_attributes.height = 1;
+    window_attributes.wclass = GDK_INPUT_OUTPUT;
+    window_attributes.window_type = GDK_WINDOW_TOPLEVEL;
+    window_attributes.visual = visual;
+    window_attributes.colormap = gdk_colormap_new(visual, FALSE);
+    GdkWindow *window = gdk_window_new(nullptr, &window_attributes,
+                                       GDK_WA_VISUAL | GDK_WA_COLORMAP);
+    g_object_unref(window_attributes.colormap);
+    GdkGLContext *context = gdk_gl_context_attrlist_share_new(attributes, nullptr, TRUE);
+    GLint limit = 0;
+    if (window && context && gdk_gl_make_current(window, context)) {
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
+        glXMakeCurrent(GDK_DISPLAY(), None, nullptr);
+    }
+    if (context)
+        gdk_gl_context_unref(context);
+    if (window)
+        gdk_window_destroy(window);
+    return limit;
+}
+
 struct CommandLine {
     int target_given = 0;
     int standard_input = 0;
@@ -85,7 +128,7 @@ int read_command_line(int argc, char **argv, CommandLine &line)
         if (strcmp(arg, "--texture") == 0 || strcmp(arg, "-T") == 0) {
             if (i + 1 >= argc) {
                 print_usage();
-                return 0;
+                return EXIT_USAGE;
             }
             if (line.texture_given)
                 g_print("%s", _("Two textures specified! Using second one.\n"));
@@ -98,24 +141,25 @@ int read_command_line(int argc, char **argv, CommandLine &line)
             line.standard_input = 1;
             continue;
         }
-        if (strcmp(arg, "--LOD") == 0) {
+        // The usage text offers "--lod": both spellings are the option.
+        if (strcmp(arg, "--LOD") == 0 || strcmp(arg, "--lod") == 0) {
             if (i + 1 >= argc) {
                 print_usage();
-                return 0;
+                return EXIT_USAGE;
             }
             set_globe_lod(read_lod(argv[++i]));
             continue;
         }
         if (line.target_given) {
             print_usage();
-            return 0;
+            return EXIT_USAGE;
         }
         if (strlen(arg) >= sizeof trace_target) {
             // A cut name would be another host: refuse it whole.
             g_print(_("The target is too long (at most %d characters).\n"),
                     (int)sizeof trace_target - 1);
             print_usage();
-            return 0;
+            return EXIT_USAGE;
         }
         copy_text(trace_target, arg);
         line.target_given = 1;
@@ -146,8 +190,9 @@ int run_hopglobe(int argc, char **argv)
     setlocale(LC_NUMERIC, "C");
     if (!gdk_gl_query()) {
         g_print("%s", _("OpenGL not supported\n"));
-        return 0;
+        return EXIT_FATAL;
     }
+    limit_texture_side(driver_texture_limit());
     trackball_reset();
     trace_target[0] = '\0';
 

@@ -8,6 +8,13 @@
 #include <tiffio.h>
 
 EarthTexture *earth_texture;
+int texture_side_limit = TEXTURE_SIDE_LIMIT;
+
+void limit_texture_side(int driver_limit)
+{
+    if (driver_limit > 0 && driver_limit < TEXTURE_SIDE_LIMIT)
+        texture_side_limit = driver_limit;
+}
 
 // Ends the program: the globe cannot be shown without its map.
 static void refuse_texture(const char *path, const char *reason)
@@ -21,7 +28,21 @@ EarthTexture *load_earth_texture(const char *path)
     TIFF *tiff = TIFFOpen(path, "r");
     if (tiff == nullptr) {
         fprintf(stderr, "Couldn't load texture file %s\n", path);
-        exit(0);
+        exit(1);
+    }
+
+    // The header alone says how large the image is: one that no texture
+    // can hold is refused before anything is allocated for it, however
+    // small the file (a few bytes can claim gigabytes of pixels).
+    uint32_t claimed_width = 0, claimed_height = 0;
+    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &claimed_width);
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &claimed_height);
+    if (claimed_width > (uint32_t)texture_side_limit ||
+        claimed_height > (uint32_t)texture_side_limit) {
+        TIFFError(path, "Image of %u x %u pixels is too large for a texture: "
+                        "at most %d pixels a side",
+                  (unsigned)claimed_width, (unsigned)claimed_height, texture_side_limit);
+        exit(1);
     }
 
     EarthTexture *texture = static_cast<EarthTexture *>(malloc(sizeof(EarthTexture)));
@@ -40,11 +61,11 @@ EarthTexture *load_earth_texture(const char *path)
 
     uint32_t width = image.width;
     uint32_t height = image.height;
-    // A hostile header can ask for more than size_t holds; the product is
-    // checked before it reaches the allocator so it can never wrap short.
-    if (width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX ||
-        (uint64_t)width * height > SIZE_MAX / 4 / 2)
-        refuse_texture(path, "Image is too large to hold in memory");
+    // The prepared image may still name other sides than the tags read
+    // above: the same limit holds for it.
+    if (width == 0 || height == 0 || width > (uint32_t)texture_side_limit ||
+        height > (uint32_t)texture_side_limit)
+        refuse_texture(path, "Image is too large for a texture");
 
     size_t bytes = (size_t)width * height * 4;
     uint32_t *raster = static_cast<uint32_t *>(_TIFFmalloc((tmsize_t)bytes));

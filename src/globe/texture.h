@@ -12,8 +12,16 @@ struct EarthTexture {
 
 extern EarthTexture *earth_texture;
 
-// Decodes the TIFF at path. Ends the program with status 0 when the file
-// cannot be opened, 1 when it cannot be decoded (or is too large to hold).
+// The largest side, in pixels, that the loader accepts: what an OpenGL
+// texture is sure to hold, lowered to what the driver reports when start-up
+// can ask it (limit_texture_side, before any texture is loaded).
+constexpr int TEXTURE_SIDE_LIMIT = 16384;
+extern int texture_side_limit;
+void limit_texture_side(int driver_limit);
+
+// Decodes the TIFF at path. Ends the program with status 1 when the file
+// cannot be opened or decoded, or when its header claims a side above
+// texture_side_limit (refused before any pixel memory is allocated).
 EarthTexture *load_earth_texture(const char *path);
 
 // Hands the pixels to OpenGL (context current). Does nothing without pixels.

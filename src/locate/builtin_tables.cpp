@@ -8,9 +8,10 @@
 
 #include "app/i18n.h"
 
-// Codes are stored in the case the resolver has always compared with: a few
-// in lower case, the rest in capitals. "uk" stands where GB would. The names
-// are catalogue keys; AN, TF and UM have no position.
+// Codes are stored as they always were, a few in lower case and the rest in
+// capitals; the resolver compares them without regard to case. "uk" stands
+// where GB would. The names are catalogue keys; AN, TF and UM have no
+// position.
 constexpr CountryRow country_table[COUNTRY_COUNT] = {
     {38.53, -77.02, "gov", N_("US Government")},
     {42.5063, 1.5218, "ad", N_("Principalty of Andorra")},

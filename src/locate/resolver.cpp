@@ -34,13 +34,27 @@ void take_position(HostRecord *record, const DbRecord &found)
     record->valid = 1;
 }
 
+// DNS names are case-insensitive: "SE", "se" and "Se" are one label. Plain
+// ASCII folding, so that no locale (a Turkish dotless i) changes the answer.
+bool same_label(const char *a, const char *b)
+{
+    for (;; a++, b++) {
+        char x = *a >= 'A' && *a <= 'Z' ? char(*a - 'A' + 'a') : *a;
+        char y = *b >= 'A' && *b <= 'Z' ? char(*b - 'A' + 'a') : *b;
+        if (x != y)
+            return false;
+        if (x == '\0')
+            return true;
+    }
+}
+
 int match_country(HostRecord *record)
 {
     char suffix[8];
     host_suffix(record->name, suffix, sizeof suffix);
     for (int i = 0; i < COUNTRY_COUNT; i++) {
         const CountryRow &row = country_table[i];
-        if (strcmp(suffix, row.code) == 0) {
+        if (same_label(suffix, row.code)) {
             record->latitude = row.latitude;
             record->longitude = row.longitude;
             copy_info(record, _(row.name));

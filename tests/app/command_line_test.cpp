@@ -2,7 +2,6 @@
 // the exit code it ends with.
 #include <csignal>
 #include <fcntl.h>
-#include <fstream>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <string>
@@ -24,28 +23,6 @@ const std::string USAGE = VERSION_LINE +
                           "                   [--stdio | <site> ]\n"
                           "                   [--version]\n";
 const std::string TABLE_SIZES = "Known countries: 239\nBuilt-in database: 87\n";
-
-// Writes a minimal TIFF file whose header claims an image of width x height
-// 8-bit grey pixels, with almost no data behind it.
-void write_claimed_tiff(const std::string &path, uint32_t width, uint32_t height)
-{
-    struct Entry { uint16_t tag, type; uint32_t count, value; };
-    const Entry entries[] = {{256, 4, 1, width}, {257, 4, 1, height}, {258, 3, 1, 8},
-                             {259, 3, 1, 1},     {262, 3, 1, 1},      {273, 4, 1, 8},
-                             {277, 3, 1, 1},     {278, 4, 1, height}, {279, 4, 1, 16}};
-    std::ofstream out(path, std::ios::binary);
-    auto put16 = [&](uint16_t v) { out.put(char(v & 0xff)).put(char(v >> 8)); };
-    auto put32 = [&](uint32_t v) { put16(uint16_t(v & 0xffff)); put16(uint16_t(v >> 16)); };
-    out.write("II*\0", 4);
-    put32(8 + 16);
-    for (int i = 0; i < 16; i++)
-        out.put(0);
-    put16(sizeof entries / sizeof entries[0]);
-    for (const Entry &e : entries) {
-        put16(e.tag), put16(e.type), put32(e.count), put32(e.value);
-    }
-    put32(0);
-}
 
 // A two-channel separated (ink) image: a valid TIFF that the RGBA interface
 // refuses to convert.
@@ -73,6 +50,9 @@ protected:
         write_file(dir.file("not-a-tiff.tif"), "this is text, not an image\n");
         write_separated_tiff(dir.file("separated.tif"));
         write_claimed_tiff(dir.file("huge.tif"), 0x7fffffff, 0x7fffffff);
+        write_claimed_tiff(dir.file("wide.tif"), 16385, 1);
+        write_claimed_tiff(dir.file("tall.tif"), 1, 16385);
+        write_claimed_tiff(dir.file("square.tif"), 65535, 65535);
         options.env = {"HOME=" + dir.path(), "LANGUAGE=", "LC_ALL=C", "LANG=C"};
         options.directory = dir.path();
         options.timeout_seconds = 30;
@@ -105,21 +85,27 @@ TEST_F(CommandLine, ArgumentsThatEndTheProgramAtOnce)
         {{"-h"}, USAGE, 0},
         {{"--version", "--help"}, VERSION_LINE + "\n", 0},
         {{"--help", "--version"}, USAGE, 0},
+        // A command line that cannot be followed: the usage text, status 2.
         // "--stdio" counts as a target: a target after it is one too many.
-        {{"--stdio", "host.example"}, USAGE, 0},
-        {{"one.example", "two.example"}, USAGE, 0},
-        // The usage text says "--lod", but only "--LOD" is the option.
-        {{"--lod", "4"}, USAGE, 0},
-        // Options are compared whole and with case: these are targets.
-        {{"--Version", "x.example"}, USAGE, 0},
-        {{"--versionx", "x.example"}, USAGE, 0},
-        {{"-H", "x.example"}, USAGE, 0},
-        {{"--LODX", "x.example"}, USAGE, 0},
+        {{"--stdio", "host.example"}, USAGE, 2},
+        {{"one.example", "two.example"}, USAGE, 2},
+        // "--lod", as the usage text spells it, is the option like "--LOD":
+        // here it takes the 4, and the second target is one too many.
+        {{"--lod", "4", "one.example", "two.example"}, USAGE, 2},
+        {{"--lod", "12", "--version"}, "Level of detail 12 is out of range; using 8.\n" +
+                                           VERSION_LINE + "\n", 0},
+        // Otherwise options are compared whole and with case: these are targets.
+        {{"--Version", "x.example"}, USAGE, 2},
+        {{"--versionx", "x.example"}, USAGE, 2},
+        {{"-H", "x.example"}, USAGE, 2},
+        {{"--LODX", "x.example"}, USAGE, 2},
+        {{"--Lod", "x.example"}, USAGE, 2},
         // An option without its value.
-        {{"--texture"}, USAGE, 0},
-        {{"-T"}, USAGE, 0},
-        {{"--LOD"}, USAGE, 0},
-        {{"--LOD", "3", "--LOD"}, USAGE, 0},
+        {{"--texture"}, USAGE, 2},
+        {{"-T"}, USAGE, 2},
+        {{"--LOD"}, USAGE, 2},
+        {{"--lod"}, USAGE, 2},
+        {{"--LOD", "3", "--LOD"}, USAGE, 2},
         // Options before the end take effect first.
         {{"-T", "@map.tif", "--version"}, VERSION_LINE + "\n", 0},
         {{"--texture", "@map.tif", "-T", "@other.tif", "--version"},
@@ -132,7 +118,7 @@ TEST_F(CommandLine, ArgumentsThatEndTheProgramAtOnce)
          "Level of detail 99999999999999999999 is out of range; using 8.\n" + VERSION_LINE + "\n", 0},
         {{"--LOD", "8", "--LOD", "word", "--version"}, VERSION_LINE + "\n", 0},
         // A cut name would be another host: too long a target is refused whole.
-        {{long_target}, "The target is too long (at most 99 characters).\n" + USAGE, 0},
+        {{long_target}, "The target is too long (at most 99 characters).\n" + USAGE, 2},
     };
     for (const EndsAtOnce &c : cases) {
         std::string shown;
@@ -153,15 +139,20 @@ TEST_F(CommandLine, UnreadableTexturesEndTheProgram)
         int exit_code;
         std::string err_contains;
     };
+    // Every texture that cannot be shown is a fatal error: status 1.
     const std::vector<Case> cases = {
-        {{"-T", "@missing.tif", "--version"}, 0, "Couldn't load texture file "},
-        {{"--texture", "@not-a-tiff.tif", "--version"}, 0, "Couldn't load texture file "},
+        {{"-T", "@missing.tif", "--version"}, 1, "Couldn't load texture file "},
+        {{"--texture", "@not-a-tiff.tif", "--version"}, 1, "Couldn't load texture file "},
         // Opens as a TIFF, but libtiff cannot convert it to RGBA.
         {{"-T", "@separated.tif", "--version"}, 1, "separated.tif: "},
-        // A header whose width x height x 4 does not fit in memory.
-        {{"-T", "@huge.tif", "--version"}, 1, "too large"},
+        // Headers claiming more than a texture can hold, refused by the
+        // header alone, with the file named.
+        {{"-T", "@huge.tif", "--version"}, 1, "huge.tif: Image of 2147483647 x 2147483647"},
+        {{"-T", "@wide.tif", "--version"}, 1, "wide.tif: Image of 16385 x 1 pixels is too large"},
+        {{"-T", "@tall.tif", "--version"}, 1, "tall.tif: Image of 1 x 16385 pixels is too large"},
+        {{"-T", "@square.tif", "--version"}, 1, "square.tif: Image of 65535 x 65535"},
         // The first texture is loaded (and fails) before the second is named.
-        {{"-T", "@missing.tif", "-T", "@map.tif", "--version"}, 0, "missing.tif"},
+        {{"-T", "@missing.tif", "-T", "@map.tif", "--version"}, 1, "missing.tif"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args[1]);
@@ -246,7 +237,7 @@ TEST(CommandLineWithoutOpenGL, RefusesBeforeReadingOptions)
     for (const char *option : {"--version", "--help"}) {
         RunResult r = run_hopglobe({option}, options);
         EXPECT_EQ(r.out, "OpenGL not supported\n") << option;
-        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.exit_code, 1) << "no OpenGL is a fatal error";
     }
 }
 

@@ -114,18 +114,12 @@ TEST_F(Resolver, TakesTheFirstSourceInOrderOfTrust)
          59.33, "Sweden"},
         {"country code in lower case", "host.example.se", "203.0.113.4", SOURCE_SUFFIX, 59.33,
          "Kingdom of Sweden"},
-        {"country code in capitals", "host.example.IT", "203.0.113.4", SOURCE_SUFFIX, 41.9028,
-         "Italy"},
         {"generic domain gov", "www.agency.gov", "203.0.113.4", SOURCE_SUFFIX, 38.53,
          "US Government"},
         {"a row without position still matches", "host.TF", "203.0.113.4", SOURCE_SUFFIX, 0,
          "French Southern Territories"},
         {"lower-case city is no built-in row", "amsterdam.example.com", "203.0.113.4",
          SOURCE_NONE, 0, "I don't know where this is!"},
-        {"capitals of a lower-case code", "host.example.SE", "203.0.113.4", SOURCE_NONE, 0,
-         "I don't know where this is!"},
-        {"lower case of a capital code", "host.example.it", "203.0.113.4", SOURCE_NONE, 0,
-         "I don't know where this is!"},
         {"com", "host.example.com", "203.0.113.4", SOURCE_NONE, 0, "I don't know where this is!"},
         {"longer label that starts with a code", "host.example.govt", "203.0.113.4", SOURCE_NONE,
          0, "I don't know where this is!"},
@@ -142,6 +136,50 @@ TEST_F(Resolver, TakesTheFirstSourceInOrderOfTrust)
         EXPECT_EQ(record.valid, 1);
         EXPECT_DOUBLE_EQ(record.latitude, c.latitude);
         EXPECT_STREQ(record.info, c.info);
+    }
+}
+
+// Host names are case-insensitive: the last label finds its country in any
+// case, whichever case the table stores the code in.
+TEST_F(Resolver, CountryBySuffixInAnyCase)
+{
+    struct Case {
+        const char *name;
+        int source;
+        const char *info;
+        double latitude, longitude;
+    } cases[] = {
+        {"rtr.example.se", SOURCE_SUFFIX, "Kingdom of Sweden", 59.33, 18.08},
+        {"rtr.example.SE", SOURCE_SUFFIX, "Kingdom of Sweden", 59.33, 18.08},
+        {"rtr.example.Se", SOURCE_SUFFIX, "Kingdom of Sweden", 59.33, 18.08},
+        {"rtr.example.it", SOURCE_SUFFIX, "Italy", 41.9028, 12.4964},
+        {"rtr.example.It", SOURCE_SUFFIX, "Italy", 41.9028, 12.4964},
+        {"rtr.example.IT", SOURCE_SUFFIX, "Italy", 41.9028, 12.4964},
+        {"rtr.example.jp", SOURCE_SUFFIX, "Japan", 35.6762, 139.6503},
+        {"rtr.example.uk", SOURCE_SUFFIX, "United Kingdom", 51.5, 0},
+        {"rtr.example.UK", SOURCE_SUFFIX, "United Kingdom", 51.5, 0},
+        {"www.agency.gov", SOURCE_SUFFIX, "US Government", 38.53, -77.02},
+        {"www.agency.GOV", SOURCE_SUFFIX, "US Government", 38.53, -77.02},
+        {"www.agency.Gov", SOURCE_SUFFIX, "US Government", 38.53, -77.02},
+        // No row for these, in any case.
+        {"rtr.example.com", SOURCE_NONE, "I don't know where this is!", 0, 0},
+        {"rtr.example.COM", SOURCE_NONE, "I don't know where this is!", 0, 0},
+        {"rtr.example.gb", SOURCE_NONE, "I don't know where this is!", 0, 0},
+        {"rtr.example.GOVT", SOURCE_NONE, "I don't know where this is!", 0, 0},
+        // A name without a dot has the suffix "None", which is no code.
+        {"None", SOURCE_NONE, "I don't know where this is!", 0, 0},
+        {"rtr.example.None", SOURCE_NONE, "I don't know where this is!", 0, 0},
+        {"NO", SOURCE_NONE, "I don't know where this is!", 0, 0},
+        {"rtr.example.NO", SOURCE_SUFFIX, "Kingdom of Norway", 59.9139, 10.7522},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        HostRecord record = hop(c.name, "203.0.113.4");
+        resolve_position(&record);
+        EXPECT_EQ(record.info_source, c.source);
+        EXPECT_STREQ(record.info, c.info);
+        EXPECT_NEAR(record.latitude, c.latitude, 1e-9);
+        EXPECT_NEAR(record.longitude, c.longitude, 1e-9);
     }
 }
 
