@@ -1,0 +1,68 @@
+// A hop placed by its country suffix in the real program: a listing on
+// standard input whose second hop ends in ".it" shows a yellow marker at
+// Italy's position. Runs the built program under the X server in DISPLAY.
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "support/program_screen.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// The first hop is found in the built-in site table (a green marker, and no
+// warning box about the user's own site); the second only by its suffix,
+// written in lower case as DNS names usually are.
+const char LISTING[] =
+    "traceroute to www.example.it (203.0.113.80), 30 hops max, 60 byte packets\n"
+    " 1  Stockholm-bras1.isp.example.se (198.51.100.9)  4.871 ms  4.902 ms\n"
+    " 2  rtr1.roma.example.it (203.0.113.80)  41.512 ms  41.463 ms\n";
+
+const double ITALY_LATITUDE = 41.9028, ITALY_LONGITUDE = 12.4964;
+
+// How far the most yellow pixel near (x, y) lies above its blue: a lit
+// yellow marker is bright in red and green and dark in blue, the map around
+// Rome (sea, green and brown land) is not.
+int yellow_lead(const Screen &screen, int x, int y)
+{
+    int best = -255;
+    for (int dy = -2; dy <= 2; dy++)
+        for (int dx = -2; dx <= 2; dx++) {
+            const unsigned char *p = screen.at(x + dx, y + dy);
+            if (p[0] > 150 && p[1] > 150)
+                best = std::max(best, std::min((int)p[0], (int)p[1]) - (int)p[2]);
+        }
+    return best;
+}
+
+TEST(CountryMarker, LowerCaseItalianHopIsYellowAtItaly)
+{
+    ASSERT_NE(getenv("DISPLAY"), nullptr);
+    ASSERT_EQ(system("command -v xdotool >/dev/null && command -v import >/dev/null"), 0)
+        << "needs xdotool and ImageMagick's import";
+    TempDir home;
+    ASSERT_EQ(mkdir(home.file(".hopglobe").c_str(), 0755), 0);
+    ASSERT_TRUE(write_file(home.file("listing.txt"), LISTING));
+    Program program(home, home.file("listing.txt"));
+    std::string main = window_named("^Hopglobe version");
+    ASSERT_FALSE(main.empty()) << read_file(home.file("program.log"));
+
+    int lead = -255;
+    for (int attempt = 0; attempt < 40 && lead <= 100; attempt++) {
+        Screen screen = screenshot(home);
+        int x, y;
+        if (screen.width > 0 &&
+            project(screen, geometry_of(main), ITALY_LATITUDE, ITALY_LONGITUDE, &x, &y))
+            lead = yellow_lead(screen, x, y);
+        if (lead <= 100)
+            usleep(250 * 1000);
+    }
+    EXPECT_GT(lead, 100) << "no yellow marker at Italy's position";
+    EXPECT_TRUE(program.running());
+}
+
+} // namespace

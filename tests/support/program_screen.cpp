@@ -1,0 +1,142 @@
+#include "support/program_screen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "support/process.h"
+
+Program::Program(const TempDir &home, const std::string &listing)
+{
+    pid_ = fork();
+    if (pid_ == 0) {
+        int in = open(listing.c_str(), O_RDONLY);
+        int log = open(home.file("program.log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        if (in < 0 || log < 0 || chdir(home.path().c_str()) != 0)
+            _exit(127);
+        dup2(in, 0);
+        dup2(log, 1);
+        dup2(log, 2);
+        setenv("HOME", home.path().c_str(), 1);
+        setenv("LC_ALL", "C", 1);
+        unsetenv("LANGUAGE");
+        std::string binary = hopglobe_binary();
+        execl(binary.c_str(), binary.c_str(), "--stdio", (char *)nullptr);
+        _exit(127);
+    }
+}
+
+Program::~Program()
+{
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+bool Program::running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+
+std::string output_of(const std::string &command)
+{
+    std::string out;
+    FILE *pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return out;
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, pipe))
+        out += buffer;
+    pclose(pipe);
+    return out;
+}
+
+void xdotool(const std::string &arguments)
+{
+    std::string command = "xdotool " + arguments;
+    ASSERT_EQ(system(command.c_str()), 0) << command;
+}
+
+// The id of the shown window whose name matches pattern, waiting for it.
+std::string window_named(const std::string &pattern, int timeout_ms)
+{
+    for (int waited = 0; waited < timeout_ms; waited += 100) {
+        std::istringstream ids(output_of("xdotool search --onlyvisible --name '" + pattern +
+                                         "' 2>/dev/null"));
+        std::string id;
+        if (ids >> id)
+            return id;
+        usleep(100 * 1000);
+    }
+    return "";
+}
+
+Geometry geometry_of(const std::string &window)
+{
+    Geometry g;
+    std::istringstream lines(output_of("xdotool getwindowgeometry --shell " + window));
+    for (std::string line; std::getline(lines, line);) {
+        int value = atoi(line.c_str() + line.find('=') + 1);
+        if (line.rfind("X=", 0) == 0)
+            g.x = value;
+        else if (line.rfind("Y=", 0) == 0)
+            g.y = value;
+        else if (line.rfind("WIDTH=", 0) == 0)
+            g.width = value;
+        else if (line.rfind("HEIGHT=", 0) == 0)
+            g.height = value;
+    }
+    return g;
+}
+
+Screen screenshot(const TempDir &dir)
+{
+    Screen screen;
+    std::string path = dir.file("screen.ppm");
+    if (system(("import -window root -depth 8 ppm:" + path).c_str()) != 0)
+        return screen;
+    std::string data = read_file(path);
+    std::istringstream in(data);
+    std::string magic;
+    int max = 0;
+    in >> magic >> screen.width >> screen.height >> max;
+    in.get();
+    if (magic != "P6" || max != 255)
+        return Screen();
+    screen.pixels = data.substr((size_t)in.tellg());
+    if (screen.pixels.size() < (size_t)3 * screen.width * screen.height)
+        return Screen();
+    return screen;
+}
+
+// Where a point on the globe's surface lands on the screen, with the globe
+// unturned: the camera at (0, 0, 4) looks at the centre, 40 degrees high, in
+// the centred square of the globe area (top..bottom of the black area below
+// the menu bar, across the whole window).
+bool project(const Screen &screen, const Geometry &window, double latitude, double longitude,
+             int *sx, int *sy)
+{
+    int column = window.x + 2, top = window.y;
+    while (top < window.y + window.height && !screen.black(column, top))
+        top++;
+    int bottom = top;
+    while (bottom < window.y + window.height && screen.black(column, bottom))
+        bottom++;
+    int width = window.width, height = bottom - top;
+    if (height < 100)
+        return false;
+    int side = std::min(width, height);
+    double left = window.x + (width - side) / 2.0, upper = top + (height - side) / 2.0;
+    double phi = latitude * M_PI / 180, lambda = longitude * M_PI / 180;
+    double x = cos(phi) * sin(lambda), y = sin(phi), z = cos(phi) * cos(lambda);
+    double scale = (4.0 - z) * tan(20.0 * M_PI / 180);
+    *sx = (int)lround(left + side / 2.0 * (1 + x / scale));
+    *sy = (int)lround(upper + side / 2.0 * (1 - y / scale));
+    return true;
+}

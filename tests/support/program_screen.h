@@ -1,0 +1,64 @@
+// The real program on the X server in DISPLAY, seen from outside: started
+// in the background with a listing on standard input, driven with xdotool,
+// and looked at through screenshots taken with ImageMagick's import.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+
+#include "support/temp_dir.h"
+
+// The program started in the background with "--stdio" reading listing, in
+// directory home with HOME set to it; ended by its id when the object goes.
+// Its standard output and error go to home's "program.log".
+class Program {
+public:
+    Program(const TempDir &home, const std::string &listing);
+    ~Program();
+    Program(const Program &) = delete;
+    Program &operator=(const Program &) = delete;
+    bool running() const;
+
+private:
+    pid_t pid_ = -1;
+};
+
+// Standard output of a shell command.
+std::string output_of(const std::string &command);
+
+// Runs xdotool with arguments; a failure of it fails the test.
+void xdotool(const std::string &arguments);
+
+// The id of the shown window whose name matches pattern, waiting for it;
+// empty when none appears in time.
+std::string window_named(const std::string &pattern, int timeout_ms = 20000);
+
+struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+Geometry geometry_of(const std::string &window);
+
+struct Screen {
+    int width = 0, height = 0;
+    std::string pixels; // RGB, row by row
+
+    const unsigned char *at(int x, int y) const
+    {
+        return reinterpret_cast<const unsigned char *>(pixels.data()) + 3 * (y * width + x);
+    }
+    bool black(int x, int y) const
+    {
+        const unsigned char *p = at(x, y);
+        return p[0] < 8 && p[1] < 8 && p[2] < 8;
+    }
+};
+
+// The whole screen; width 0 when it could not be taken.
+Screen screenshot(const TempDir &dir);
+
+// Where a point on the globe's surface lands on the screen, with the globe
+// unturned, in the main window at window. False when the globe area cannot
+// be found on the screen.
+bool project(const Screen &screen, const Geometry &window, double latitude, double longitude,
+             int *sx, int *sy);
