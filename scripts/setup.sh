@@ -14,6 +14,7 @@ packages=(build-essential cmake pkg-config gettext
           traceroute xplanet-images libjpeg-turbo-progs libtiff-tools)
 if [[ ${1:-} == --tests ]]; then
   packages+=(libgtest-dev xvfb xauth xdotool x11-utils iproute2 imagemagick)
+  packages+=(mtr-tiny iputils-tracepath)  # the other listings, made by the route test
 fi
 
 missing=()

@@ -2,12 +2,14 @@
 
 #include <cstdio>
 
+#include <gdk/gdkkeysyms.h>
 #include <gtkgl/gtkglarea.h>
 
 #include "app/i18n.h"
 #include "app/version.h"
 #include "dialogs/dialogs.h"
 #include "globe/globe_view.h"
+#include "trace/listing_dialogs.h"
 #include "trace/new_trace_dialog.h"
 #include "trace/trace_runner.h"
 
@@ -30,7 +32,10 @@ gint quit_program(GtkWidget *, gpointer)
 struct MenuEntry {
     const char *label;
     GCallback handler;
+    guint control_key; // Ctrl + this key activates the item; 0 for none
 };
+
+static GtkAccelGroup *menu_keys; // the accelerators of the menu items
 
 static GtkWidget *build_menu(GtkWidget *bar, const char *title, const MenuEntry *entries,
                              int count, bool right)
@@ -45,6 +50,9 @@ static GtkWidget *build_menu(GtkWidget *bar, const char *title, const MenuEntry 
         gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
         if (entries[i].handler)
             g_signal_connect(item, "activate", entries[i].handler, nullptr);
+        if (entries[i].control_key)
+            gtk_widget_add_accelerator(item, "activate", menu_keys, entries[i].control_key,
+                                       GDK_CONTROL_MASK, GTK_ACCEL_VISIBLE);
         gtk_widget_show(item);
     }
     gtk_menu_item_set_submenu(GTK_MENU_ITEM(title_item), menu);
@@ -56,18 +64,22 @@ static GtkWidget *build_menu(GtkWidget *bar, const char *title, const MenuEntry 
 static GtkWidget *build_menu_bar()
 {
     static const MenuEntry file_entries[] = {
-        {N_("New..."), G_CALLBACK(new_trace_dialog)},
-        {nullptr, nullptr},
-        {N_("Quit"), G_CALLBACK(quit_program)},
+        {N_("New..."), G_CALLBACK(new_trace_dialog), 0},
+        {N_("Open listing..."), G_CALLBACK(open_listing_dialog), GDK_o},
+        {N_("Save listing..."), G_CALLBACK(save_listing_dialog), GDK_s},
+        {nullptr, nullptr, 0},
+        {N_("Quit"), G_CALLBACK(quit_program), 0},
     };
     static const MenuEntry database_entries[] = {
-        {N_("Add host..."), G_CALLBACK(add_host_dialog)},
-        {N_("Add net..."), G_CALLBACK(add_net_dialog)},
-        {N_("Add keyword..."), G_CALLBACK(add_keyword_dialog)},
+        {N_("Add host..."), G_CALLBACK(add_host_dialog), 0},
+        {N_("Add net..."), G_CALLBACK(add_net_dialog), 0},
+        {N_("Add keyword..."), G_CALLBACK(add_keyword_dialog), 0},
     };
     static const MenuEntry help_entries[] = {
-        {N_("About..."), G_CALLBACK(about_box)},
+        {N_("About..."), G_CALLBACK(about_box), 0},
     };
+    menu_keys = gtk_accel_group_new();
+    gtk_window_add_accel_group(GTK_WINDOW(main_window), menu_keys);
     GtkWidget *bar = gtk_menu_bar_new();
     build_menu(bar, _("File"), file_entries, G_N_ELEMENTS(file_entries), false);
     build_menu(bar, _("Database"), database_entries, G_N_ELEMENTS(database_entries), false);

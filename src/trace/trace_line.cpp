@@ -10,6 +10,7 @@
 #include "app/i18n.h"
 #include "app/message_box.h"
 #include "locate/resolver.h"
+#include "trace/listing_formats.h"
 #include "trace/trace_state.h"
 
 namespace {
@@ -52,6 +53,8 @@ void copy_span(char (&field)[N], const char *start, const char *end)
     copy_text(field, text.c_str());
 }
 
+} // namespace
+
 void store_silent_hop(HostRecord *list, int index)
 {
     HostRecord &record = list[index];
@@ -67,6 +70,8 @@ void store_silent_hop(HostRecord *list, int index)
     record.info_source = 0;
     record.valid = 1;
 }
+
+namespace {
 
 // Name, "(" address ")" and the first time, each read only when the ones
 // before it were found; what is missing keeps its old value.
@@ -103,6 +108,9 @@ void store_answered_hop(const char *line, HostRecord &record)
 
 TraceLine store_trace_line(const char *line, HostRecord *list)
 {
+    TraceLine other;
+    if (store_listing_line(line, list, &other))
+        return other;
     if (strncmp(line, "traceroute", 10) == 0)
         return {LINE_IGNORED, -1};
     if (contains_text("unknown host", line))

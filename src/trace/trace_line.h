@@ -26,6 +26,10 @@ struct TraceLine {
 // values.
 TraceLine store_trace_line(const char *line, HostRecord *list);
 
+// Stores record index as a hop without answer: "No response", the previous
+// record's position, no time, no source, valid.
+void store_silent_hop(HostRecord *list, int index);
+
 // Adds one character of trace output to the line being collected in buffer
 // (size bytes, *length characters so far). A "*" is dropped. A line longer
 // than the buffer keeps its first size - 2 characters; the rest up to its

@@ -15,6 +15,7 @@
 #include "globe/scene.h"
 #include "trace/new_trace_dialog.h"
 #include "trace/trace_line.h"
+#include "trace/trace_listing.h"
 #include "trace/trace_parser.h"
 #include "trace/trace_state.h"
 
@@ -161,6 +162,7 @@ gboolean trace_input(GIOChannel *, GIOCondition, gpointer)
     trace_got_output = 1;
     guint watch = trace_watch;
     for (ssize_t i = 0; i < got; i++) {
+        add_to_trace_listing(&chunk[i], 1);
         if (!add_line_char(chunk[i], line_buffer, LINE_BUFFER_SIZE, &line_length))
             continue;
         line_length = 0;
@@ -180,6 +182,19 @@ gboolean progress_tick(gpointer)
     return TRUE;
 }
 
+// Watches trace_fd: from here on its output makes the trace.
+void watch_trace_stream()
+{
+    // The first hop can take a while: the watch decides what the output
+    // means, so the window is never held up here.
+    trace_running = 1;
+    start_progress();
+    GIOChannel *channel = g_io_channel_unix_new(trace_fd);
+    trace_watch = g_io_add_watch(channel, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR),
+                                 trace_input, nullptr);
+    g_io_channel_unref(channel);
+}
+
 } // namespace
 
 void start_trace(int from_stdin)
@@ -187,6 +202,7 @@ void start_trace(int from_stdin)
     if (trace_stream_open()) // never two streams or watches
         end_trace();
     trace_got_output = 0;
+    clear_trace_listing();
     if (from_stdin) {
         trace_fd = STDIN_FD;
     } else {
@@ -198,14 +214,17 @@ void start_trace(int from_stdin)
             return;
         }
     }
-    // The first hop can take a while: the watch decides what the output
-    // means, so the window is never held up here.
-    trace_running = 1;
-    start_progress();
-    GIOChannel *channel = g_io_channel_unix_new(trace_fd);
-    trace_watch = g_io_add_watch(channel, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR),
-                                 trace_input, nullptr);
-    g_io_channel_unref(channel);
+    watch_trace_stream();
+}
+
+void start_listing_trace(int fd)
+{
+    if (trace_stream_open())
+        end_trace();
+    trace_got_output = 0;
+    clear_trace_listing();
+    trace_fd = fd;
+    watch_trace_stream();
 }
 
 void end_trace()

@@ -6,6 +6,10 @@
 // Starts a trace of trace_target; from_stdin 1 reads standard input instead.
 void start_trace(int from_stdin);
 
+// Starts a trace that reads the listing open on fd as standard input is
+// read; the trace owns fd and closes it when it ends.
+void start_listing_trace(int fd);
+
 // Closes the stream of the current trace (terminating a command still
 // running), removes the watch, clears trace_running, stops the indicator.
 void end_trace();

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "support/gtk_harness.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
 #include "trace/host_list.h"
+#include "trace/listing_dialogs.h"
 #include "trace/netns_route.h"
 #include "trace/trace_fixture.h"
 #include "trace/trace_runner.h"
@@ -31,4 +34,68 @@ TEST(NetnsRoute, EveryHopIsARow)
     }
     EXPECT_EQ(trace_running, 0);
     EXPECT_EQ(progress_text(), " ");
+    EXPECT_TRUE(file_exists("tracelog")) << "traceroute's errors go to the working directory";
+}
+
+namespace {
+
+// The listing a command prints, saved where the test can open it.
+std::string listing_of(const std::string &program, const std::vector<std::string> &args,
+                       const std::string &path)
+{
+    RunOptions options;
+    options.timeout_seconds = 60;
+    RunResult run = run_command(program, args, options);
+    EXPECT_EQ(run.exit_code, 0) << program << ": " << run.err;
+    EXPECT_TRUE(write_file(path, run.out));
+    return run.out;
+}
+
+std::vector<Row> rows_of_file(const std::string &path)
+{
+    open_listing_file(path.c_str());
+    EXPECT_TRUE(wait_until([] { return !trace_stream_open(); }, 10000));
+    return hop_rows();
+}
+
+} // namespace
+
+// The same route through mtr's two reports and tracepath: opened as listings
+// they give the rows and places traceroute's own listing gives. The narrow
+// report has no room for the addresses and shows the names alone.
+TEST(NetnsListings, MtrAndTracepathGiveTheTracerouteRows)
+{
+    ASSERT_NE(getenv(NETNS_INNER_FLAG), nullptr) << "run by trace_netns_test only";
+    open_main_window();
+    TempDir dir;
+    listing_of("traceroute", {"-q", "2", "-w", "20", NETNS_TARGET}, dir.file("traceroute.txt"));
+    std::vector<Row> expected = rows_of_file(dir.file("traceroute.txt"));
+    ASSERT_EQ(expected.size(), (size_t)NETNS_HOP_COUNT);
+    EXPECT_EQ(expected.back(), (Row{"2", NETNS_HOPS[2].name, NETNS_HOPS[2].address}));
+    std::vector<HostRecord> places(host_list, host_list + NETNS_HOP_COUNT);
+    std::vector<Row> names_only = expected;
+    for (Row &row : names_only)
+        row.address = "";
+
+    struct {
+        const char *program;
+        std::vector<std::string> args;
+        const std::vector<Row> &rows;
+    } listings[] = {
+        {"mtr", {"--report", "-c", "2", NETNS_TARGET}, names_only},
+        {"mtr", {"--report-wide", "-b", "-c", "2", NETNS_TARGET}, expected},
+        {"tracepath", {"-b", NETNS_TARGET}, expected},
+    };
+    for (const auto &l : listings) {
+        std::string path = dir.file("listing.txt");
+        std::string text = listing_of(l.program, l.args, path);
+        SCOPED_TRACE(std::string(l.program) + " " + l.args[0] + ":\n" + text);
+        EXPECT_EQ(rows_of_file(path), l.rows);
+        ASSERT_EQ(hop_count(), NETNS_HOP_COUNT);
+        for (int i = 0; i < NETNS_HOP_COUNT; i++) {
+            EXPECT_EQ(host_list[i].latitude, places[i].latitude) << "hop " << i;
+            EXPECT_EQ(host_list[i].longitude, places[i].longitude) << "hop " << i;
+            EXPECT_EQ(host_list[i].info_source, places[i].info_source) << "hop " << i;
+        }
+    }
 }

@@ -112,7 +112,9 @@ private:
     bool made_netns_dir_ = false;
 };
 
-TEST(TraceNetns, RouteThroughTwoRouters)
+// Builds the route and runs the inner tests that match filter in its first
+// namespace, in a temporary HOME and working directory.
+void run_inside_route(const std::string &filter)
 {
     NamespaceChain chain;
     std::string refused = chain.create_first();
@@ -131,11 +133,20 @@ TEST(TraceNetns, RouteThroughTwoRouters)
     options.directory = home.path();
     options.timeout_seconds = 60;
     RunResult run = run_command("ip", {"netns", "exec", chain.first(), TRACE_NETNS_INNER,
-                                       "--gtest_filter=NetnsRoute.*"},
+                                       "--gtest_filter=" + filter},
                                 options);
     EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("[  PASSED  ] 1 test"), std::string::npos) << run.out;
-    EXPECT_TRUE(file_exists(home.file("tracelog")));
+}
+
+TEST(TraceNetns, RouteThroughTwoRouters)
+{
+    run_inside_route("NetnsRoute.*");
+}
+
+TEST(TraceNetns, MtrAndTracepathListingsOfTheRoute)
+{
+    run_inside_route("NetnsListings.*");
 }
 
 } // namespace

@@ -1,0 +1,112 @@
+#include "trace/listing_dialogs.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+#include "app/fixed_text.h"
+#include "app/i18n.h"
+#include "app/main_window.h"
+#include "app/message_box.h"
+#include "globe/scene.h"
+#include "trace/host_list.h"
+#include "trace/trace_listing.h"
+#include "trace/trace_runner.h"
+#include "trace/trace_state.h"
+
+namespace {
+
+void report(const char *format, const char *path, const char *reason)
+{
+    gchar *shown = g_filename_display_name(path);
+    gchar *text = reason ? g_strdup_printf(format, shown, reason) : g_strdup_printf(format, shown);
+    message_box(text);
+    g_free(text);
+    g_free(shown);
+}
+
+GtkWidget *file_chooser(const char *title, GtkFileChooserAction action, const char *accept)
+{
+    GtkWidget *chooser = gtk_file_chooser_dialog_new(
+        title, main_window ? GTK_WINDOW(main_window) : nullptr, action, GTK_STOCK_CANCEL,
+        GTK_RESPONSE_CANCEL, accept, GTK_RESPONSE_ACCEPT, nullptr);
+    gtk_dialog_set_default_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+    return chooser;
+}
+
+void chosen(GtkDialog *chooser, gint response, gpointer save)
+{
+    gchar *path = response == GTK_RESPONSE_ACCEPT
+                      ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser))
+                      : nullptr;
+    gtk_widget_destroy(GTK_WIDGET(chooser));
+    if (path == nullptr)
+        return;
+    if (save)
+        save_listing_file(path);
+    else
+        open_listing_file(path);
+    g_free(path);
+}
+
+} // namespace
+
+void open_listing_file(const char *path)
+{
+    std::string text;
+    if (!read_listing_file(path, &text)) {
+        report(_("Could not read %s: %s"), path, strerror(errno));
+        return;
+    }
+    if (!listing_has_hop_line(text)) {
+        report(_("%s is not a traceroute listing: no line in it describes a hop."), path,
+               nullptr);
+        return;
+    }
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        report(_("Could not read %s: %s"), path, strerror(errno));
+        return;
+    }
+    // As a new trace starts: the old one ends and its hops go.
+    if (trace_stream_open())
+        end_trace();
+    gchar *name = g_path_get_basename(path);
+    copy_text(trace_target, name);
+    g_free(name);
+    line_length = 0;
+    reset_host_list();
+    if (hop_list)
+        gtk_clist_clear(GTK_CLIST(hop_list));
+    redraw_scene();
+    start_listing_trace(fd);
+}
+
+void save_listing_file(const char *path)
+{
+    if (!write_listing_file(path, trace_listing()))
+        report(_("Could not write %s: %s"), path, strerror(errno));
+}
+
+gint open_listing_dialog(GtkWidget *, gpointer)
+{
+    GtkWidget *chooser =
+        file_chooser(_("Open listing"), GTK_FILE_CHOOSER_ACTION_OPEN, GTK_STOCK_OPEN);
+    g_signal_connect(chooser, "response", G_CALLBACK(chosen), nullptr);
+    gtk_widget_show(chooser);
+    return TRUE;
+}
+
+gint save_listing_dialog(GtkWidget *, gpointer)
+{
+    GtkWidget *chooser =
+        file_chooser(_("Save listing"), GTK_FILE_CHOOSER_ACTION_SAVE, GTK_STOCK_SAVE);
+    gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser), TRUE);
+    std::string name = trace_target[0] ? std::string(trace_target) + ".txt" : "traceroute.txt";
+    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), name.c_str());
+    g_signal_connect(chooser, "response", G_CALLBACK(chosen), GINT_TO_POINTER(1));
+    gtk_widget_show(chooser);
+    return TRUE;
+}

@@ -1,0 +1,68 @@
+#include "trace/trace_listing.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include "trace/host_list.h"
+#include "trace/trace_line.h"
+#include "trace/trace_state.h"
+
+namespace {
+std::string listing;
+} // namespace
+
+void clear_trace_listing() { listing.clear(); }
+
+void add_to_trace_listing(const char *bytes, size_t count) { listing.append(bytes, count); }
+
+const std::string &trace_listing() { return listing; }
+
+bool listing_has_hop_line(const std::string &text)
+{
+    static HostList scratch;
+    for (HostRecord &record : scratch)
+        record = HostRecord();
+    char buffer[LINE_BUFFER_SIZE];
+    int length = 0;
+    for (char c : text) {
+        if (!add_line_char(c, buffer, LINE_BUFFER_SIZE, &length))
+            continue;
+        length = 0;
+        TraceLineKind kind = store_trace_line(buffer, scratch).kind;
+        if (kind == LINE_SILENT_HOP || kind == LINE_ANSWERED_HOP)
+            return true;
+    }
+    return false;
+}
+
+bool read_listing_file(const char *path, std::string *text)
+{
+    FILE *file = fopen(path, "rb");
+    if (file == nullptr)
+        return false;
+    text->clear();
+    char chunk[4096];
+    size_t got;
+    while ((got = fread(chunk, 1, sizeof chunk, file)) > 0)
+        text->append(chunk, got);
+    bool failed = ferror(file);
+    int saved = errno;
+    fclose(file);
+    errno = saved;
+    return !failed;
+}
+
+bool write_listing_file(const char *path, const std::string &text)
+{
+    FILE *file = fopen(path, "wb");
+    if (file == nullptr)
+        return false;
+    bool written = fwrite(text.data(), 1, text.size(), file) == text.size();
+    int saved = errno;
+    if (fclose(file) != 0 && written) {
+        saved = errno;
+        written = false;
+    }
+    errno = saved;
+    return written;
+}

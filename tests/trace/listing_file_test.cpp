@@ -1,0 +1,183 @@
+// File > Open listing... and Save listing... in the real toolkit: a route
+// saved and opened again, refused files, and the menu's choosers and keys.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gdk/gdkkeysyms.h>
+#include <gtest/gtest.h>
+
+#include "app/main_window.h"
+#include "support/gtk_harness.h"
+#include "trace/host_list.h"
+#include "trace/listing_dialogs.h"
+#include "trace/trace_fixture.h"
+#include "trace/trace_listing.h"
+#include "trace/trace_runner.h"
+#include "trace/trace_state.h"
+
+namespace {
+
+using ListingFile = TraceTest;
+
+const std::string EXAMPLE = HOPGLOBE_SOURCE_DIR "/examples/stockholm-london-newyork.txt";
+
+// What a hop is, without the list's selection.
+struct Hop {
+    std::string name, address, info;
+    int ping_ms, info_source, valid;
+    double latitude, longitude;
+    bool operator==(const Hop &o) const
+    {
+        return name == o.name && address == o.address && info == o.info &&
+               ping_ms == o.ping_ms && info_source == o.info_source && valid == o.valid &&
+               latitude == o.latitude && longitude == o.longitude;
+    }
+};
+std::ostream &operator<<(std::ostream &out, const Hop &h)
+{
+    return out << h.name << " " << h.address << " " << h.ping_ms << " ms " << h.latitude << ","
+               << h.longitude << " source " << h.info_source;
+}
+
+std::vector<Hop> hops()
+{
+    std::vector<Hop> all;
+    for (const HostRecord &r : host_list)
+        all.push_back({r.name, r.address, r.info, r.ping_ms, r.info_source, r.valid, r.latitude,
+                       r.longitude});
+    return all;
+}
+
+std::vector<GtkWidget *> choosers()
+{
+    std::vector<GtkWidget *> found;
+    for (GtkWidget *w : shown_windows(main_window))
+        if (GTK_IS_FILE_CHOOSER_DIALOG(w))
+            found.push_back(w);
+    return found;
+}
+
+bool shows_box_with(const std::string &part)
+{
+    for (const std::string &text : message_box_texts())
+        if (text.find(part) != std::string::npos)
+            return true;
+    return false;
+}
+
+// Save writes the very bytes the trace read (the stars, the header and a
+// last line without its newline included); opening the file gives the same
+// rows and records, and so does a running trace ended by the open.
+TEST_F(ListingFile, SavedRouteOpensAsTheSameRoute)
+{
+    std::string listing = read_file(EXAMPLE) + " 10  cut-off.exam";
+    ASSERT_TRUE(write_file(dir.file("fed.txt"), listing));
+    write_stand_in("cat \"$DIR/fed.txt\"\n");
+    strcpy(trace_target, "www.example.com");
+    start_trace(0);
+    ASSERT_TRUE(wait_for_trace_end());
+    std::vector<Row> rows = hop_rows();
+    std::vector<Hop> records = hops();
+    ASSERT_EQ(rows.size(), 9u);
+    EXPECT_EQ(trace_listing(), listing);
+
+    save_listing_file(dir.file("saved.txt").c_str());
+    EXPECT_EQ(read_file(dir.file("saved.txt")), listing) << "not byte for byte what was read";
+
+    // A trace that never ends is running when the file is opened.
+    write_stand_in(std::string("echo ' 1  other.example (10.9.9.9)  1 ms'\n") + RUN_FOREVER);
+    reset_host_list();
+    gtk_clist_clear(GTK_CLIST(hop_list));
+    start_trace(0);
+    ASSERT_TRUE(wait_until([] { return hop_rows().size() == 1; }));
+    open_listing_file(dir.file("saved.txt").c_str());
+    ASSERT_TRUE(wait_for_trace_end());
+    EXPECT_EQ(hop_rows(), rows);
+    EXPECT_EQ(hops(), records);
+    EXPECT_EQ(trace_listing(), listing);
+    EXPECT_EQ(progress_text(), " ");
+    EXPECT_FALSE(shows_box_with("listing"));
+}
+
+// A file without any hop line is refused with a box and the route stays;
+// so is a file that cannot be read.
+TEST_F(ListingFile, FileWithoutHopsIsRefused)
+{
+    write_stand_in("cat '" + EXAMPLE + "'\n");
+    strcpy(trace_target, "www.example.com");
+    start_trace(0);
+    ASSERT_TRUE(wait_for_trace_end());
+    std::vector<Row> rows = hop_rows();
+    std::vector<Hop> records = hops();
+    std::string listing = trace_listing();
+
+    ASSERT_TRUE(write_file(dir.file("letter.txt"), "Hello,\nthe route is slow.\nRegards\n"));
+    open_listing_file(dir.file("letter.txt").c_str());
+    EXPECT_TRUE(shows_box_with("letter.txt is not a traceroute listing"))
+        << testing::PrintToString(message_box_texts());
+    EXPECT_FALSE(trace_stream_open());
+    close_extra_windows();
+
+    open_listing_file(dir.file("missing.txt").c_str());
+    EXPECT_TRUE(shows_box_with("Could not read"));
+    close_extra_windows();
+
+    EXPECT_EQ(hop_rows(), rows);
+    EXPECT_EQ(hops(), records);
+    EXPECT_EQ(trace_listing(), listing);
+}
+
+// The menu items open choosers on the main window, Ctrl+O and Ctrl+S too;
+// choosing a file in them opens or saves it.
+TEST_F(ListingFile, ChoosersFromTheMenuAndTheKeys)
+{
+    write_stand_in("cat '" + EXAMPLE + "'\n");
+    strcpy(trace_target, "www.example.com");
+    start_trace(0);
+    ASSERT_TRUE(wait_for_trace_end());
+
+    ASSERT_TRUE(gtk_accel_groups_activate(G_OBJECT(main_window), GDK_s, GDK_CONTROL_MASK));
+    ASSERT_TRUE(wait_until([] { return choosers().size() == 1; }));
+    GtkWidget *save = choosers()[0];
+    EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(save)), GTK_WINDOW(main_window));
+    EXPECT_EQ(gtk_file_chooser_get_action(GTK_FILE_CHOOSER(save)), GTK_FILE_CHOOSER_ACTION_SAVE);
+    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(save), dir.path().c_str());
+    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(save), "route.txt");
+    ASSERT_TRUE(wait_until([&] {
+        gchar *name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(save));
+        bool ready = name && dir.file("route.txt") == name;
+        g_free(name);
+        return ready;
+    }));
+    gtk_dialog_response(GTK_DIALOG(save), GTK_RESPONSE_ACCEPT);
+    EXPECT_TRUE(wait_until([] { return choosers().empty(); }));
+    EXPECT_EQ(read_file(dir.file("route.txt")), read_file(EXAMPLE));
+
+    reset_host_list();
+    gtk_clist_clear(GTK_CLIST(hop_list));
+    ASSERT_TRUE(gtk_accel_groups_activate(G_OBJECT(main_window), GDK_o, GDK_CONTROL_MASK));
+    ASSERT_TRUE(wait_until([] { return choosers().size() == 1; }));
+    GtkWidget *open = choosers()[0];
+    EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(open)), GTK_WINDOW(main_window));
+    EXPECT_EQ(gtk_file_chooser_get_action(GTK_FILE_CHOOSER(open)), GTK_FILE_CHOOSER_ACTION_OPEN);
+    gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(open), dir.file("route.txt").c_str());
+    ASSERT_TRUE(wait_until([&] {
+        gchar *name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(open));
+        bool ready = name && dir.file("route.txt") == name;
+        g_free(name);
+        return ready;
+    }));
+    gtk_dialog_response(GTK_DIALOG(open), GTK_RESPONSE_ACCEPT);
+    ASSERT_TRUE(wait_until([] { return hop_rows().size() == 9 && !trace_stream_open(); }));
+    EXPECT_EQ(hop_rows()[8], (Row{"8", "www.example.com", "203.0.113.80"}));
+
+    // Cancel changes nothing.
+    ASSERT_TRUE(gtk_accel_groups_activate(G_OBJECT(main_window), GDK_o, GDK_CONTROL_MASK));
+    ASSERT_TRUE(wait_until([] { return choosers().size() == 1; }));
+    gtk_dialog_response(GTK_DIALOG(choosers()[0]), GTK_RESPONSE_CANCEL);
+    EXPECT_TRUE(wait_until([] { return choosers().empty(); }));
+    EXPECT_EQ(hop_rows().size(), 9u);
+}
+
+} // namespace
