@@ -154,6 +154,14 @@ GtkWidget *build_form(NewRecordKind *kind)
         gtk_table_attach_defaults(GTK_TABLE(table), entry, 1, 2, row, row + 1);
         g_signal_connect(entry, "changed", G_CALLBACK(mark_new_record_edited), kind);
         kind->entries[kind->rows[row].field] = entry;
+        // A host line has no room for a description: rather than take text
+        // that would be lost, the row is shown unusable and says why.
+        if (kind->kind == HOST_RECORD && kind->rows[row].field == FIELD_INFO) {
+            gtk_editable_set_editable(GTK_EDITABLE(entry), FALSE);
+            gtk_widget_set_sensitive(entry, FALSE);
+            gtk_widget_set_tooltip_text(entry, host_info_not_kept_text());
+            gtk_widget_set_tooltip_text(caption, host_info_not_kept_text());
+        }
     }
     return table;
 }

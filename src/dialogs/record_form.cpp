@@ -86,23 +86,52 @@ std::string check_info(const FormEntry &entry)
     return "";
 }
 
+// A latitude or longitude: a decimal number within -limit..limit.
+std::string check_coordinate(const FormEntry &entry, double limit)
+{
+    double value = 0;
+    if (read_coordinate(text_of(entry), &value) && value >= -limit && value <= limit)
+        return "";
+    gchar *text = g_strdup_printf(_("The entry \"%s\" must hold a number of degrees\n"
+                                    "from %d to %d, written with a decimal point\n"
+                                    "(for example 23.456 or -123.45).\n"
+                                    "The record was not stored."),
+                                  entry_name(entry).c_str(), -(int)limit, (int)limit);
+    std::string result = text;
+    g_free(text);
+    return result;
+}
+
+std::string check_position(const RecordForm &form)
+{
+    std::string problem = check_coordinate(form.latitude, LATITUDE_LIMIT);
+    if (problem.empty())
+        problem = check_coordinate(form.longitude, LONGITUDE_LIMIT);
+    return problem;
+}
+
 constexpr int NAME_LENGTH = sizeof(DbRecord::name) - 1;
 constexpr int ADDRESS_LENGTH = sizeof(DbRecord::address) - 1;
 
+// The entries from the top of each dialog: the key words, the position,
+// then the description.
 std::string check_form(RecordKind kind, const RecordForm &form)
 {
     std::string problem;
     switch (kind) {
     case HOST_RECORD:
-        if ((problem = check_word(form.name, NAME_LENGTH)).empty())
-            problem = check_word(form.address, ADDRESS_LENGTH);
+        if ((problem = check_word(form.name, NAME_LENGTH)).empty() &&
+            (problem = check_word(form.address, ADDRESS_LENGTH)).empty())
+            problem = check_position(form);
         break;
     case NETWORK_RECORD:
-        if ((problem = check_word(form.address, ADDRESS_LENGTH)).empty())
+        if ((problem = check_word(form.address, ADDRESS_LENGTH)).empty() &&
+            (problem = check_position(form)).empty())
             problem = check_info(form.info);
         break;
     case GENERIC_RECORD:
-        if ((problem = check_word(form.name, NAME_LENGTH)).empty())
+        if ((problem = check_word(form.name, NAME_LENGTH)).empty() &&
+            (problem = check_position(form)).empty())
             problem = check_info(form.info);
         break;
     }
@@ -111,12 +140,40 @@ std::string check_form(RecordKind kind, const RecordForm &form)
 
 } // namespace
 
-double read_coordinate(const char *text)
+bool read_coordinate(const char *text, double *value)
 {
     if (text == nullptr)
-        return 0.0;
-    double value = atof(text);
-    return std::isfinite(value) ? value : 0.0;
+        return false;
+    const char *p = text;
+    while (*p == ' ' || *p == '\t')
+        p++;
+    const char *start = p;
+    if (*p == '-' || *p == '+')
+        p++;
+    int digits = 0, points = 0;
+    for (; (*p >= '0' && *p <= '9') || *p == '.'; p++) {
+        if (*p == '.')
+            points++;
+        else
+            digits++;
+    }
+    const char *end = p;
+    while (*p == ' ' || *p == '\t')
+        p++;
+    if (digits == 0 || points > 1 || *p != '\0')
+        return false;
+    // Read in the C locale's form whatever the user's language is.
+    std::string number(start, end);
+    double read = g_ascii_strtod(number.c_str(), nullptr);
+    if (!std::isfinite(read))
+        return false;
+    *value = read;
+    return true;
+}
+
+const char *host_info_not_kept_text()
+{
+    return _("Host records keep no description: this text is not stored.");
 }
 
 std::string build_db_record(RecordKind kind, const RecordForm &form, DbRecord *record)
@@ -125,8 +182,8 @@ std::string build_db_record(RecordKind kind, const RecordForm &form, DbRecord *r
     if (!problem.empty())
         return problem;
     memset(record, 0, sizeof *record);
-    record->latitude = read_coordinate(form.latitude.text);
-    record->longitude = read_coordinate(form.longitude.text);
+    read_coordinate(form.latitude.text, &record->latitude);
+    read_coordinate(form.longitude.text, &record->longitude);
     if (kind != GENERIC_RECORD)
         copy_text(record->address, form.address.text);
     if (kind != NETWORK_RECORD)

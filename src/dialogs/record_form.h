@@ -36,14 +36,23 @@ struct RecordForm {
 // characters of a line's description, one less than DbRecord::info holds).
 constexpr int STORED_INFO_LENGTH = 50;
 
-// A coordinate as atof reads it: a leading decimal number, the rest ignored,
-// 0.0 for a text that does not begin with a number. Values that are not
-// finite ("nan", "inf", 1e999) also give 0.0: the files can only hold
-// degrees, minutes and seconds.
-double read_coordinate(const char *text);
+// A coordinate as typed: true when the whole text, blanks and tabs around it
+// allowed, is a decimal number (an optional sign, digits with at most one
+// decimal point, which is a point in every language); *value is then that
+// number. Anything else ("", "abc", "12,5x", "1e2", "nan") gives false.
+bool read_coordinate(const char *text, double *value);
 
-// Checks the texts of kind against what its database file can hold and fills
-// record (all fields; the unused texts empty). Returns the empty text when
+// The ranges a typed position must lie in, bounds included.
+constexpr double LATITUDE_LIMIT = 90.0;
+constexpr double LONGITUDE_LIMIT = 180.0;
+
+// The translated notice that a host record keeps no description: the Info
+// entries of the host dialogs say so instead of taking text that is lost.
+const char *host_info_not_kept_text();
+
+// Checks the texts of kind against what its database file can hold (and the
+// coordinates against read_coordinate and their ranges) and fills record
+// (all fields; the unused texts empty). Returns the empty text when
 // the record may be stored; otherwise a translated message that names the
 // first entry, from the top, that cannot be stored and why, and record is
 // left in an unspecified state.

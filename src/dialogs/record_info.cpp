@@ -242,8 +242,13 @@ void build_record_info_window(int index)
     // Loading the values before "changed" is connected keeps them from
     // counting as an edit.
     show_record(index, true);
-    for (GtkWidget *entry : {shown.latitude, shown.longitude, shown.info})
+    for (GtkWidget *entry : {shown.latitude, shown.longitude})
         g_signal_connect(entry, "changed", G_CALLBACK(mark_record_info_edited), nullptr);
+    // The hop is stored as a host line, which has no room for a
+    // description: the Info text is shown, but cannot be edited into
+    // something that would be lost.
+    gtk_editable_set_editable(GTK_EDITABLE(shown.info), FALSE);
+    gtk_widget_set_tooltip_text(shown.info, host_info_not_kept_text());
 
     GtkWidget *ok = add_action_button(_("OK"), G_CALLBACK(save_record_info));
     g_signal_connect(ok, "clicked", G_CALLBACK(close_record_info), record_info_window);

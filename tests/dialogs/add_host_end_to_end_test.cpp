@@ -111,8 +111,9 @@ TEST(AddHostEndToEnd, TypedHostIsPlacedGreenInTheNextTrace)
                 xdotool("key Tab");
             xdotool(std::string("type --delay 15 ") + text);
         }
-        // Past Info to OK, the first button, which Return presses.
-        xdotool("key Tab Tab Return");
+        // On to OK, the first button, which Return presses: the Info row of
+        // a host takes no text and no focus.
+        xdotool("key Tab Return");
         for (int i = 0; i < 50 && read_file(hosts_file).empty(); i++)
             usleep(100 * 1000);
         EXPECT_EQ(read_file(hosts_file), "192.0.2.77 gw.e2e.example.net 30 0 0n 20 0 0e\n");

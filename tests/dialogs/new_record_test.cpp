@@ -132,7 +132,6 @@ TEST_F(NewRecordDialog, EachKindStoresItsRecordInItsFile)
     type_into(dialog, "IP number:", "192.0.2.1");
     type_into(dialog, "Latitude:", "57.7");
     type_into(dialog, "Longitude:", "-123.45");
-    type_into(dialog, "Info:", "not kept in a host file");
     press(dialog, "OK");
     EXPECT_EQ(new_record_window("New host record"), nullptr);
     ASSERT_EQ(user_hosts_cache->count, 1);
@@ -151,14 +150,14 @@ TEST_F(NewRecordDialog, EachKindStoresItsRecordInItsFile)
 
     dialog = open(kinds[2]);
     type_into(dialog, "Match string:", "chalmers");
-    type_into(dialog, "Latitude:", "north");
+    type_into(dialog, "Latitude:", " 57.75 ");
     type_into(dialog, "Longitude:", "11.97");
     type_into(dialog, "Info:", "Campus, Gothenburg");
     press(dialog, "OK");
     ASSERT_EQ(user_generic_cache->count, 1);
-    EXPECT_EQ(user_generic_cache->entries[0].latitude, 0.0);
+    EXPECT_DOUBLE_EQ(user_generic_cache->entries[0].latitude, 57.75);
     EXPECT_EQ(read_file(home.file("user_generic.cache")),
-              "0 0 0n 11 58 12e\tchalmers\t#Campus, Gothenburg\n");
+              "57 45 0n 11 58 12e\tchalmers\t#Campus, Gothenburg\n");
     EXPECT_TRUE(message_box_texts().empty());
 }
 
@@ -180,6 +179,8 @@ TEST_F(NewRecordDialog, KnownHostNameReplacesPositionKeepingAddressAndLineCount)
     dialog = open_host();
     type_into(dialog, "Hostname:", "c.example.net");
     type_into(dialog, "IP number:", "192.0.2.3");
+    type_into(dialog, "Latitude:", "0");
+    type_into(dialog, "Longitude:", "0");
     press(dialog, "OK");
     EXPECT_EQ(lines_of(home.file("user_hosts.cache")).size(), 3u);
 }
@@ -208,7 +209,10 @@ TEST_F(NewRecordDialog, TextsTheFileCannotHoldAreRefusedAndTheDialogStays)
         GtkWidget *dialog = open(c.kind);
         ASSERT_NE(dialog, nullptr);
         for (const std::string &row : c.kind.rows)
-            type_into(dialog, row.c_str(), row == "IP number:" ? "10.1" : "ok");
+            type_into(dialog, row.c_str(),
+                      row == "IP number:" ? "10.1"
+                      : row == "Latitude:" || row == "Longitude:" ? "1"
+                                                                    : "ok");
         type_into(dialog, c.caption, c.text.c_str());
         press(dialog, "OK");
         EXPECT_EQ(new_record_window(c.kind.heading), dialog);
@@ -228,6 +232,8 @@ TEST_F(NewRecordDialog, TextsTheFileCannotHoldAreRefusedAndTheDialogStays)
     GtkWidget *dialog = open_host();
     type_into(dialog, "Hostname:", "my laptop");
     type_into(dialog, "IP number:", "192.0.2.5");
+    type_into(dialog, "Latitude:", "0");
+    type_into(dialog, "Longitude:", "0");
     press(dialog, "OK");
     ASSERT_EQ(new_record_window("New host record"), dialog);
     type_into(dialog, "Hostname:", "laptop.example.net");
@@ -242,6 +248,8 @@ TEST_F(NewRecordDialog, SaveThatCannotReachTheFileIsReportedAndKeptForTheRun)
     PersonalHome home(false);
     GtkWidget *dialog = open(kinds[1]);
     type_into(dialog, "IP number:", "10.2");
+    type_into(dialog, "Latitude:", "1");
+    type_into(dialog, "Longitude:", "2");
     type_into(dialog, "Info:", "Lab");
     press(dialog, "OK");
     EXPECT_EQ(new_record_window("New network record"), nullptr);
@@ -250,6 +258,104 @@ TEST_F(NewRecordDialog, SaveThatCannotReachTheFileIsReportedAndKeptForTheRun)
     EXPECT_NE(texts[0].find(home.file("user_networks.cache")), std::string::npos) << texts[0];
     ASSERT_EQ(user_networks_cache->count, 1);
     EXPECT_STREQ(user_networks_cache->entries[0].address, "10.2");
+}
+
+// What a coordinate entry takes, through the host dialog: the whole entry a
+// decimal number on the earth. A refusal names the entry, stores nothing and
+// keeps the dialog open.
+TEST_F(NewRecordDialog, TypedCoordinatesMustBeNumbersInRange)
+{
+    PersonalHome home;
+    struct Case {
+        const char *latitude, *longitude;
+        const char *refused; // entry named in the box, null when stored
+    } cases[] = {
+        {"59.33", " -123.45 ", nullptr}, {"90", "-180", nullptr},
+        {"", "18", "Latitude"},          {"abc", "18", "Latitude"},
+        {"12,5x", "18", "Latitude"},     {"91", "18", "Latitude"},
+        {"59", "-180.5", "Longitude"},   {"nan", "18", "Latitude"},
+        {"59", "1e999", "Longitude"},    {"59", "", "Longitude"},
+    };
+    int stored = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.latitude) + " / " + c.longitude);
+        GtkWidget *dialog = open_host();
+        ASSERT_NE(dialog, nullptr);
+        std::string name = "h" + std::to_string(stored) + ".example.net";
+        type_into(dialog, "Hostname:", name.c_str());
+        type_into(dialog, "IP number:", "192.0.2.9");
+        type_into(dialog, "Latitude:", c.latitude);
+        type_into(dialog, "Longitude:", c.longitude);
+        press(dialog, "OK");
+        std::vector<std::string> texts = message_box_texts();
+        if (c.refused == nullptr) {
+            EXPECT_EQ(new_record_window("New host record"), nullptr);
+            EXPECT_TRUE(texts.empty());
+            stored++;
+        } else {
+            EXPECT_EQ(new_record_window("New host record"), dialog) << "the dialog stays";
+            ASSERT_EQ(texts.size(), 1u);
+            EXPECT_NE(texts[0].find(std::string("\"") + c.refused + "\" must hold a number"),
+                      std::string::npos)
+                << texts[0];
+            EXPECT_NE(texts[0].find(c.refused[1] == 'a' ? "from -90 to 90" : "from -180 to 180"),
+                      std::string::npos)
+                << texts[0];
+        }
+        EXPECT_EQ(user_hosts_cache->count, stored);
+        EXPECT_EQ((int)lines_of(home.file("user_hosts.cache")).size(), stored);
+        close_extra_windows();
+    }
+    ASSERT_EQ(user_hosts_cache->count, 2);
+    EXPECT_DOUBLE_EQ(user_hosts_cache->entries[0].latitude, 59.33);
+    EXPECT_DOUBLE_EQ(user_hosts_cache->entries[0].longitude, -123.45);
+    EXPECT_DOUBLE_EQ(user_hosts_cache->entries[1].latitude, 90);
+    EXPECT_DOUBLE_EQ(user_hosts_cache->entries[1].longitude, -180);
+    EXPECT_EQ(lines_of(home.file("user_hosts.cache")).back(),
+              "192.0.2.9 h1.example.net 90 0 0n 180 0 0w");
+}
+
+// The network and generic dialogs follow the same rule.
+TEST_F(NewRecordDialog, EveryKindRefusesTheSameCoordinates)
+{
+    PersonalHome home;
+    for (const Kind &kind : {kinds[1], kinds[2]})
+        for (const char *bad : {"abc", "", "-91"}) {
+            SCOPED_TRACE(std::string(kind.heading) + " " + bad);
+            GtkWidget *dialog = open(kind);
+            ASSERT_NE(dialog, nullptr);
+            type_into(dialog, kind.rows[0].c_str(), "10.3");
+            type_into(dialog, "Latitude:", bad);
+            type_into(dialog, "Longitude:", "20");
+            press(dialog, "OK");
+            EXPECT_EQ(new_record_window(kind.heading), dialog);
+            std::vector<std::string> texts = message_box_texts();
+            ASSERT_EQ(texts.size(), 1u);
+            EXPECT_NE(texts[0].find("\"Latitude\" must hold a number"), std::string::npos);
+            close_extra_windows();
+        }
+    EXPECT_EQ(user_networks_cache->count + user_generic_cache->count, 0);
+}
+
+// A host line holds no description: the host dialog's Info row cannot take
+// text, and says why; the other two kinds store theirs.
+TEST_F(NewRecordDialog, HostInfoRowShowsItIsNotKept)
+{
+    GtkWidget *dialog = open_host();
+    GtkWidget *info = value_of(dialog, "Info:");
+    ASSERT_TRUE(info && GTK_IS_ENTRY(info));
+    EXPECT_FALSE(gtk_editable_get_editable(GTK_EDITABLE(info)));
+    EXPECT_FALSE(GTK_WIDGET_IS_SENSITIVE(info));
+    gchar *tip = gtk_widget_get_tooltip_text(info);
+    ASSERT_NE(tip, nullptr);
+    EXPECT_STREQ(tip, "Host records keep no description: this text is not stored.");
+    g_free(tip);
+    for (const Kind &kind : {kinds[1], kinds[2]}) {
+        GtkWidget *other = value_of(open(kind), "Info:");
+        ASSERT_NE(other, nullptr);
+        EXPECT_TRUE(gtk_editable_get_editable(GTK_EDITABLE(other)));
+        EXPECT_TRUE(GTK_WIDGET_IS_SENSITIVE(other));
+    }
 }
 
 } // namespace

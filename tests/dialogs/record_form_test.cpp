@@ -43,30 +43,31 @@ TEST(RecordForm, AcceptsWhatTheFilesCanHoldAndFillsTheKindsFields)
     EXPECT_STREQ(record.info, "Gothenburg, Sweden");
 
     ASSERT_EQ(build_db_record(GENERIC_RECORD,
-                              form("chalmers", "ignored address", "x", "y", "Campus"), &record),
+                              form("chalmers", "ignored address", " 57.69 ", "11.97", "Campus"),
+                              &record),
               "");
     EXPECT_STREQ(record.name, "chalmers");
     EXPECT_STREQ(record.address, "");
     EXPECT_STREQ(record.info, "Campus");
-    EXPECT_EQ(record.latitude, 0.0);
+    EXPECT_DOUBLE_EQ(record.latitude, 57.69);
 }
 
 TEST(RecordForm, TextsAtTheirLimitsFit)
 {
     DbRecord record;
     std::string info50(50, 'i');
-    EXPECT_EQ(build_db_record(HOST_RECORD, form(name49.c_str(), address17.c_str(), "", "", ""),
+    EXPECT_EQ(build_db_record(HOST_RECORD, form(name49.c_str(), address17.c_str(), "90", "-180", ""),
                               &record),
               "");
     EXPECT_EQ(std::string(record.name), name49);
     EXPECT_EQ(std::string(record.address), address17);
-    EXPECT_EQ(build_db_record(GENERIC_RECORD, form(name49.c_str(), "", "", "", info50.c_str()),
-                              &record),
+    EXPECT_EQ(build_db_record(GENERIC_RECORD,
+                              form(name49.c_str(), "", "-90", "180", info50.c_str()), &record),
               "");
     EXPECT_EQ(std::string(record.info), info50);
     // The info of a host is never written, so its length does not matter.
     std::string long_info(300, 'x');
-    EXPECT_EQ(build_db_record(HOST_RECORD, form("h", "1.2.3.4", "", "", long_info.c_str()),
+    EXPECT_EQ(build_db_record(HOST_RECORD, form("h", "1.2.3.4", "0", "0", long_info.c_str()),
                               &record),
               "");
 }
@@ -98,6 +99,9 @@ TEST(RecordForm, RefusesTextsTheFilesCannotHoldNamingTheEntry)
         {GENERIC_RECORD, form("a b", "", "1", "2", "x"), "\"Hostname\"", "white space"},
         {GENERIC_RECORD, form("ab", "", "1", "2", "x\n"), "\"Info\"", "line feed"},
         {GENERIC_RECORD, form(name50.c_str(), "", "1", "2", ""), "\"Hostname\"", "at most 49"},
+        {HOST_RECORD, form("host", "1.2.3.4", "abc", "2", ""), "\"Latitude\"", "from -90 to 90"},
+        {NETWORK_RECORD, form("", "10.1", "1", "", "x"), "\"Longitude\"", "from -180 to 180"},
+        {GENERIC_RECORD, form("ab", "", "1", "181", "x"), "\"Longitude\"", "decimal point"},
     };
     for (const Case &c : cases) {
         DbRecord record;
@@ -115,22 +119,67 @@ TEST(RecordForm, FirstBadEntryFromTheTopIsTheOneNamed)
     std::string message = build_db_record(HOST_RECORD, form("a b", "", "", "", ""), &record);
     EXPECT_NE(message.find("Hostname"), std::string::npos);
     EXPECT_EQ(message.find("IP number"), std::string::npos);
+    // The position comes after the keys and before the description.
+    message = build_db_record(NETWORK_RECORD, form("", "10.1", "", "x", "two\nlines"), &record);
+    EXPECT_NE(message.find("\"Latitude\""), std::string::npos) << message;
+    message = build_db_record(NETWORK_RECORD, form("", "", "north", "x", ""), &record);
+    EXPECT_NE(message.find("\"IP number\""), std::string::npos) << message;
 }
 
-TEST(RecordForm, CoordinatesReadLikeAtofButAlwaysFinite)
+// The whole entry is the number: nothing but blanks may stand around it.
+TEST(RecordForm, CoordinatesAreWholeDecimalNumbers)
 {
     struct Case {
         const char *text;
+        bool number;
         double value;
     } cases[] = {
-        {"-123.45", -123.45}, {"23.456", 23.456}, {"  57.5", 57.5}, {"12abc", 12.0},
-        {"1e2", 100.0},       {"north", 0.0},     {"", 0.0},        {nullptr, 0.0},
-        {"nan", 0.0},         {"-inf", 0.0},      {"1e999", 0.0},
+        {"59.33", true, 59.33},   {" -123.45 ", true, -123.45}, {"\t57.5\t", true, 57.5},
+        {"90", true, 90},         {"-180", true, -180},         {"+12.5", true, 12.5},
+        {".5", true, 0.5},        {"5.", true, 5},              {"-0", true, 0},
+        {"", false, 0},           {"   ", false, 0},            {nullptr, false, 0},
+        {"abc", false, 0},        {"12,5x", false, 0},          {"12,5", false, 0},
+        {"12abc", false, 0},      {"1.2.3", false, 0},          {"-", false, 0},
+        {".", false, 0},          {"--5", false, 0},            {"5 5", false, 0},
+        {"1e2", false, 0},        {"1e999", false, 0},          {"0x1A", false, 0},
+        {"nan", false, 0},        {"-inf", false, 0},           {"57.5\n", false, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text ? c.text : "(null)");
-        EXPECT_DOUBLE_EQ(read_coordinate(c.text), c.value);
+        double value = -999;
+        EXPECT_EQ(read_coordinate(c.text, &value), c.number);
+        if (c.number)
+            EXPECT_DOUBLE_EQ(value, c.value);
+        else
+            EXPECT_EQ(value, -999) << "left as it was";
     }
+}
+
+// Numbers within range in every kind of record, the bounds included; one
+// step past a bound is refused.
+TEST(RecordForm, PositionsMustLieOnTheEarth)
+{
+    struct Case {
+        const char *latitude, *longitude;
+        const char *refused; // the entry named, or null when accepted
+    } cases[] = {
+        {"90", "180", nullptr},          {"-90", "-180", nullptr},
+        {"90.000001", "0", "Latitude"},  {"-91", "0", "Latitude"},
+        {"0", "-180.5", "Longitude"},    {"0", "180.0001", "Longitude"},
+        {"1000", "1000", "Latitude"},
+    };
+    for (RecordKind kind : {HOST_RECORD, NETWORK_RECORD, GENERIC_RECORD})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::to_string(kind) + " " + c.latitude + " " + c.longitude);
+            DbRecord record;
+            std::string message =
+                build_db_record(kind, form("key", "10.1", c.latitude, c.longitude, ""), &record);
+            if (c.refused == nullptr)
+                EXPECT_EQ(message, "");
+            else
+                EXPECT_NE(message.find(std::string("\"") + c.refused + "\""), std::string::npos)
+                    << message;
+        }
 }
 
 TEST(RecordForm, SilentHopIsRefusedWithItsOwnReason)

@@ -215,6 +215,63 @@ TEST_F(RecordInfoDialog, OnlyAnEditIsSavedAsOneHostLine)
     EXPECT_TRUE(message_box_texts().empty());
 }
 
+// The corrected position is read by the same rule as in the new-record
+// dialogs: a refusal names the entry, stores nothing and keeps the dialog.
+TEST_F(RecordInfoDialog, TypedCoordinatesFollowTheNewRecordRule)
+{
+    PersonalHome home;
+    struct Case {
+        const char *caption, *text, *named;
+    } cases[] = {
+        {"Latitude:", "abc", "\"Latitude\" must hold a number of degrees\nfrom -90 to 90"},
+        {"Latitude:", "", "\"Latitude\" must hold a number"},
+        {"Longitude:", "12,5x", "\"Longitude\" must hold a number of degrees\nfrom -180 to 180"},
+        {"Longitude:", "-180.5", "\"Longitude\" must hold a number"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        record_info_dialog(1);
+        pump_events(20);
+        GtkWidget *dialog = record_info_window();
+        ASSERT_NE(dialog, nullptr);
+        type_into(dialog, c.caption, c.text);
+        press(dialog, "OK");
+        EXPECT_EQ(record_info_window(), dialog);
+        std::vector<std::string> texts = message_box_texts();
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_NE(texts[0].find(c.named), std::string::npos) << texts[0];
+        close_extra_windows();
+    }
+    EXPECT_EQ(user_hosts_cache->count, 0);
+    EXPECT_FALSE(file_exists(home.file("user_hosts.cache")));
+}
+
+// Host lines hold no description: the Info text is shown but cannot be
+// edited, says why, and a change of it alone stores nothing.
+TEST_F(RecordInfoDialog, InfoIsShownButNotStored)
+{
+    PersonalHome home;
+    record_info_dialog(1);
+    pump_events(20);
+    GtkWidget *dialog = record_info_window();
+    GtkWidget *info = value_of(dialog, "Info:");
+    ASSERT_TRUE(info && GTK_IS_ENTRY(info));
+    EXPECT_EQ(value_text(dialog, "Info:"), "London");
+    EXPECT_FALSE(gtk_editable_get_editable(GTK_EDITABLE(info)));
+    gchar *tip = gtk_widget_get_tooltip_text(info);
+    ASSERT_NE(tip, nullptr);
+    EXPECT_STREQ(tip, "Host records keep no description: this text is not stored.");
+    g_free(tip);
+
+    // Even set from outside the keyboard, a new text alone is no correction.
+    type_into(dialog, "Info:", "City of London");
+    press(dialog, "OK");
+    EXPECT_EQ(record_info_window(), nullptr);
+    EXPECT_TRUE(message_box_texts().empty());
+    EXPECT_EQ(user_hosts_cache->count, 0);
+    EXPECT_FALSE(file_exists(home.file("user_hosts.cache")));
+}
+
 TEST_F(RecordInfoDialog, HopsTheHostFileCannotHoldAreRefusedAndTheDialogStays)
 {
     PersonalHome home;
