@@ -3,18 +3,33 @@
 # in build/ with its data and message catalogues inside the build tree.
 #   scripts/setup.sh            packages to build and run
 #   scripts/setup.sh --tests    also the packages the tests need
+#   scripts/setup.sh --checks   also those of scripts/ci-checks.sh and scripts/fuzz.sh
+#   --no-build                  (after the others) install the packages only
 # Idempotent: installs only what is missing; the build rebuilds only what changed.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${HOPGLOBE_BUILD:-$root/build}
+tests=0 checks=0 no_build=0
+for arg in "$@"; do
+  case $arg in
+    --tests) tests=1 ;;
+    --checks) tests=1 checks=1 ;;
+    --no-build) no_build=1 ;;
+    *) echo "usage: $0 [--tests | --checks] [--no-build]" >&2; exit 2 ;;
+  esac
+done
 
 packages=(build-essential cmake pkg-config gettext
           libgtk2.0-dev libgtkgl2.0-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri libtiff-dev
           traceroute xplanet-images libjpeg-turbo-progs libtiff-tools)
-if [[ ${1:-} == --tests ]]; then
+if ((tests)); then
   packages+=(libgtest-dev xvfb xauth xdotool x11-utils iproute2 imagemagick)
   packages+=(mtr-tiny iputils-tracepath)  # the other listings, made by the route test
+fi
+if ((checks)); then
+  # fuzzing: clang with its libFuzzer and sanitizer runtimes
+  packages+=(clang libclang-rt-dev)
 fi
 
 missing=()
@@ -35,13 +50,14 @@ if ((${#missing[@]})); then
   fi
 fi
 
+((no_build)) && exit 0
 jobs=$(nproc 2>/dev/null || echo 2)
 # Configuring again is cheap and changes nothing when nothing changed; it
 # picks up the test framework once it is installed.
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DHOPGLOBE_DATA_DIR="$build/share/hopglobe" \
       -DHOPGLOBE_LOCALE_DIR="$build/locale" >/dev/null
-if [[ ${1:-} == --tests ]]; then
+if ((tests)); then
   cmake --build "$build" -j "$jobs" -- --no-print-directory
 else
   cmake --build "$build" -j "$jobs" --target hopglobe earth_texture catalogues -- --no-print-directory

@@ -16,19 +16,28 @@ void limit_texture_side(int driver_limit)
         texture_side_limit = driver_limit;
 }
 
-// Ends the program: the globe cannot be shown without its map.
-static void refuse_texture(const char *path, const char *reason)
+namespace {
+
+// Reports why the image of path cannot be used and cleans up.
+EarthTexture *refuse_texture(const char *path, const char *reason, TIFF *tiff,
+                             EarthTexture *texture, TextureFailure *failure)
 {
     TIFFError(path, "%s", reason);
-    exit(1);
+    TIFFClose(tiff);
+    free(texture);
+    *failure = TEXTURE_UNDECODABLE;
+    return nullptr;
 }
 
-EarthTexture *load_earth_texture(const char *path)
+} // namespace
+
+EarthTexture *decode_earth_texture(const char *path, TextureFailure *failure)
 {
     TIFF *tiff = TIFFOpen(path, "r");
     if (tiff == nullptr) {
         fprintf(stderr, "Couldn't load texture file %s\n", path);
-        exit(1);
+        *failure = TEXTURE_UNOPENABLE;
+        return nullptr;
     }
 
     // The header alone says how large the image is: one that no texture
@@ -42,13 +51,16 @@ EarthTexture *load_earth_texture(const char *path)
         TIFFError(path, "Image of %u x %u pixels is too large for a texture: "
                         "at most %d pixels a side",
                   (unsigned)claimed_width, (unsigned)claimed_height, texture_side_limit);
-        exit(1);
+        TIFFClose(tiff);
+        *failure = TEXTURE_UNDECODABLE;
+        return nullptr;
     }
 
     EarthTexture *texture = static_cast<EarthTexture *>(malloc(sizeof(EarthTexture)));
     if (texture == nullptr) {
         g_print("Couldn't allocate memory for texture struct!\n");
         TIFFClose(tiff);
+        *failure = TEXTURE_NO_MEMORY;
         return nullptr;
     }
     texture->components = 4;
@@ -57,21 +69,26 @@ EarthTexture *load_earth_texture(const char *path)
     char message[1024] = "";
     TIFFRGBAImage image;
     if (!TIFFRGBAImageBegin(&image, tiff, 0, message))
-        refuse_texture(path, message);
+        return refuse_texture(path, message, tiff, texture, failure);
 
     uint32_t width = image.width;
     uint32_t height = image.height;
     // The prepared image may still name other sides than the tags read
     // above: the same limit holds for it.
     if (width == 0 || height == 0 || width > (uint32_t)texture_side_limit ||
-        height > (uint32_t)texture_side_limit)
-        refuse_texture(path, "Image is too large for a texture");
+        height > (uint32_t)texture_side_limit) {
+        TIFFRGBAImageEnd(&image);
+        return refuse_texture(path, "Image is too large for a texture", tiff, texture, failure);
+    }
 
     size_t bytes = (size_t)width * height * 4;
     uint32_t *raster = static_cast<uint32_t *>(_TIFFmalloc((tmsize_t)bytes));
     if (raster != nullptr) {
         if (!TIFFRGBAImageGet(&image, raster, width, height)) {
-            refuse_texture(path, message[0] ? message : "Couldn't read the image data");
+            _TIFFfree(raster);
+            TIFFRGBAImageEnd(&image);
+            return refuse_texture(path, message[0] ? message : "Couldn't read the image data",
+                                  tiff, texture, failure);
         }
     } else {
         fprintf(stderr, "Couldn't allocate memory for the texture of %s\n", path);
@@ -82,5 +99,23 @@ EarthTexture *load_earth_texture(const char *path)
     texture->width = (int)width;
     texture->height = (int)height;
     texture->pixels = raster;
+    *failure = TEXTURE_DECODED;
     return texture;
+}
+
+EarthTexture *load_earth_texture(const char *path)
+{
+    TextureFailure failure;
+    EarthTexture *texture = decode_earth_texture(path, &failure);
+    if (failure == TEXTURE_UNOPENABLE || failure == TEXTURE_UNDECODABLE)
+        exit(1);
+    return texture;
+}
+
+void free_earth_texture(EarthTexture *texture)
+{
+    if (texture == nullptr)
+        return;
+    _TIFFfree(texture->pixels);
+    free(texture);
 }

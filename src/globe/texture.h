@@ -24,5 +24,21 @@ void limit_texture_side(int driver_limit);
 // texture_side_limit (refused before any pixel memory is allocated).
 EarthTexture *load_earth_texture(const char *path);
 
+// Why decode_earth_texture gave no texture.
+enum TextureFailure {
+    TEXTURE_DECODED,     // a texture was returned
+    TEXTURE_UNOPENABLE,  // the file cannot be opened as a TIFF
+    TEXTURE_UNDECODABLE, // it opened but its image cannot be read or held
+    TEXTURE_NO_MEMORY,   // no memory for the texture record
+};
+
+// The loader without the ending: reports on standard error as
+// load_earth_texture does, then returns the texture or null with the reason
+// in *failure.
+EarthTexture *decode_earth_texture(const char *path, TextureFailure *failure);
+
+// Releases a texture and its pixels.
+void free_earth_texture(EarthTexture *texture);
+
 // Hands the pixels to OpenGL (context current). Does nothing without pixels.
 void upload_earth_texture(EarthTexture *texture);

@@ -63,6 +63,35 @@ void unit_vector(double latitude, double longitude, double out[3])
     out[2] = std::cos(phi) * std::cos(lambda);
 }
 
+// A value below 10000 degrees cut to whole degrees, minutes and seconds, as
+// format_degrees writes it, in seconds.
+long cut_seconds(double value)
+{
+    double whole = std::floor(value);
+    double rest = (value - whole) * 60;
+    double minute = std::floor(rest);
+    rest = (rest - minute) * 60;
+    return (long)whole * 3600 + (long)minute * 60 + (long)std::floor(rest);
+}
+
+// The sum of a text of degrees, minutes and seconds can come out a hair
+// below the place it names ("4 4 0n" sums to a value that cuts to 4 3 59).
+// A personal file is written again from what was read at every add, so
+// such a text would creep a second south or west per rewrite. The value
+// is raised by the few units in the last place that make it cut to the
+// text it was read from; it stays within a rounding of the sum.
+double value_written_as(double value, const double parts[3])
+{
+    if (parts[0] < 0 || parts[1] < 0 || parts[2] < 0 || parts[0] >= 10000 || parts[1] >= 60 ||
+        parts[2] >= 60)
+        return value;
+    long text = (long)parts[0] * 3600 + (long)parts[1] * 60 + (long)parts[2];
+    double raised = value;
+    for (int step = 0; step < 8 && cut_seconds(raised) < text; step++)
+        raised = std::nextafter(raised, HUGE_VAL);
+    return cut_seconds(raised) == text ? raised : value;
+}
+
 } // namespace
 
 double parse_degrees(const char *text, int axis)
@@ -72,10 +101,14 @@ double parse_degrees(const char *text, int axis)
     if (text == nullptr)
         return 0;
     const char *position = text;
-    for (;;) {
+    // The numbers of the first rounds, -1 where a round had none.
+    double parts[3] = {-1, -1, -1};
+    for (int round = 0;; round++) {
         double number = read_number(position);
         if (number >= 0)
             value += number * weight;
+        if (round < 3)
+            parts[round] = number;
         const char *round_start = position;
         if (is_blank(*position))
             while (is_blank(*position))
@@ -83,8 +116,11 @@ double parse_degrees(const char *text, int axis)
         while (isdigit((unsigned char)*position))
             position++;
         int sign = hemisphere_sign(*position, axis);
-        if (sign >= 0)
+        if (sign >= 0) {
+            if (round == 2)
+                value = value_written_as(value, parts);
             return sign ? -value : value;
+        }
         // The end of the text, or a character that is neither blank, digit
         // nor a letter of this axis: the text has no letter, and the value so
         // far stands, north or east.
@@ -113,13 +149,10 @@ char *format_degrees(double value, int axis)
         minutes = 59;
         seconds = 59;
     } else {
-        double whole = std::floor(value);
-        double rest = (value - whole) * 60;
-        double minute = std::floor(rest);
-        rest = (rest - minute) * 60;
-        degrees = (int)whole;
-        minutes = (int)minute;
-        seconds = (int)std::floor(rest);
+        long total = cut_seconds(value);
+        degrees = (int)(total / 3600);
+        minutes = (int)(total / 60 % 60);
+        seconds = (int)(total % 60);
     }
 
     char formatted[40];

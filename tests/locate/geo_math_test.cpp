@@ -1,6 +1,7 @@
 // Degree texts and the route length.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -112,6 +113,29 @@ TEST(FormatDegrees, ReadingBackLosesAtMostOneSecond)
             EXPECT_LE(std::abs(value) - std::abs(back), 1 / 3600.0 + 1e-12) << value;
         }
     }
+}
+
+// A personal file is written again from what was read at every add: a text
+// the program wrote must read back to a value that writes the same text, or
+// its positions creep a second per rewrite ("4 4 0n" once became "4 3 59n").
+TEST(FormatDegrees, WhatWasReadIsWrittenAsItStood)
+{
+    int changed = 0;
+    std::string first;
+    for (int degrees : {0, 4, 59, 89, 90, 179, 180, 9999})
+        for (int minutes = 0; minutes < 60; minutes++)
+            for (int seconds = 0; seconds < 60; seconds++)
+                for (int axis = 0; axis < 2; axis++) {
+                    if (degrees + minutes + seconds == 0)
+                        continue; // "0 0 0w" reads as -0, written "0 0 0e"
+                    char text[40];
+                    snprintf(text, sizeof text, "%d %d %d%c", degrees, minutes, seconds,
+                             axis ? 'w' : 'n');
+                    std::string again = formatted(parse_degrees(text, axis), axis);
+                    if (again != text && changed++ == 0)
+                        first = std::string(text) + " -> " + again;
+                }
+    EXPECT_EQ(changed, 0) << "first: " << first;
 }
 
 TEST(PathDistance, MeasuresTheRouteAlongTheHops)

@@ -1,0 +1,98 @@
+// The resolver over tables and a hop made from the input: the eight table
+// handles are filled with fuzzed records and one hop's name and address are
+// placed through the whole chain of sources.
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/fixed_text.h"
+#include "fuzz_input.h"
+#include "locate/db_files.h"
+#include "locate/resolver.h"
+#include "support/shell_record.h"
+#include "trace/host_list.h"
+
+namespace {
+
+DbCache **const HANDLES[] = {&user_hosts_cache,    &site_hosts_cache, &hosts_cache,
+                             &user_networks_cache, &site_networks_cache, &networks_cache,
+                             &user_generic_cache,  &builtin_site_cache};
+constexpr size_t TABLES = sizeof HANDLES / sizeof HANDLES[0];
+
+// Records from "address name info" texts, one per line; each part is
+// copied into its field whole or cut, as a loader or a dialog would give.
+DbCache make_table(const std::string &text, std::vector<DbRecord> &storage)
+{
+    storage.clear();
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        DbRecord record = {};
+        size_t a = line.find(' '), b = a == std::string::npos ? a : line.find(' ', a + 1);
+        copy_text(record.address, line.substr(0, a).c_str());
+        if (a != std::string::npos)
+            copy_text(record.name, line.substr(a + 1, b == std::string::npos ? b : b - a - 1).c_str());
+        if (b != std::string::npos)
+            copy_text(record.info, line.substr(b + 1).c_str());
+        record.latitude = (double)(storage.size() % 181) - 90;
+        record.longitude = (double)(storage.size() % 361) - 180;
+        storage.push_back(record);
+    }
+    return {storage.empty() ? nullptr : storage.data(), (int)storage.size()};
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    // Parts: hop name, hop address, then the text of each table in the
+    // order of HANDLES. A missing table part leaves that handle null, as a
+    // table whose creation failed.
+    std::vector<std::string> parts = split_input(data, size, 2 + TABLES);
+    size_t given = 1;
+    for (size_t i = 0; i < size; i++)
+        given += data[i] == '\0';
+
+    static std::vector<DbRecord> storage[TABLES];
+    static DbCache tables[TABLES];
+    for (size_t t = 0; t < TABLES; t++) {
+        tables[t] = make_table(parts[2 + t], storage[t]);
+        *HANDLES[t] = 2 + t < given ? &tables[t] : nullptr;
+    }
+
+    reset_host_list();
+    HostRecord &hop = host_list[0];
+    copy_text(hop.name, parts[0].c_str());
+    copy_text(hop.address, parts[1].c_str());
+    resolve_position(&hop);
+    if (hop.info_source < SOURCE_NONE || hop.info_source > SOURCE_PERSONAL)
+        fuzz_failure("info_source", std::to_string(hop.info_source));
+    if (hop.valid != 1)
+        fuzz_failure("a resolved hop is not valid");
+    if (!std::isfinite(hop.latitude) || !std::isfinite(hop.longitude))
+        fuzz_failure("position not finite");
+    check_terminated(hop.info, "HostRecord::info");
+    check_terminated(hop.name, "HostRecord::name");
+    check_terminated(hop.address, "HostRecord::address");
+
+    // The same hop as the first and the second of a trace: the warning
+    // about a poorly placed first hop and the borrowing run too.
+    host_list[1] = host_list[0];
+    locate_host(0);
+    locate_host(1);
+    check_terminated(host_list[1].info, "HostRecord::info");
+    if (host_list[1].info_source == SOURCE_NONE &&
+        (host_list[1].latitude != host_list[0].latitude ||
+         host_list[1].longitude != host_list[0].longitude))
+        fuzz_failure("an unplaced hop did not take the previous position");
+    clear_shell_record();
+
+    for (size_t t = 0; t < TABLES; t++)
+        *HANDLES[t] = nullptr;
+    return 0;
+}

@@ -1,0 +1,63 @@
+// Traceroute output as the runner reads it: characters collected into lines
+// by add_line_char, each line stored into the host list by store_trace_line.
+#include <cstring>
+
+#include "fuzz_input.h"
+#include "support/shell_record.h"
+#include "trace/host_list.h"
+#include "trace/trace_line.h"
+#include "trace/trace_state.h"
+
+namespace {
+
+void check_list(const HostRecord *list)
+{
+    for (int i = 0; i < HOST_LIST_SIZE; i++) {
+        check_terminated(list[i].name, "HostRecord::name");
+        check_terminated(list[i].info, "HostRecord::info");
+        check_terminated(list[i].address, "HostRecord::address");
+        if (list[i].valid != 0 && list[i].valid != 1)
+            fuzz_failure("HostRecord::valid", std::to_string(list[i].valid));
+    }
+}
+
+void check_line(const TraceLine &result)
+{
+    bool hop = result.kind == LINE_SILENT_HOP || result.kind == LINE_ANSWERED_HOP;
+    if (hop ? (result.index < 0 || result.index >= HOST_LIST_SIZE) : result.index != -1)
+        fuzz_failure("store_trace_line index", std::to_string(result.index));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    // The first byte picks a short buffer now and then, so lines longer
+    // than the buffer are cut often; otherwise the runner's own buffer.
+    int buffer_size = LINE_BUFFER_SIZE;
+    if (size > 0 && data[0] < 16) {
+        buffer_size = 2 + data[0];
+        data++;
+        size--;
+    }
+    reset_host_list();
+    line_length = 0;
+    for (size_t i = 0; i < size; i++) {
+        if (!add_line_char((char)data[i], line_buffer, buffer_size, &line_length))
+            continue;
+        // The line and its newline fit the buffer whole, without a "*".
+        if (line_length + 2 > buffer_size || line_buffer[line_length] != '\n' ||
+            line_buffer[line_length + 1] != '\0' || memchr(line_buffer, '*', line_length))
+            fuzz_failure("add_line_char", line_buffer);
+        line_length = 0;
+        TraceLine result = store_trace_line(line_buffer, host_list);
+        check_line(result);
+        if (result.kind == LINE_UNKNOWN_HOST)
+            report_unknown_host();
+        check_list(host_list);
+    }
+    clear_shell_record();
+    if (line_length < 0 || line_length > buffer_size - 2)
+        fuzz_failure("line_length", std::to_string(line_length));
+    return 0;
+}
