@@ -6,28 +6,6 @@
 #include "fuzz_input.h"
 #include "globe/texture.h"
 
-namespace {
-
-// The loader allocates whatever a header asks for as long as the size
-// arithmetic holds: a header of 60000 x 60000 pixels asks for 14 GB. That
-// is the machine's limit, not a fault of the loader, so such files are not
-// run; below the bound every file is.
-constexpr uint64_t MAX_FUZZ_PIXELS = 16u << 20;
-
-bool too_large(const std::string &path)
-{
-    TIFF *tiff = TIFFOpen(path.c_str(), "r");
-    if (tiff == nullptr)
-        return false;
-    uint32_t width = 0, height = 0;
-    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
-    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
-    TIFFClose(tiff);
-    return (uint64_t)width * height > MAX_FUZZ_PIXELS;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static InputFile input;
@@ -44,8 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size < 4 || !(memcmp(data, "II*\0", 4) == 0 || memcmp(data, "MM\0*", 4) == 0))
         return 0;
     const std::string &path = input.write(data, size);
-    if (too_large(path))
-        return 0;
     TextureFailure failure;
     EarthTexture *texture = decode_earth_texture(path.c_str(), &failure);
     if ((texture != nullptr) != (failure == TEXTURE_DECODED))
