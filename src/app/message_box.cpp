@@ -1,12 +1,14 @@
 #include "app/message_box.h"
 
 #include <cstdio>
+#include <string>
 
 #include <gtk/gtk.h>
 
 #include "app/i18n.h"
 #include "app/main_window.h"
 #include "app/version.h"
+#include "locate/geoip.h"
 
 void message_box(const char *text)
 {
@@ -44,6 +46,17 @@ gint about_box(GtkWidget *, gpointer)
     const char *valid_end = nullptr;
     if (!g_utf8_validate(text, -1, &valid_end))
         text[valid_end - text] = '\0';
-    message_box(text);
+    // The IP geolocation databases in use, each with its own description,
+    // which names its maker and licence.
+    std::string about = text;
+    for (int i = 0; i < geoip_database_count(); i++) {
+        gchar *line = g_strdup_printf(_("IP geolocation: %s (%s)\n"), geoip_database_name(i),
+                                      geoip_database_description(i));
+        gchar *valid = g_utf8_make_valid(line, -1);
+        about += valid;
+        g_free(valid);
+        g_free(line);
+    }
+    message_box(about.c_str());
     return TRUE;
 }

@@ -22,6 +22,7 @@
 #include "globe/texture.h"
 #include "locate/builtin_tables.h"
 #include "locate/db_files.h"
+#include "locate/geoip.h"
 #include "trace/host_list.h"
 #include "trace/new_trace_dialog.h"
 #include "trace/trace_runner.h"
@@ -53,6 +54,7 @@ void print_usage()
               "                   [--stdio | <site> ]\n"
               "                   [--version]\n"),
             version_line);
+    g_print("%s", _("                   [--geoip <file.mmdb>]\n"));
 }
 
 // The level of detail as atoi would read it (0 without a number), brought
@@ -109,6 +111,9 @@ struct CommandLine {
     int target_given = 0;
     int standard_input = 0;
     int texture_given = 0;
+    // IP geolocation databases named with --geoip, asked before the others.
+    const char *geoip_files[GEOIP_MAX_DATABASES] = {};
+    int geoip_count = 0;
 };
 
 // Reads the options left to right. Returns -1 to go on, or the exit code
@@ -139,6 +144,16 @@ int read_command_line(int argc, char **argv, CommandLine &line)
         if (strcmp(arg, "--stdio") == 0) {
             line.target_given = 1;
             line.standard_input = 1;
+            continue;
+        }
+        if (strcmp(arg, "--geoip") == 0) {
+            if (i + 1 >= argc) {
+                print_usage();
+                return EXIT_USAGE;
+            }
+            const char *file = argv[++i];
+            if (line.geoip_count < GEOIP_MAX_DATABASES)
+                line.geoip_files[line.geoip_count++] = file;
             continue;
         }
         // The usage text offers "--lod": both spellings are the option.
@@ -213,6 +228,7 @@ int run_hopglobe(int argc, char **argv)
     }
 
     load_location_tables();
+    open_geoip_databases(line.geoip_files, line.geoip_count);
     reset_host_list();
     print_table_sizes();
 

@@ -112,6 +112,9 @@ std::string check_position(const RecordForm &form)
 
 constexpr int NAME_LENGTH = sizeof(DbRecord::name) - 1;
 constexpr int ADDRESS_LENGTH = sizeof(DbRecord::address) - 1;
+// Network files hold IPv4 prefixes: the longest, 255.255.255, has 11
+// characters; the field kept its old width for them.
+constexpr int NETWORK_LENGTH = 17;
 
 // The entries from the top of each dialog: the key words, the position,
 // then the description.
@@ -125,7 +128,7 @@ std::string check_form(RecordKind kind, const RecordForm &form)
             problem = check_position(form);
         break;
     case NETWORK_RECORD:
-        if ((problem = check_word(form.address, ADDRESS_LENGTH)).empty() &&
+        if ((problem = check_word(form.address, NETWORK_LENGTH)).empty() &&
             (problem = check_position(form)).empty())
             problem = check_info(form.info);
         break;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/fixed_text.h"
 #include "app/i18n.h"
 #include "app/main_window.h"
 #include "app/message_box.h"
@@ -48,13 +49,14 @@ void set_label(GtkWidget *label, const char *format, ...)
 
 // The Accuracy row: the source's own text, or "N/a" for the two codes that
 // carry no real position when the dialog opens (brief = true).
-const char *accuracy_text(int32_t code, bool brief)
+void show_accuracy(const HostRecord &record, bool brief)
 {
-    if (code < SOURCE_NONE || code > SOURCE_PERSONAL)
-        return _("N/a");
-    if (brief && code <= SOURCE_SUFFIX)
-        return _("N/a");
-    return _(source_texts[code]);
+    char text[512];
+    if (brief && record.info_source <= SOURCE_SUFFIX)
+        copy_text(text, _("N/a"));
+    else
+        describe_source(&record, text, sizeof text);
+    gtk_label_set_text(GTK_LABEL(shown.accuracy), text);
 }
 
 // Shows record index in the value widgets. Setting the entries emits their
@@ -67,7 +69,7 @@ void show_record(int index, bool brief_accuracy)
     gtk_label_set_text(GTK_LABEL(shown.address), record.address);
     set_label(shown.ping, _("%d ms"), (int)record.ping_ms);
     set_label(shown.distance, _("%lu km"), (unsigned long)(path_distance(index) / 1000));
-    gtk_label_set_text(GTK_LABEL(shown.accuracy), accuracy_text(record.info_source, brief_accuracy));
+    show_accuracy(record, brief_accuracy);
     char number[64];
     snprintf(number, sizeof number, "%f", record.latitude);
     gtk_entry_set_text(GTK_ENTRY(shown.latitude), number);

@@ -30,6 +30,9 @@ constexpr GLfloat GLOBE_DIFFUSE[4] = {0.8f, 0.8f, 0.8f, 1.0f};
 constexpr GLfloat RED[4] = {1.0f, 0.1f, 0.1f, 1.0f};
 constexpr GLfloat YELLOW[4] = {1.0f, 1.0f, 0.1f, 1.0f};
 constexpr GLfloat GREEN[4] = {0.1f, 1.0f, 0.1f, 1.0f};
+// IP geolocation: magenta, which neither sea nor land nor the other
+// markers and tubes show.
+constexpr GLfloat MAGENTA[4] = {1.0f, 0.1f, 1.0f, 1.0f};
 constexpr GLfloat GLOW[4] = {0.6f, 0.6f, 0.6f, 1.0f};
 constexpr GLfloat NO_GLOW[4] = {0.0f, 0.0f, 0.0f, 1.0f};
 
@@ -42,13 +45,18 @@ constexpr float MARKER_RADIUS = 0.03f;
 constexpr float MARKER_STEP = 0.06f; // one marker diameter per level
 
 
-// Red for no position, yellow for a top-level domain, green for every
-// database source (the two DNS codes included, though nothing sets them).
+// Red for no position, yellow for a country (from a top-level domain or an
+// IP geolocation database), green for every database source of the place
+// itself (the two DNS codes included, though nothing sets them), magenta
+// for an IP geolocation database's position.
 const GLfloat *source_colour(int source)
 {
     switch (source) {
     case SOURCE_SUFFIX:
+    case SOURCE_GEOIP_COUNTRY:
         return YELLOW;
+    case SOURCE_GEOIP:
+        return MAGENTA;
     case SOURCE_BUILTIN:
     case SOURCE_NDG_NETWORKS:
     case SOURCE_NDG_HOSTS:

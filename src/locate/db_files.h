@@ -3,10 +3,12 @@
 
 #include <cstdio>
 
+#include <netinet/in.h>
+
 struct DbRecord {
     double latitude;   // degrees, north positive
     double longitude;  // degrees, east positive
-    char address[18];  // host address or network prefix
+    char address[INET6_ADDRSTRLEN]; // host address (IPv4 or IPv6) or network prefix
     char name[50];     // host name or match string
     char info[52];     // description (network and generic records)
 };

@@ -1,15 +1,18 @@
 // Where a hop is: the location sources in their fixed order of trust.
 #include "locate/resolver.h"
 
+#include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 #include "app/fixed_text.h"
 #include "app/i18n.h"
 #include "app/message_box.h"
 #include "globe/scene.h"
 #include "locate/builtin_tables.h"
+#include "locate/geoip.h"
 
-const char *const source_texts[9] = {
+const char *const source_texts[SOURCE_COUNT] = {
     N_("There is no info on this site."),
     N_("This info is guessed from the site's suffix."),
     N_("This info came from hopglobes' internal database."),
@@ -19,6 +22,8 @@ const char *const source_texts[9] = {
     N_("This info came from the LOC field in the DNS server."),
     N_("This info came from your site-wide database."),
     N_("This info came from your personal database."),
+    N_("This info came from the IP geolocation database \"%s\"."),
+    N_("This info is guessed from the country of the address (\"%s\")."),
 };
 
 namespace {
@@ -65,7 +70,69 @@ int match_country(HostRecord *record)
     return 0;
 }
 
+// The IP geolocation databases by the hop's address: a position (with the
+// city and country code as its description), or only a country code, which
+// gives that country's row whatever the case of the code. 0 = no answer.
+int match_geoip(HostRecord *record)
+{
+    GeoipAnswer answer;
+    // A database that knows only a code the country table lacks has no
+    // answer: the next one is asked.
+    for (int first = 0; geoip_lookup(record->address, &answer, first); first = answer.database + 1) {
+        if (answer.has_position) {
+            record->latitude = answer.latitude;
+            record->longitude = answer.longitude;
+            char info[sizeof answer.city + sizeof answer.country + 2];
+            if (answer.city[0] != '\0' && answer.country[0] != '\0')
+                snprintf(info, sizeof info, "%s, %s", answer.city, answer.country);
+            else
+                snprintf(info, sizeof info, "%s",
+                         answer.city[0] != '\0' ? answer.city : answer.country);
+            copy_info(record, info);
+            record->valid = 1;
+            record->info_database = answer.database;
+            return SOURCE_GEOIP;
+        }
+        for (int i = 0; i < COUNTRY_COUNT; i++) {
+            const CountryRow &row = country_table[i];
+            if (strcasecmp(answer.country, row.code) == 0) {
+                record->latitude = row.latitude;
+                record->longitude = row.longitude;
+                copy_info(record, _(row.name));
+                record->valid = 1;
+                record->info_database = answer.database;
+                return SOURCE_GEOIP_COUNTRY;
+            }
+        }
+    }
+    return 0;
+}
+
 } // namespace
+
+void describe_source(const HostRecord *record, char *out, size_t size)
+{
+    if (size == 0)
+        return;
+    int code = record != nullptr ? record->info_source : -1;
+    if (code < SOURCE_NONE || code >= SOURCE_COUNT) {
+        copy_text(out, size, _("N/a"));
+        return;
+    }
+    if (code == SOURCE_GEOIP || code == SOURCE_GEOIP_COUNTRY) {
+        char text[512];
+        snprintf(text, sizeof text, _(source_texts[code]),
+                 geoip_database_name(record->info_database));
+        copy_text(out, size, text);
+        return;
+    }
+    copy_text(out, size, _(source_texts[code]));
+}
+
+int poorly_located(int source)
+{
+    return source <= SOURCE_SUFFIX || source == SOURCE_GEOIP_COUNTRY;
+}
 
 int contains_text(const char *pattern, const char *text)
 {
@@ -160,6 +227,8 @@ void resolve_position(HostRecord *record)
         source = SOURCE_PERSONAL;
     else if (match_generic_table(builtin_site_cache, record))
         source = SOURCE_BUILTIN;
+    else if (int geoip = match_geoip(record))
+        source = (InfoSource)geoip;
     else if (match_country(record))
         source = SOURCE_SUFFIX;
     else {
@@ -180,7 +249,7 @@ void locate_host(int index)
     resolve_position(&record);
     // The first hop is the user's own site: a country or nothing is too
     // little to start the route from.
-    if (index == 0 && record.info_source <= SOURCE_SUFFIX)
+    if (index == 0 && poorly_located(record.info_source))
         message_box(_("You should enter better\ndata for your site!"));
     // Record 0 has no predecessor and keeps 0, 0.
     if (record.info_source == SOURCE_NONE && index > 0) {

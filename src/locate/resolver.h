@@ -1,6 +1,8 @@
 // Where a hop is: the chain of location sources.
 #pragma once
 
+#include <cstddef>
+
 #include "locate/db_files.h"
 #include "trace/host_list.h"
 
@@ -14,10 +16,22 @@ enum InfoSource {
     SOURCE_DNS_LOC = 6,
     SOURCE_SITE = 7,
     SOURCE_PERSONAL = 8,
+    SOURCE_GEOIP = 9,          // an IP geolocation database's position
+    SOURCE_GEOIP_COUNTRY = 10, // only the country of the address
 };
 
-// Untranslated catalogue keys, indexed by InfoSource.
-extern const char *const source_texts[9];
+constexpr int SOURCE_COUNT = 11;
+
+// Untranslated catalogue keys, indexed by InfoSource. The two IP
+// geolocation texts hold a "%s" for the database's file name.
+extern const char *const source_texts[SOURCE_COUNT];
+
+// The record's source text, translated, with the database's file name
+// filled in for the IP geolocation codes; "N/a" for a code out of range.
+void describe_source(const HostRecord *record, char *out, size_t size);
+
+// True for the codes that place a hop at a country at best (0, 1, 10).
+int poorly_located(int source);
 
 // Runs the chain of sources over the record's name and address and sets
 // latitude, longitude, valid, info_source and (except for host tables) info.

@@ -3,18 +3,21 @@
 
 #include <cstdint>
 
+#include <netinet/in.h>
+
 constexpr int HOST_LIST_SIZE = 30;
 
 struct HostRecord {
     int16_t valid;        // 1 = holds a hop of the current trace
     double latitude;      // degrees, north positive
     double longitude;     // degrees, east positive
-    int32_t info_source;  // InfoSource code 0..8
+    int32_t info_source;  // InfoSource code 0..10
     char name[50];        // host name, "No response" for a silent hop
     char info[50];        // description of the position
-    char address[20];     // dotted address without parentheses
+    char address[INET6_ADDRSTRLEN]; // IPv4 or IPv6 address without parentheses
     int32_t ping_ms;      // integer part of the first time
     int32_t selected;     // 1 = the hop selected in the hop list
+    int32_t info_database; // the IP geolocation database that placed it
 };
 
 using HostList = HostRecord[HOST_LIST_SIZE];

@@ -24,7 +24,7 @@ void append_hop_row(int index)
     const HostRecord &record = host_list[index];
     char number[10];
     char name[50];
-    char address[18];
+    char address[INET6_ADDRSTRLEN];
     snprintf(number, sizeof number, "%d", index);
     copy_text(name, record.name);
     copy_text(address, record.address);

@@ -61,6 +61,9 @@ TEST(RecordForm, TextsAtTheirLimitsFit)
               "");
     EXPECT_EQ(std::string(record.name), name49);
     EXPECT_EQ(std::string(record.address), address17);
+    const char *longest_ipv6 = "ffff:ffff:ffff:ffff:ffff:ffff:255.255.255.255";
+    EXPECT_EQ(build_db_record(HOST_RECORD, form("h6", longest_ipv6, "1", "2", ""), &record), "");
+    EXPECT_STREQ(record.address, longest_ipv6);
     EXPECT_EQ(build_db_record(GENERIC_RECORD,
                               form(name49.c_str(), "", "-90", "180", info50.c_str()), &record),
               "");
@@ -75,7 +78,8 @@ TEST(RecordForm, TextsAtTheirLimitsFit)
 TEST(RecordForm, RefusesTextsTheFilesCannotHoldNamingTheEntry)
 {
     std::string name50(50, 'n');
-    std::string address18 = address17 + "9";
+    std::string address46(46, '1');
+    std::string network18 = address17 + "9";
     std::string info51(51, 'i');
     struct Case {
         RecordKind kind;
@@ -90,7 +94,8 @@ TEST(RecordForm, RefusesTextsTheFilesCannotHoldNamingTheEntry)
         {HOST_RECORD, form(name50.c_str(), "1.2.3.4", "1", "2", ""), "\"Hostname\"", "at most 49"},
         {HOST_RECORD, form("host", "", "1", "2", ""), "\"IP number\"", "empty"},
         {HOST_RECORD, form("host", "1.2.3.4 ", "1", "2", ""), "\"IP number\"", "white space"},
-        {HOST_RECORD, form("host", address18.c_str(), "1", "2", ""), "\"IP number\"", "at most 17"},
+        {HOST_RECORD, form("host", address46.c_str(), "1", "2", ""), "\"IP number\"", "at most 45"},
+        {NETWORK_RECORD, form("", network18.c_str(), "1", "2", "x"), "\"IP number\"", "at most 17"},
         {NETWORK_RECORD, form("", "", "1", "2", "x"), "\"IP number\"", "empty"},
         {NETWORK_RECORD, form("", "10.1\n", "1", "2", "x"), "\"IP number\"", "white space"},
         {NETWORK_RECORD, form("", "10.1", "1", "2", "two\nlines"), "\"Info\"", "line feed"},

@@ -440,12 +440,12 @@ TEST_F(DbFiles, MalformedLinesStayInTheirLine)
 
 TEST_F(DbFiles, OverlongFieldsAreCut)
 {
-    std::string text = std::string(30, 'a') + " " + std::string(70, 'n') + " 1 0 0n 2 0 0e\n";
+    std::string text = std::string(60, 'a') + " " + std::string(70, 'n') + " 1 0 0n 2 0 0e\n";
     write_file(data.file("long"), text);
     DbCache *table = nullptr;
     printed([&] { table = load_hosts_cache("long"); });
     ASSERT_EQ(table->count, 1);
-    EXPECT_EQ(std::string(table->entries[0].address), std::string(17, 'a'));
+    EXPECT_EQ(std::string(table->entries[0].address), std::string(45, 'a'));
     EXPECT_EQ(std::string(table->entries[0].name), std::string(49, 'n'));
     EXPECT_DOUBLE_EQ(table->entries[0].latitude, 1);
     EXPECT_DOUBLE_EQ(table->entries[0].longitude, 2);

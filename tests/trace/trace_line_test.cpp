@@ -60,9 +60,16 @@ const HopCase hop_cases[] = {
      "lonely.example.net", "", 0},
     {"over-long name and address",
      " 8  a-host-name-that-goes-on-and-on-well-past-fifty-characters.example "
-     "(1234567890123456789012345)  5 ms\n",
+     "(12345678901234567890123456789012345678901234567890)  5 ms\n",
      LINE_ANSWERED_HOP, 7, "a-host-name-that-goes-on-and-on-well-past-fifty-c",
-     "1234567890123456789", 5},
+     "123456789012345678901234567890123456789012345", 5},
+    {"IPv6 hop", " 3  gw6.example.net (2001:db8::1)  1.25 ms  1.1 ms\n", LINE_ANSWERED_HOP, 2,
+     "gw6.example.net", "2001:db8::1", 1},
+    {"IPv6 hop without names",
+     " 4  2001:db8:ffff:ffff:ffff:ffff:255.255.255.255 "
+     "(2001:db8:ffff:ffff:ffff:ffff:255.255.255.255)  9.5 ms\n",
+     LINE_ANSWERED_HOP, 3, "2001:db8:ffff:ffff:ffff:ffff:255.255.255.255",
+     "2001:db8:ffff:ffff:ffff:ffff:255.255.255.255", 9},
     {"huge time", " 2  gw (10.0.0.2)  99999999999999999999 ms\n", LINE_ANSWERED_HOP, 1, "gw",
      "10.0.0.2", INT32_MAX},
     {"hop 0", " 0  gw (10.0.0.1)  1.0 ms\n", LINE_SKIPPED, -1, "", "", 0},

@@ -1,0 +1,257 @@
+#include "locate/geoip.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/stat.h>
+
+#include <maxminddb.h>
+
+#include "app/fixed_text.h"
+#include "locate/db_files.h"
+
+namespace {
+
+struct Database {
+    MMDB_s mmdb;
+    dev_t device;
+    ino_t inode;
+    char name[256];
+    std::string description;
+};
+
+Database *databases[GEOIP_MAX_DATABASES];
+int database_count;
+
+const char *base_name(const char *path)
+{
+    const char *slash = strrchr(path, '/');
+    return slash != nullptr ? slash + 1 : path;
+}
+
+std::string describe(const MMDB_s &mmdb)
+{
+    const MMDB_description_s *const *list = mmdb.metadata.description.descriptions;
+    size_t count = mmdb.metadata.description.count;
+    const char *chosen = nullptr;
+    for (size_t i = 0; i < count && list != nullptr; i++) {
+        if (list[i] == nullptr || list[i]->description == nullptr)
+            continue;
+        if (chosen == nullptr)
+            chosen = list[i]->description;
+        if (list[i]->language != nullptr && strcmp(list[i]->language, "en") == 0) {
+            chosen = list[i]->description;
+            break;
+        }
+    }
+    if (chosen == nullptr)
+        chosen = mmdb.metadata.database_type != nullptr ? mmdb.metadata.database_type : "";
+    return chosen;
+}
+
+// A number stored as either floating type.
+bool read_number(const MMDB_entry_data_s &data, double *value)
+{
+    if (!data.has_data)
+        return false;
+    if (data.type == MMDB_DATA_TYPE_DOUBLE)
+        *value = data.double_value;
+    else if (data.type == MMDB_DATA_TYPE_FLOAT)
+        *value = data.float_value;
+    else
+        return false;
+    return std::isfinite(*value);
+}
+
+// A text of the record into out (cut to fit, never inside a character);
+// false when the path holds no text.
+bool read_text(const MMDB_entry_data_s &data, char *out, size_t size)
+{
+    if (!data.has_data || data.type != MMDB_DATA_TYPE_UTF8_STRING)
+        return false;
+    size_t length = std::min<size_t>(data.data_size, size - 1);
+    std::string text(data.utf8_string, length);
+    copy_text(out, size, text.c_str());
+    return out[0] != '\0';
+}
+
+bool get(MMDB_entry_s *entry, MMDB_entry_data_s *data, const char *const *path)
+{
+    return MMDB_aget_value(entry, data, path) == MMDB_SUCCESS && data->has_data;
+}
+
+// Reads both layouts: MaxMind's nested one and the flat one.
+void read_record(MMDB_entry_s *entry, GeoipAnswer *answer)
+{
+    static const char *const nested_latitude[] = {"location", "latitude", nullptr};
+    static const char *const nested_longitude[] = {"location", "longitude", nullptr};
+    static const char *const nested_city[] = {"city", "names", "en", nullptr};
+    static const char *const nested_country[] = {"country", "iso_code", nullptr};
+    static const char *const flat_latitude[] = {"latitude", nullptr};
+    static const char *const flat_longitude[] = {"longitude", nullptr};
+    static const char *const flat_city[] = {"city", nullptr};
+    static const char *const flat_country[] = {"country_code", nullptr};
+
+    MMDB_entry_data_s data;
+    double latitude = 0, longitude = 0;
+    bool have_latitude = (get(entry, &data, nested_latitude) && read_number(data, &latitude)) ||
+                         (get(entry, &data, flat_latitude) && read_number(data, &latitude));
+    bool have_longitude =
+        (get(entry, &data, nested_longitude) && read_number(data, &longitude)) ||
+        (get(entry, &data, flat_longitude) && read_number(data, &longitude));
+    if (have_latitude && have_longitude && fabs(latitude) <= 90 && fabs(longitude) <= 180) {
+        answer->has_position = 1;
+        answer->latitude = latitude;
+        answer->longitude = longitude;
+    }
+    if (!(get(entry, &data, nested_city) && read_text(data, answer->city, sizeof answer->city)))
+        if (!(get(entry, &data, flat_city) && read_text(data, answer->city, sizeof answer->city)))
+            answer->city[0] = '\0';
+    // A code that does not fit is no ISO code: it is dropped, not cut.
+    char code[8];
+    if ((get(entry, &data, nested_country) && read_text(data, code, sizeof code)) ||
+        (get(entry, &data, flat_country) && read_text(data, code, sizeof code))) {
+        if (!copy_text(answer->country, code))
+            answer->country[0] = '\0';
+    }
+}
+
+void open_directory(const std::string &directory)
+{
+    DIR *dir = opendir(directory.c_str());
+    if (dir == nullptr)
+        return;
+    std::vector<std::string> names;
+    while (struct dirent *entry = readdir(dir)) {
+        size_t length = strlen(entry->d_name);
+        if (length > 5 && strcmp(entry->d_name + length - 5, ".mmdb") == 0)
+            names.push_back(entry->d_name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    for (const std::string &name : names) {
+        std::string path = directory + "/" + name;
+        struct stat info;
+        // Only plain files: a directory or a pipe named *.mmdb is no database.
+        if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            open_geoip_database(path.c_str());
+    }
+}
+
+} // namespace
+
+int open_geoip_database(const char *path)
+{
+    struct stat info;
+    if (stat(path, &info) != 0) {
+        printf("Can't open the IP geolocation database %s!\n", path);
+        return 0;
+    }
+    for (int i = 0; i < database_count; i++)
+        if (databases[i]->device == info.st_dev && databases[i]->inode == info.st_ino)
+            return 0; // named twice: one copy answers
+    if (database_count == GEOIP_MAX_DATABASES) {
+        printf("Skipped the IP geolocation database %s: at most %d are used.\n", path,
+               GEOIP_MAX_DATABASES);
+        return 0;
+    }
+    Database *db = new Database();
+    int status = MMDB_open(path, MMDB_MODE_MMAP, &db->mmdb);
+    if (status != MMDB_SUCCESS) {
+        printf("Skipped %s: it is not a valid IP geolocation database (%s).\n", path,
+               MMDB_strerror(status));
+        delete db;
+        return 0;
+    }
+    db->device = info.st_dev;
+    db->inode = info.st_ino;
+    copy_text(db->name, base_name(path));
+    db->description = describe(db->mmdb);
+
+    char built[32] = "?";
+    time_t epoch = (time_t)db->mmdb.metadata.build_epoch;
+    struct tm when;
+    if (gmtime_r(&epoch, &when) != nullptr)
+        strftime(built, sizeof built, "%Y-%m-%d", &when);
+    const char *type = db->mmdb.metadata.database_type;
+    printf("Found a %s (IP geolocation, %s) built %s.\n", path, type != nullptr ? type : "",
+           built);
+    databases[database_count++] = db;
+    return 1;
+}
+
+void open_geoip_databases(const char *const *named, int named_count)
+{
+    for (int i = 0; i < named_count; i++)
+        open_geoip_database(named[i]);
+    const char *home = getenv("HOME");
+    if (home != nullptr && home[0] != '\0')
+        open_directory(std::string(home) + "/.hopglobe");
+    open_directory(data_directory());
+    fflush(stdout);
+}
+
+void close_geoip_databases()
+{
+    for (int i = 0; i < database_count; i++) {
+        MMDB_close(&databases[i]->mmdb);
+        delete databases[i];
+        databases[i] = nullptr;
+    }
+    database_count = 0;
+}
+
+int geoip_database_count() { return database_count; }
+
+const char *geoip_database_name(int index)
+{
+    return index >= 0 && index < database_count ? databases[index]->name : "";
+}
+
+const char *geoip_database_description(int index)
+{
+    return index >= 0 && index < database_count ? databases[index]->description.c_str() : "";
+}
+
+int geoip_lookup(const char *address, GeoipAnswer *answer, int first)
+{
+    if (database_count == 0 || address == nullptr || answer == nullptr)
+        return 0;
+    struct sockaddr_in6 v6 = {};
+    struct sockaddr_in v4 = {};
+    const struct sockaddr *socket_address;
+    if (inet_pton(AF_INET, address, &v4.sin_addr) == 1) {
+        v4.sin_family = AF_INET;
+        socket_address = reinterpret_cast<const struct sockaddr *>(&v4);
+    } else if (inet_pton(AF_INET6, address, &v6.sin6_addr) == 1) {
+        v6.sin6_family = AF_INET6;
+        socket_address = reinterpret_cast<const struct sockaddr *>(&v6);
+    } else {
+        return 0;
+    }
+    for (int i = first < 0 ? 0 : first; i < database_count; i++) {
+        int error = MMDB_SUCCESS;
+        // An IPv6 address in an IPv4-only database gives an error: no answer.
+        MMDB_lookup_result_s result =
+            MMDB_lookup_sockaddr(&databases[i]->mmdb, socket_address, &error);
+        if (error != MMDB_SUCCESS || !result.found_entry)
+            continue;
+        GeoipAnswer found = {};
+        read_record(&result.entry, &found);
+        if (found.has_position || found.country[0] != '\0') {
+            found.database = i;
+            *answer = found;
+            return 1;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,302 @@
+// IP geolocation databases in the chain of sources: real MaxMind DB files
+// written by the test (documentation prefixes only), read with libmaxminddb.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "locate/builtin_tables.h"
+#include "locate/db_files.h"
+#include "locate/geoip.h"
+#include "locate/resolver.h"
+#include "support/mmdb_fixture.h"
+#include "support/shell_record.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// MaxMind's layout, IPv4 and IPv6 records.
+const std::vector<MmdbRecord> CITY = {
+    {"192.0.2.0/24", R"({"location":{"latitude":59.3293,"longitude":18.0686},)"
+                     R"("city":{"names":{"en":"Stockholm","sv":"Sthlm"}},"country":{"iso_code":"SE"}})"},
+    {"2001:db8:1::/48", R"({"location":{"latitude":35.6895,"longitude":139.6917},)"
+                        R"("city":{"names":{"en":"Tokyo"}},"country":{"iso_code":"JP"}})"},
+    // A position without a city.
+    {"2001:db8:4::/48", R"({"location":{"latitude":-1.5,"longitude":-2.5},"country":{"iso_code":"XX"}})"},
+};
+// The flat layout of the freely redistributed databases.
+const std::vector<MmdbRecord> FLAT = {
+    {"198.51.100.0/24", R"({"latitude":-33.8688,"longitude":151.2093,"city":"Sydney","country_code":"AU"})"},
+    {"2001:db8:2::/48", R"({"latitude":48.1351,"longitude":11.582,"city":"M\u00fcnchen","country_code":"DE"})"},
+};
+// Only countries, in both layouts and either case; "zz" is no country.
+const std::vector<MmdbRecord> COUNTRY = {
+    {"192.0.2.0/24", R"({"country_code":"DE"})"},
+    {"203.0.113.0/25", R"({"country_code":"se"})"},
+    {"203.0.113.128/25", R"({"country_code":"zz"})"},
+    {"2001:db8:3::/48", R"({"country":{"iso_code":"Fr"}})"},
+};
+
+class Geoip : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string user = home.path() + "/.hopglobe";
+        mkdir(user.c_str(), 0700);
+        write_file(user + "/user_hosts.cache", "10.9.9.9 personal.example.com 1 0 0n 1 0 0e\n"
+                                               "192.0.2.1 mine.example.se 1 30 0n 1 30 0e\n");
+        write_file(data.file("networks.cache"), "192.0.2\t\t6 0 0n 6 0 0e\t\t#ndg net\n");
+        write_file(data.file("hosts.cache"), "2001:db8:1::7 v6.ndg.example 5 0 0n 5 0 0e\n");
+        set_data_directory(data.path().c_str());
+        std::string error;
+        ASSERT_TRUE(write_mmdb(dbs.file("city.mmdb"), 6, "City test data, CC0", CITY, &error))
+            << error;
+        ASSERT_TRUE(write_mmdb(dbs.file("flat.mmdb"), 6, "Flat test data", FLAT, &error)) << error;
+        ASSERT_TRUE(write_mmdb(dbs.file("country.mmdb"), 6, "Countries", COUNTRY, &error))
+            << error;
+        lines = quiet([] { load_location_tables(); });
+        reset_host_list();
+        clear_shell_record();
+    }
+    void TearDown() override
+    {
+        close_geoip_databases();
+        set_data_directory(HOPGLOBE_DATA_DIR);
+    }
+
+    // Runs f and returns what it printed on standard output.
+    template <class F> std::string quiet(F f)
+    {
+        fflush(stdout);
+        testing::internal::CaptureStdout();
+        f();
+        fflush(stdout);
+        return testing::internal::GetCapturedStdout();
+    }
+    std::string open(std::vector<std::string> files)
+    {
+        std::vector<const char *> named;
+        for (const std::string &f : files)
+            named.push_back(f.c_str());
+        return quiet([&] { open_geoip_databases(named.data(), (int)named.size()); });
+    }
+
+    TempDir home;
+    TempDir data;
+    TempDir dbs;
+    ScopedHome scoped_home{home.path().c_str()};
+    std::string lines;
+};
+
+HostRecord hop(const char *name, const char *address)
+{
+    HostRecord record = {};
+    snprintf(record.name, sizeof record.name, "%s", name);
+    snprintf(record.address, sizeof record.address, "%s", address);
+    return record;
+}
+
+std::string source_of(const HostRecord &record)
+{
+    char text[512];
+    describe_source(&record, text, sizeof text);
+    return text;
+}
+
+TEST_F(Geoip, TakesItsPlaceInTheChainAfterTheSiteTableAndBeforeTheSuffix)
+{
+    open({dbs.file("city.mmdb"), dbs.file("flat.mmdb"), dbs.file("country.mmdb")});
+    ASSERT_EQ(geoip_database_count(), 3);
+    struct Case {
+        const char *name, *address;
+        int source;
+        double latitude, longitude;
+        const char *info;
+    } cases[] = {
+        // The sources before it still win.
+        {"mine.example.se", "192.0.2.1", SOURCE_PERSONAL, 1.5, 1.5, ""},
+        {"r9.example.net", "192.0.2.9", SOURCE_NDG_NETWORKS, 6, 6, "ndg net"},
+        {"v6.ndg.example", "2001:db8:1::7", SOURCE_NDG_HOSTS, 5, 5, ""},
+        {"www.cern.ch", "198.51.100.1", SOURCE_BUILTIN, 46.2338, 6.0557, "Geneva, Switzerland"},
+        // Positions, in both layouts, IPv4 and IPv6, before the suffix.
+        {"r1.example.fr", "198.51.100.7", SOURCE_GEOIP, -33.8688, 151.2093, "Sydney, AU"},
+        {"r2.example.fr", "2001:db8:1::1", SOURCE_GEOIP, 35.6895, 139.6917, "Tokyo, JP"},
+        {"2001:db8:2::abcd", "2001:db8:2::abcd", SOURCE_GEOIP, 48.1351, 11.582,
+         "M\xc3\xbcnchen, DE"},
+        {"r3.example.com", "2001:db8:4::9", SOURCE_GEOIP, -1.5, -2.5, "XX"},
+        // A country alone: its row of the country table, whatever the case.
+        {"r4.example.fr", "203.0.113.5", SOURCE_GEOIP_COUNTRY, 59.33, 18.08, "Kingdom of Sweden"},
+        {"r5.example.com", "2001:db8:3::1", SOURCE_GEOIP_COUNTRY, 48.8566, 2.3522, "France"},
+        // No answer: the suffix guess, then nothing.
+        {"r6.example.fr", "203.0.113.200", SOURCE_SUFFIX, 48.8566, 2.3522, "France"},
+        {"r7.example.fr", "192.0.3.1", SOURCE_SUFFIX, 48.8566, 2.3522, "France"},
+        {"r8.example.com", "2001:db9::1", SOURCE_NONE, 0, 0, "I don't know where this is!"},
+        {"no.address.example.com", "", SOURCE_NONE, 0, 0, "I don't know where this is!"},
+        {"r9.example.com", "198.51.100.7x", SOURCE_NONE, 0, 0, "I don't know where this is!"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.address);
+        HostRecord record = hop(c.name, c.address);
+        resolve_position(&record);
+        EXPECT_EQ(record.info_source, c.source);
+        EXPECT_NEAR(record.latitude, c.latitude, 1e-4);
+        EXPECT_NEAR(record.longitude, c.longitude, 1e-4);
+        EXPECT_STREQ(record.info, c.info);
+        EXPECT_EQ(record.valid, 1);
+    }
+
+    HostRecord city = hop("r1.example.fr", "198.51.100.7");
+    resolve_position(&city);
+    EXPECT_EQ(source_of(city), "This info came from the IP geolocation database \"flat.mmdb\".");
+    HostRecord country = hop("r4.example.fr", "203.0.113.5");
+    resolve_position(&country);
+    EXPECT_EQ(source_of(country),
+              "This info is guessed from the country of the address (\"country.mmdb\").");
+    // The texts that were there keep their form.
+    HostRecord suffix = hop("r6.example.fr", "203.0.113.200");
+    resolve_position(&suffix);
+    EXPECT_EQ(source_of(suffix), "This info is guessed from the site's suffix.");
+}
+
+TEST_F(Geoip, FirstDatabaseWithAnAnswerWinsInTheOrderOfTheFiles)
+{
+    // Named on the command line first, then ~/.hopglobe, then the data
+    // directory, each directory in name order.
+    std::string user = home.path() + "/.hopglobe";
+    ASSERT_EQ(rename(dbs.file("flat.mmdb").c_str(), (user + "/b.mmdb").c_str()), 0);
+    ASSERT_EQ(rename(dbs.file("city.mmdb").c_str(), (user + "/a.mmdb").c_str()), 0);
+    ASSERT_TRUE(write_mmdb(data.file("0-data.mmdb"), 4, "Data dir",
+                           {{"203.0.113.0/24", R"({"latitude":1,"longitude":2,"city":"Data"})"}}));
+    std::string out = open({dbs.file("country.mmdb")});
+    ASSERT_EQ(geoip_database_count(), 4) << out;
+    EXPECT_STREQ(geoip_database_name(0), "country.mmdb");
+    EXPECT_STREQ(geoip_database_name(1), "a.mmdb");
+    EXPECT_STREQ(geoip_database_name(2), "b.mmdb");
+    EXPECT_STREQ(geoip_database_name(3), "0-data.mmdb");
+    EXPECT_STREQ(geoip_database_description(1), "City test data, CC0");
+    size_t a = out.find("Found a " + user + "/a.mmdb (IP geolocation, Hopglobe-Test) built ");
+    size_t b = out.find("Found a " + user + "/b.mmdb");
+    size_t d = out.find("Found a " + data.file("0-data.mmdb"));
+    EXPECT_LT(out.find("Found a " + dbs.file("country.mmdb")), a) << out;
+    EXPECT_LT(a, b) << out;
+    EXPECT_LT(b, d) << out;
+    EXPECT_NE(d, std::string::npos) << out;
+
+    // The country database answers 192.0.2.0/24 before the city one.
+    write_file(data.file("networks.cache"), "");
+    quiet([] { load_location_tables(); });
+    HostRecord record = hop("r.example.com", "192.0.2.99");
+    resolve_position(&record);
+    EXPECT_EQ(record.info_source, SOURCE_GEOIP_COUNTRY);
+    EXPECT_STREQ(record.info, "Germany");
+    // "zz" is no answer: the next database that knows the address answers.
+    record = hop("r.example.com", "203.0.113.200");
+    resolve_position(&record);
+    EXPECT_EQ(record.info_source, SOURCE_GEOIP);
+    EXPECT_STREQ(record.info, "Data");
+    EXPECT_EQ(record.info_database, 3);
+    // An IPv6 address in the IPv4-only database is no fault.
+    record = hop("r.example.com", "2001:db8:2::1");
+    resolve_position(&record);
+    EXPECT_EQ(record.info_source, SOURCE_GEOIP);
+    EXPECT_STREQ(record.info, "M\xc3\xbcnchen, DE");
+}
+
+TEST_F(Geoip, FirstHopPlacedByCountryOnlyBringsTheWarning)
+{
+    open({dbs.file("city.mmdb"), dbs.file("country.mmdb")});
+    const char *warning = "You should enter better\ndata for your site!";
+    struct Case {
+        const char *address;
+        int source;
+        bool warned;
+    } cases[] = {
+        {"203.0.113.5", SOURCE_GEOIP_COUNTRY, true},
+        {"2001:db8:1::1", SOURCE_GEOIP, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.address);
+        reset_host_list();
+        clear_shell_record();
+        snprintf(host_list[0].name, sizeof host_list[0].name, "gw.example.net");
+        snprintf(host_list[0].address, sizeof host_list[0].address, "%s", c.address);
+        locate_host(0);
+        EXPECT_EQ(host_list[0].info_source, c.source);
+        EXPECT_EQ(recorded_messages, c.warned ? std::vector<std::string>{warning}
+                                              : std::vector<std::string>{});
+        // A later hop placed by its country alone warns no more.
+        snprintf(host_list[1].address, sizeof host_list[1].address, "203.0.113.6");
+        locate_host(1);
+        EXPECT_EQ(host_list[1].info_source, SOURCE_GEOIP_COUNTRY);
+        EXPECT_EQ(recorded_messages.size(), c.warned ? 1u : 0u);
+    }
+}
+
+TEST_F(Geoip, BrokenFilesGetOneLineEachAndChangeNothingElse)
+{
+    std::string user = home.path() + "/.hopglobe";
+    std::string good = read_file(dbs.file("flat.mmdb"));
+    ASSERT_GT(good.size(), 100u);
+    write_file(user + "/1-truncated.mmdb", good.substr(0, good.size() / 2));
+    std::string noise;
+    unsigned state = 12345;
+    for (int i = 0; i < 4096; i++) {
+        state = state * 1103515245u + 12345u;
+        noise += (char)(state >> 16);
+    }
+    write_file(user + "/2-random.mmdb", noise);
+    write_file(user + "/3-empty.mmdb", "");
+    mkdir((user + "/4-directory.mmdb").c_str(), 0700);
+    write_file(user + "/5-good.mmdb", good);
+    write_file(user + "/not-a-database.txt", noise);
+
+    std::string out = open({dbs.file("missing.mmdb")});
+    EXPECT_EQ(geoip_database_count(), 1);
+    EXPECT_STREQ(geoip_database_name(0), "5-good.mmdb");
+    std::vector<std::string> printed;
+    for (size_t start = 0, end; (end = out.find('\n', start)) != std::string::npos; start = end + 1)
+        printed.push_back(out.substr(start, end - start));
+    ASSERT_EQ(printed.size(), 5u) << out;
+    EXPECT_EQ(printed[0], "Can't open the IP geolocation database " + dbs.file("missing.mmdb") + "!");
+    const char *names[] = {"1-truncated.mmdb", "2-random.mmdb", "3-empty.mmdb"};
+    for (int i = 0; i < 3; i++) {
+        std::string start = "Skipped " + user + "/" + names[i] +
+                            ": it is not a valid IP geolocation database (";
+        EXPECT_EQ(printed[1 + i].rfind(start, 0), 0u) << printed[1 + i];
+    }
+    EXPECT_EQ(printed[4].rfind("Found a " + user + "/5-good.mmdb", 0), 0u) << printed[4];
+
+    HostRecord record = hop("r.example.fr", "198.51.100.3");
+    resolve_position(&record);
+    EXPECT_EQ(record.info_source, SOURCE_GEOIP);
+    EXPECT_STREQ(record.info, "Sydney, AU");
+    record = hop("r.example.fr", "203.0.113.3");
+    resolve_position(&record);
+    EXPECT_EQ(record.info_source, SOURCE_SUFFIX);
+}
+
+TEST_F(Geoip, LongTextsAreCutToTheirFields)
+{
+    std::string city(80, 'c');
+    ASSERT_TRUE(write_mmdb(dbs.file("long.mmdb"), 6, std::string(300, 'd'),
+                           {{"198.51.100.0/24", (R"({"latitude":1,"longitude":2,"city":")" + city +
+                                              R"(","country_code":"TOOLONG"})")
+                                                 .c_str()},
+                            {"203.0.113.0/24", R"({"latitude":91,"longitude":2,"country_code":"SE"})"}}));
+    open({dbs.file("long.mmdb")});
+    HostRecord record = hop("r.example.com", "198.51.100.3");
+    resolve_position(&record);
+    EXPECT_EQ(record.info_source, SOURCE_GEOIP);
+    EXPECT_EQ(std::string(record.info), std::string(49, 'c'));
+    // A latitude beyond the pole is no position; the country still counts.
+    record = hop("r.example.com", "203.0.113.3");
+    resolve_position(&record);
+    EXPECT_EQ(record.info_source, SOURCE_GEOIP_COUNTRY);
+    EXPECT_STREQ(record.info, "Kingdom of Sweden");
+}
+
+} // namespace
