@@ -22,10 +22,12 @@ done
 
 packages=(build-essential cmake pkg-config gettext
           libgtk2.0-dev libgtkgl2.0-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri libtiff-dev
-          traceroute xplanet-images libjpeg-turbo-progs libtiff-tools)
+          traceroute xplanet-images libjpeg-turbo-progs libtiff-tools
+          libmaxminddb-dev)
 if ((tests)); then
   packages+=(libgtest-dev xvfb xauth xdotool x11-utils iproute2 imagemagick)
   packages+=(mtr-tiny iputils-tracepath)  # the other listings, made by the route test
+  packages+=(libmaxmind-db-writer-perl)  # writes the test IP geolocation databases
 fi
 if ((checks)); then
   # fuzzing: clang with its libFuzzer and sanitizer runtimes

@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 
+#include "support/mmdb_fixture.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 #include "support/tiff_fixture.h"
@@ -28,15 +30,26 @@ std::string diagnostic_line(const std::string &dir, const char *name)
            std::to_string(std::count(text.begin(), text.end(), '\n')) + " entries.\n";
 }
 
+std::vector<std::string> lines_between(const std::string &text, size_t from, size_t to)
+{
+    std::vector<std::string> lines;
+    for (size_t end; from < to && (end = text.find('\n', from)) != std::string::npos; from = end + 1)
+        lines.push_back(text.substr(from, end - from));
+    return lines;
+}
+
 // Runs the program on an empty listing until it has shown its window.
-RunResult start_program(const TempDir &home)
+RunResult start_program(const TempDir &home, std::vector<std::string> options_first = {})
 {
     RunOptions options;
     options.env = {"HOME=" + home.path(), "LANGUAGE=", "LC_ALL=C", "LANG=C"};
     options.directory = home.path();
     options.timeout_seconds = 4;
     write_test_map(home.file("map.tif"), 64, 32);
-    return run_hopglobe({"-T", home.file("map.tif"), "--stdio"}, options);
+    std::vector<std::string> args = options_first;
+    for (std::string arg : {std::string("-T"), home.file("map.tif"), std::string("--stdio")})
+        args.push_back(arg);
+    return run_hopglobe(args, options);
 }
 
 } // namespace
@@ -60,9 +73,13 @@ TEST(StartUp, PrintsOneLinePerDatabaseFileInOrder)
         std::string expected;
         for (const char *name : FILES_IN_ORDER)
             expected += diagnostic_line(name[0] == 'u' ? user_dir : HOPGLOBE_DATA_DIR, name);
-        expected += "Known countries: 239\nBuilt-in database: 87\n";
-        EXPECT_NE(r.out.find(expected), std::string::npos)
-            << "expected\n" << expected << "in\n" << r.out;
+        size_t at = r.out.find(expected);
+        ASSERT_NE(at, std::string::npos) << "expected\n" << expected << "in\n" << r.out;
+        // Then the IP geolocation databases of the data directory, if any.
+        size_t sizes = r.out.find("Known countries: 239\nBuilt-in database: 87\n", at);
+        ASSERT_NE(sizes, std::string::npos) << r.out;
+        for (const std::string &line : lines_between(r.out, at + expected.size(), sizes))
+            EXPECT_EQ(line.rfind("Found a " HOPGLOBE_DATA_DIR "/", 0), 0u) << line;
         // Start-up only reads: it creates no per-user directory.
         EXPECT_EQ(file_exists(user_dir), with_personal_files);
         if (with_personal_files) {
@@ -70,4 +87,47 @@ TEST(StartUp, PrintsOneLinePerDatabaseFileInOrder)
                       "10.0.0.1 a.example 57 30 0n 12 0 0e\n10.0.0.2 b.example 59 19 47n 18 4 47e\n");
         }
     }
+}
+
+TEST(StartUp, OpensTheIpGeolocationDatabasesAndSkipsBrokenOnes)
+{
+    TempDir home;
+    std::string user_dir = home.path() + "/.hopglobe";
+    mkdir(user_dir.c_str(), 0700);
+    std::string named = home.file("named.mmdb");
+    ASSERT_TRUE(write_mmdb(named, 6, "Named", {{"192.0.2.0/24", R"({"country_code":"SE"})"}}));
+    ASSERT_TRUE(write_mmdb(user_dir + "/b.mmdb", 4, "B",
+                           {{"198.51.100.0/24", R"({"latitude":1.0,"longitude":2.0})"}}));
+    std::string good = read_file(named);
+    write_file(user_dir + "/a-truncated.mmdb", good.substr(0, good.size() - 40));
+    RunResult r = start_program(home, {"--geoip", named});
+    ASSERT_TRUE(r.timed_out) << "the program should be running its window: " << r.out << r.err;
+
+    size_t user_files = r.out.find("Can't open the database file " + user_dir +
+                                   "/user_generic.cache!(In mode r)\n");
+    size_t sizes = r.out.find("Known countries: 239\n");
+    ASSERT_NE(user_files, std::string::npos) << r.out;
+    ASSERT_NE(sizes, std::string::npos) << r.out;
+    std::vector<std::string> lines =
+        lines_between(r.out, r.out.find('\n', user_files) + 1, sizes);
+    ASSERT_GE(lines.size(), 3u) << r.out;
+    EXPECT_EQ(lines[0].rfind("Found a " + named + " (IP geolocation, Hopglobe-Test) built ", 0),
+              0u) << lines[0];
+    EXPECT_EQ(lines[1].rfind("Skipped " + user_dir +
+                                 "/a-truncated.mmdb: it is not a valid IP geolocation database (",
+                             0),
+              0u) << lines[1];
+    EXPECT_EQ(lines[2].rfind("Found a " + user_dir + "/b.mmdb (IP geolocation", 0), 0u)
+        << lines[2];
+    EXPECT_EQ(r.err.find("mmdb"), std::string::npos) << r.err;
+}
+
+TEST(StartUp, GeoipWithoutAFileShowsTheUsage)
+{
+    RunResult r = run_hopglobe({"--geoip"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_NE(r.out.find("Usage: hopglobe"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("[--version]\n                   [--geoip <file.mmdb>]\n"),
+              std::string::npos)
+        << r.out;
 }

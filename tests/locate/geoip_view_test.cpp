@@ -1,0 +1,202 @@
+// A real --stdio trace whose hops only the IP geolocation databases know:
+// the markers in their own colour where the databases put them, the Record
+// info dialog with the source's text and the city, the About box naming the
+// databases. The real toolkit under the X server in DISPLAY.
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "app/main_window.h"
+#include "app/message_box.h"
+#include "dialogs/dialog_fixture.h"
+#include "globe/globe_view.h"
+#include "globe/scene.h"
+#include "globe/mesh.h"
+#include "globe/scene_gl.h"
+#include "locate/geoip.h"
+#include "locate/resolver.h"
+#include "support/gtk_harness.h"
+#include "support/mmdb_fixture.h"
+#include "support/temp_dir.h"
+#include "trace/host_list.h"
+#include "trace/trace_runner.h"
+#include "trace/trace_state.h"
+
+namespace {
+
+struct Rgb {
+    int r, g, b;
+};
+
+// What the X server shows of the globe area.
+class Snapshot {
+public:
+    Snapshot()
+    {
+        gdk_flush();
+        gdk_drawable_get_size(globe_area->window, &width, &height);
+        pixbuf = gdk_pixbuf_get_from_drawable(nullptr, globe_area->window, nullptr, 0, 0, 0, 0,
+                                              width, height);
+    }
+    ~Snapshot()
+    {
+        if (pixbuf)
+            g_object_unref(pixbuf);
+    }
+    Rgb at(int x, int y) const
+    {
+        if (!pixbuf || x < 0 || y < 0 || x >= width || y >= height)
+            return {-1, -1, -1};
+        const guchar *p = gdk_pixbuf_get_pixels(pixbuf) + y * gdk_pixbuf_get_rowstride(pixbuf) +
+                          x * gdk_pixbuf_get_n_channels(pixbuf);
+        return {p[0], p[1], p[2]};
+    }
+    int width = 0, height = 0;
+    GdkPixbuf *pixbuf = nullptr;
+};
+
+// Lit magenta: red and blue both strong, green weak. Neither the test map
+// nor the other markers or the tubes show it.
+bool is_magenta(Rgb c) { return c.r > 60 && c.b > 60 && c.r > 2 * c.g && c.b > 2 * c.g; }
+
+// Where a point on the surface of the unturned globe shows in the area: the
+// camera at (0, 0, 4), 40 degrees of view, the square viewport.
+void project_hop(double latitude, double longitude, int *x, int *y)
+{
+    GeoVector v = geo_to_xyz(latitude, longitude);
+    double f = 1.0 / tan(20.0 * M_PI / 180.0);
+    double depth = 4.0 - v.z;
+    int side = globe_viewport[2];
+    *x = globe_viewport[0] + (int)lround((f * v.x / depth + 1.0) / 2.0 * side);
+    *y = globe_area->allocation.height -
+         (globe_viewport[1] + (int)lround((f * v.y / depth + 1.0) / 2.0 * side));
+}
+
+bool magenta_near(const Snapshot &shot, double latitude, double longitude)
+{
+    int x, y;
+    project_hop(latitude, longitude, &x, &y);
+    for (int dy = -2; dy <= 2; dy++)
+        for (int dx = -2; dx <= 2; dx++)
+            if (is_magenta(shot.at(x + dx, y + dy)))
+                return true;
+    return false;
+}
+
+struct Place {
+    const char *address;
+    double latitude, longitude;
+    const char *info;
+};
+// Far apart on the side of the globe that faces the camera.
+const Place PLACES[] = {
+    {"192.0.2.1", -20.0, -25.0, "Testby, SE"},
+    {"198.51.100.1", 25.0, 15.0, "Flatville, AU"},
+    {"2001:db8::1", -5.0, 30.0, "V6 City, DE"},
+};
+
+const char LISTING[] = "traceroute to 2001:db8::1 (2001:db8::1), 30 hops max, 80 byte packets\n"
+                       " 1  gw.example.net (203.0.113.1)  0.5 ms  0.4 ms\n"
+                       " 2  192.0.2.1 (192.0.2.1)  1.5 ms  1.4 ms\n"
+                       " 3  r1.example.com (198.51.100.1)  10.2 ms  10.1 ms\n"
+                       " 4  r2.example.net (2001:db8::1)  20.7 ms  20.5 ms\n";
+
+TEST(GeoipView, StdioTraceShowsTheDatabasePositionsInTheirColourAndInRecordInfo)
+{
+    open_main_window();
+    PersonalHome home;
+    TempDir dir;
+    ASSERT_TRUE(write_mmdb(dir.file("test-city.mmdb"), 6, "Test cities, public domain",
+                           {{"192.0.2.0/24", R"({"location":{"latitude":-20.0,"longitude":-25.0},)"
+                                             R"("city":{"names":{"en":"Testby"}},"country":{"iso_code":"SE"}})"},
+                            {"2001:db8::/32", R"({"location":{"latitude":-5.0,"longitude":30.0},)"
+                                              R"("city":{"names":{"en":"V6 City"}},"country":{"iso_code":"DE"}})"},
+                            {"203.0.113.0/24", R"({"country":{"iso_code":"NO"}})"}}));
+    ASSERT_TRUE(write_mmdb(dir.file("test-flat.mmdb"), 4, "Flat test data",
+                           {{"198.51.100.0/24", R"({"latitude":25.0,"longitude":15.0,)"
+                                                R"("city":"Flatville","country_code":"AU"})"}}));
+    std::string named[] = {dir.file("test-city.mmdb"), dir.file("test-flat.mmdb")};
+    for (const std::string &file : named)
+        ASSERT_EQ(open_geoip_database(file.c_str()), 1);
+
+    // The texture shows no magenta where the markers will be.
+    {
+        reset_host_list();
+        gtk_clist_clear(GTK_CLIST(hop_list));
+        redraw_scene();
+        pump_events(50);
+        Snapshot before;
+        for (const Place &p : PLACES)
+            EXPECT_FALSE(magenta_near(before, p.latitude, p.longitude)) << p.address;
+    }
+
+    ASSERT_TRUE(write_file(dir.file("listing.txt"), LISTING));
+    int saved_stdin = dup(0);
+    int listing = open(dir.file("listing.txt").c_str(), O_RDONLY);
+    ASSERT_GE(listing, 0);
+    dup2(listing, 0);
+    close(listing);
+    start_trace(1);
+    EXPECT_TRUE(wait_until([] { return trace_running == 0; }, 10000));
+    dup2(saved_stdin, 0);
+    close(saved_stdin);
+    ASSERT_EQ(hop_count(), 4);
+
+    // The first hop is known by its country only: yellow, and the warning.
+    EXPECT_EQ(host_list[0].info_source, SOURCE_GEOIP_COUNTRY);
+    EXPECT_STREQ(host_list[0].info, "Kingdom of Norway");
+    EXPECT_TRUE(wait_until([] {
+        for (const std::string &text : message_box_texts())
+            if (text == "You should enter better\ndata for your site!")
+                return true;
+        return false;
+    }));
+    for (int i = 1; i < 4; i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(host_list[i].info_source, SOURCE_GEOIP);
+        EXPECT_NEAR(host_list[i].latitude, PLACES[i - 1].latitude, 1e-9);
+        EXPECT_NEAR(host_list[i].longitude, PLACES[i - 1].longitude, 1e-9);
+        EXPECT_STREQ(host_list[i].info, PLACES[i - 1].info);
+    }
+    pump_events(100);
+    Snapshot shot;
+    for (const Place &p : PLACES)
+        EXPECT_TRUE(magenta_near(shot, p.latitude, p.longitude)) << p.address;
+
+    // Record info: the database's text and the city.
+    click_row(2, true);
+    GtkWidget *dialog = record_info_window();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(value_text(dialog, "IP address:"), "198.51.100.1");
+    EXPECT_EQ(value_text(dialog, "Accuracy:"),
+              "This info came from the IP geolocation database \"test-flat.mmdb\".");
+    EXPECT_EQ(value_text(dialog, "Info:"), "Flatville, AU");
+    EXPECT_EQ(value_text(dialog, "Latitude:"), "25.000000");
+    click_row(0);
+    EXPECT_EQ(value_text(dialog, "Accuracy:"),
+              "This info is guessed from the country of the address (\"test-city.mmdb\").");
+    click_row(3);
+    EXPECT_EQ(value_text(dialog, "IP address:"), "2001:db8::1");
+    EXPECT_EQ(value_text(dialog, "Info:"), "V6 City, DE");
+    close_extra_windows();
+
+    // About names the databases in use with their own descriptions.
+    about_box(nullptr, nullptr);
+    pump_events(50);
+    std::vector<std::string> texts = message_box_texts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find("\nIP geolocation: test-city.mmdb (Test cities, public domain)\n"
+                            "IP geolocation: test-flat.mmdb (Flat test data)\n"),
+              std::string::npos)
+        << texts[0];
+    close_extra_windows();
+    close_geoip_databases();
+}
+
+} // namespace
