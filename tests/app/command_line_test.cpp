@@ -21,7 +21,9 @@ const std::string USAGE = VERSION_LINE +
                           "\n\nUsage: hopglobe [--texture <texturename>]\n"
                           "                   [--lod <level-of-detail>]\n"
                           "                   [--stdio | <site> ]\n"
-                          "                   [--version]\n";
+                          "                   [--version]\n"
+                          // The program's own option, after those.
+                          "                   [--geoip <file.mmdb>]\n";
 const std::string TABLE_SIZES = "Known countries: 239\nBuilt-in database: 87\n";
 
 // A two-channel separated (ink) image: a valid TIFF that the RGBA interface

@@ -77,6 +77,19 @@ TEST_F(RecordInfoDialog, DoubleClickOpensAndClosesAndAClickMovesTheDialog)
     press(record_info_window(), "OK");
     EXPECT_EQ(record_info_window(), nullptr);
     EXPECT_FALSE(file_exists(home.file("user_hosts.cache")));
+
+    // The longest IPv6 text fits the host file.
+    const char *longest = "ffff:ffff:ffff:ffff:ffff:ffff:255.255.255.255";
+    show_trace({three_cities[0], {"odd.example.net", longest, 1, 2, SOURCE_NONE, 3, ""}});
+    record_info_dialog(1);
+    pump_events(20);
+    ASSERT_NE(record_info_window(), nullptr);
+    type_into(record_info_window(), "Longitude:", "-0.2");
+    press(record_info_window(), "OK");
+    EXPECT_EQ(record_info_window(), nullptr);
+    EXPECT_TRUE(message_box_texts().empty());
+    EXPECT_EQ(lines_of(home.file("user_hosts.cache")),
+              std::vector<std::string>{std::string(longest) + " odd.example.net 1 0 0n 0 12 0w"});
 }
 
 TEST_F(RecordInfoDialog, InfoButtonNeedsASelectionAndTogglesTheDialog)
@@ -277,13 +290,11 @@ TEST_F(RecordInfoDialog, HopsTheHostFileCannotHoldAreRefusedAndTheDialogStays)
     PersonalHome home;
     const Hop silent = {"No response", "No response", 51.5, -0.17, SOURCE_NONE, 0,
                         "There were no response from this machine."};
-    const Hop long_address = {"odd.example.net", "2001:db8::1:2:3:4:5", 1, 2, SOURCE_NONE, 3, ""};
     struct Case {
         Hop hop;
         const char *reason;
     } cases[] = {
         {silent, "did not answer"},
-        {long_address, "\"IP address\" is too long"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.reason);
