@@ -125,7 +125,7 @@ TEST(StartUp, OpensTheIpGeolocationDatabasesAndSkipsBrokenOnes)
 TEST(StartUp, GeoipWithoutAFileShowsTheUsage)
 {
     RunResult r = run_hopglobe({"--geoip"});
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, 2);
     EXPECT_NE(r.out.find("Usage: hopglobe"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("[--version]\n                   [--geoip <file.mmdb>]\n"),
               std::string::npos)
