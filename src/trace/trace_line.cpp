@@ -88,15 +88,19 @@ void store_answered_hop(const char *line, HostRecord &record)
     copy_span(record.name, p, end);
 
     p = skip_gaps(end);
-    if (*p == '\0')
-        return;
-    p = skip_gaps(p + 1); // the opening parenthesis
-    end = token_end(p);
-    if (end == p)
-        return;
-    copy_span(record.address, p, end - 1); // without the closing parenthesis
+    if (*p != '(') {
+        // A numeric listing ("traceroute -n") names each hop by its
+        // address alone, with no "(address)" after it.
+        copy_text(record.address, record.name);
+    } else {
+        p = skip_gaps(p + 1);
+        end = token_end(p);
+        if (end == p)
+            return;
+        copy_span(record.address, p, end - 1); // without the closing parenthesis
+        p = skip_gaps(end);
+    }
 
-    p = skip_gaps(end);
     if (*p < '0' || *p > '9')
         return;
     errno = 0;
@@ -106,7 +110,19 @@ void store_answered_hop(const char *line, HostRecord &record)
 
 } // namespace
 
-TraceLine store_trace_line(const char *line, HostRecord *list)
+namespace {
+
+// The hops stored so far: records 0 up to the first that is not valid.
+int stored_hops(const HostRecord *list)
+{
+    int count = 0;
+    while (count < HOST_LIST_SIZE && list[count].valid)
+        count++;
+    return count;
+}
+
+// One line into list as its format says, hop numbers taken as they come.
+TraceLine read_trace_line(const char *line, HostRecord *list)
 {
     TraceLine other;
     if (store_listing_line(line, list, &other))
@@ -126,6 +142,32 @@ TraceLine store_trace_line(const char *line, HostRecord *list)
     }
     store_answered_hop(line, list[index]);
     return {LINE_ANSWERED_HOP, index};
+}
+
+} // namespace
+
+TraceLine store_trace_line(const char *line, HostRecord *list)
+{
+    // The line is read into a copy first: only a hop that comes after the
+    // ones stored may change the list.
+    HostList read;
+    memcpy(read, list, sizeof read);
+    TraceLine parsed = read_trace_line(line, read);
+    if (parsed.kind != LINE_SILENT_HOP && parsed.kind != LINE_ANSWERED_HOP)
+        return parsed;
+    int stored = stored_hops(list);
+    if (parsed.index < stored)
+        return {LINE_SKIPPED, -1};
+    for (int missing = stored; missing < parsed.index; missing++)
+        store_silent_hop(list, missing);
+    if (parsed.kind == LINE_SILENT_HOP) {
+        store_silent_hop(list, parsed.index);
+    } else {
+        list[parsed.index] = read[parsed.index];
+        list[parsed.index].valid = 1;
+    }
+    parsed.first = stored;
+    return parsed;
 }
 
 int add_line_char(char c, char *buffer, int size, int *length)

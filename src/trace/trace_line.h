@@ -11,19 +11,28 @@ enum TraceLineKind {
     LINE_UNKNOWN_HOST, // the trace must end with the unknown-host message
     LINE_SILENT_HOP,   // a hop without answer was stored completely
     LINE_ANSWERED_HOP, // name, address and time stored; the hop needs locating
-    LINE_SKIPPED,      // no readable hop number in 1..HOST_LIST_SIZE: nothing stored
+    LINE_SKIPPED,      // no readable hop number in 1..HOST_LIST_SIZE, or a hop number
+                       // not above the last one stored: nothing stored
 };
 
 struct TraceLine {
     TraceLineKind kind;
-    int index; // record written for the two hop kinds, -1 otherwise
+    int index;      // record written for the two hop kinds, -1 otherwise
+    int first = -1; // for the hop kinds, the first record written: below index
+                    // when hops missing before this one were filled in as
+                    // silent hops, index otherwise
 };
 
 // Reads one traceroute output line (NUL-terminated, newline included, every
-// "*" already removed) into list, an array of HOST_LIST_SIZE records. Writes
-// only record index (and reads index - 1 for a silent hop's position); every
-// text is cut to its field. Fields that the line does not supply keep their
-// values.
+// "*" already removed) into list, an array of HOST_LIST_SIZE records, so
+// that record i always holds hop i + 1 and the hops stay records 0, 1, 2...
+// without holes: hops missing before the line's hop (a listing that starts
+// late or skips one) are stored as silent hops, records first to index - 1;
+// a line whose hop number is not above the last hop stored is ignored
+// (LINE_SKIPPED). The line's own record is marked valid. Every text is cut
+// to its field; fields that the line does not supply keep their values.
+// A hop without a parenthesised address ("traceroute -n") takes its one
+// word as both name and address.
 TraceLine store_trace_line(const char *line, HostRecord *list);
 
 // Stores record index as a hop without answer: "No response", the previous

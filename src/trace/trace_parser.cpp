@@ -57,7 +57,9 @@ void parse_trace_line(const char *line)
     case LINE_SILENT_HOP:
         break;
     }
-    append_hop_row(parsed.index);
+    // Row i shows record i: hops filled in before this one get theirs too.
+    for (int index = parsed.first; index <= parsed.index; index++)
+        append_hop_row(index);
     if (parsed.index >= HOST_LIST_SIZE - 1) {
         end_trace();
         redraw_scene();

@@ -14,6 +14,7 @@
 #include "locate/resolver.h"
 #include "support/gtk_harness.h"
 #include "trace/host_list.h"
+#include "trace/trace_parser.h"
 
 namespace {
 
@@ -329,6 +330,67 @@ TEST_F(RecordInfoDialog, SaveThatCannotReachTheFileIsReportedAndTheDialogCloses)
     ASSERT_EQ(user_hosts_cache->count, 1);
     EXPECT_STREQ(user_hosts_cache->entries[0].name, "ny.example.com");
     EXPECT_DOUBLE_EQ(user_hosts_cache->entries[0].longitude, -73.99);
+}
+
+// Listings that start late or repeat a hop number, read line by line as a
+// trace reads them: row i shows record i, and the Record info dialog opened
+// on a row with a real double click shows that row's hop.
+TEST_F(RecordInfoDialog, RowsRecordsAndTheDialogAgreeForUnevenListings)
+{
+    struct Listing {
+        const char *what;
+        std::vector<const char *> lines;
+        std::vector<std::vector<std::string>> rows; // number, name, address
+    } listings[] = {
+        {"starting at hop 3 (traceroute -f 3)",
+         {"traceroute to Stockholm-end.example.se (192.0.2.30), 30 hops max\n",
+          " 3  Stockholm-r3.example.se (192.0.2.3)  4.1 ms  4.0 ms\n",
+          " 5  Stockholm-end.example.se (192.0.2.30)  5.2 ms\n"},
+         {{"0", "No response", "No response"},
+          {"1", "No response", "No response"},
+          {"2", "Stockholm-r3.example.se", "192.0.2.3"},
+          {"3", "No response", "No response"},
+          {"4", "Stockholm-end.example.se", "192.0.2.30"}}},
+        {"a repeated and a lower hop number",
+         {" 1  Stockholm-gw.example.se (192.0.2.1)  0.5 ms\n",
+          " 2  Stockholm-r2.example.se (192.0.2.2)  1.5 ms\n",
+          " 2  Stockholm-other.example.se (192.0.2.22)  1.7 ms\n",
+          " 1  Stockholm-again.example.se (192.0.2.11)  0.6 ms\n",
+          " 3  Stockholm-end.example.se (192.0.2.30)  2.5 ms\n"},
+         {{"0", "Stockholm-gw.example.se", "192.0.2.1"},
+          {"1", "Stockholm-r2.example.se", "192.0.2.2"},
+          {"2", "Stockholm-end.example.se", "192.0.2.30"}}},
+    };
+    for (const Listing &l : listings) {
+        SCOPED_TRACE(l.what);
+        reset_host_list();
+        gtk_clist_clear(GTK_CLIST(hop_list));
+        for (const char *line : l.lines)
+            parse_trace_line(line);
+        pump_events(20);
+        ASSERT_EQ(GTK_CLIST(hop_list)->rows, (int)l.rows.size());
+        ASSERT_EQ(hop_count(), (int)l.rows.size());
+        for (int i = 0; i < (int)l.rows.size(); i++) {
+            SCOPED_TRACE("row " + std::to_string(i));
+            for (int column = 0; column < 3; column++) {
+                gchar *text = nullptr;
+                gtk_clist_get_text(GTK_CLIST(hop_list), i, column, &text);
+                EXPECT_EQ(std::string(text ? text : ""), l.rows[i][column]);
+            }
+            EXPECT_EQ(host_list[i].name, l.rows[i][1]);
+            EXPECT_EQ(host_list[i].address, l.rows[i][2]);
+
+            click_row(i, true);
+            GtkWidget *dialog = record_info_window();
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(heading_text(dialog), "Database record for host nr " + std::to_string(i));
+            EXPECT_EQ(value_text(dialog, "Hostname:"), l.rows[i][1]);
+            EXPECT_EQ(value_text(dialog, "IP address:"), l.rows[i][2]);
+            press(dialog, "Cancel");
+            ASSERT_EQ(record_info_window(), nullptr);
+        }
+        EXPECT_TRUE(message_box_texts().empty());
+    }
 }
 
 } // namespace

@@ -92,7 +92,7 @@ TEST_F(ListingFormatsTest, LinesTable)
         EXPECT_STREQ(r.name, c.name);
         EXPECT_STREQ(r.address, c.address);
         EXPECT_EQ(r.ping_ms, c.ping_ms);
-        EXPECT_EQ(r.valid, c.kind == LINE_SILENT_HOP ? 1 : 0);
+        EXPECT_EQ(r.valid, 1);
     }
 }
 
@@ -116,6 +116,7 @@ TEST_F(ListingFormatsTest, RepeatedTracepathHopKeepsTheFirstLine)
 
 TEST(TraceListing, HopLinesAreRecognised)
 {
+    reset_host_list();
     struct {
         const char *what;
         std::string text;

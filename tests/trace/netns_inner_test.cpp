@@ -99,3 +99,37 @@ TEST(NetnsListings, MtrAndTracepathGiveTheTracerouteRows)
         }
     }
 }
+
+// Numeric listings ("traceroute -n"), one of them started late ("-f 2"):
+// every row holds its hop's address, row i is record i, and the hops the
+// listing does not show are silent rows before it.
+TEST(NetnsNumeric, EveryRowHoldsItsAddress)
+{
+    ASSERT_NE(getenv(NETNS_INNER_FLAG), nullptr) << "run by trace_netns_test only";
+    open_main_window();
+    TempDir dir;
+    std::vector<Row> numeric;
+    for (int i = 0; i < NETNS_HOP_COUNT; i++)
+        numeric.push_back({std::to_string(i), NETNS_HOPS[i].address, NETNS_HOPS[i].address});
+
+    std::string text = listing_of("traceroute", {"-n", "-q", "2", "-w", "20", NETNS_TARGET},
+                                  dir.file("numeric.txt"));
+    SCOPED_TRACE(text);
+    EXPECT_EQ(rows_of_file(dir.file("numeric.txt")), numeric);
+    ASSERT_EQ(hop_count(), NETNS_HOP_COUNT);
+    for (int i = 0; i < NETNS_HOP_COUNT; i++) {
+        EXPECT_STREQ(host_list[i].name, NETNS_HOPS[i].address);
+        EXPECT_STREQ(host_list[i].address, NETNS_HOPS[i].address);
+    }
+
+    std::string late = listing_of("traceroute", {"-n", "-f", "2", "-q", "2", "-w", "20",
+                                                 NETNS_TARGET},
+                                  dir.file("late.txt"));
+    SCOPED_TRACE(late);
+    std::vector<Row> from_two = numeric;
+    from_two[0] = {"0", "No response", "No response"};
+    EXPECT_EQ(rows_of_file(dir.file("late.txt")), from_two);
+    ASSERT_EQ(hop_count(), NETNS_HOP_COUNT);
+    EXPECT_EQ(host_list[0].info_source, 0);
+    EXPECT_STREQ(host_list[1].address, NETNS_HOPS[1].address);
+}

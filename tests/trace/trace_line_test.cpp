@@ -55,9 +55,18 @@ const HopCase hop_cases[] = {
     {"both probes lost", " 4   \n", LINE_SILENT_HOP, 3, NO_RESPONSE, NO_RESPONSE, 0},
     {"both probes lost, hop 30", "30   \n", LINE_SILENT_HOP, 29, NO_RESPONSE, NO_RESPONSE, 0},
     {"nine characters", " 3  abcd\n", LINE_SILENT_HOP, 2, NO_RESPONSE, NO_RESPONSE, 0},
-    {"ten characters", " 3  abcde\n", LINE_ANSWERED_HOP, 2, "abcde", "", 0},
+    {"ten characters", " 3  abcde\n", LINE_ANSWERED_HOP, 2, "abcde", "abcde", 0},
     {"name without address", " 6  lonely.example.net\n", LINE_ANSWERED_HOP, 5,
-     "lonely.example.net", "", 0},
+     "lonely.example.net", "lonely.example.net", 0},
+    // traceroute -n: the address alone names the hop.
+    {"numeric", " 1  10.0.0.1  0.123 ms  0.101 ms  0.098 ms\n", LINE_ANSWERED_HOP, 0,
+     "10.0.0.1", "10.0.0.1", 0},
+    {"numeric, first probe lost", " 4   192.0.2.44  17.9 ms  18.2 ms\n", LINE_ANSWERED_HOP, 3,
+     "192.0.2.44", "192.0.2.44", 17},
+    {"numeric, unreachable", "11  10.11.0.1  3002.516 ms !N\n", LINE_ANSWERED_HOP, 10,
+     "10.11.0.1", "10.11.0.1", 3002},
+    {"numeric, two routers", " 5  10.0.0.5  12.301 ms 10.0.0.6  13.120 ms\n",
+     LINE_ANSWERED_HOP, 4, "10.0.0.5", "10.0.0.5", 12},
     {"over-long name and address",
      " 8  a-host-name-that-goes-on-and-on-well-past-fifty-characters.example "
      "(12345678901234567890123456789012345678901234567890)  5 ms\n",
@@ -110,15 +119,19 @@ TEST_F(TraceLineTest, LinesTable)
         EXPECT_STREQ(r.name, c.name);
         EXPECT_STREQ(r.address, c.address);
         EXPECT_EQ(r.ping_ms, c.ping_ms);
+        EXPECT_EQ(r.valid, 1);
         if (c.kind == LINE_SILENT_HOP) {
-            EXPECT_EQ(r.valid, 1);
             EXPECT_EQ(r.info_source, 0);
             EXPECT_STREQ(r.info, "There were no response from this machine.");
-        } else {
-            EXPECT_EQ(r.valid, 0) << "an answered hop is made valid by the resolver";
         }
+        // Into an empty list, the hops before this one are filled in as
+        // silent hops; nothing after it is touched.
+        EXPECT_EQ(parsed.first, 0);
+        EXPECT_EQ(hop_count(), c.index + 1);
         for (int i = 0; i < HOST_LIST_SIZE; i++) {
-            if (i != c.index) {
+            if (i < c.index) {
+                EXPECT_STREQ(host_list[i].name, NO_RESPONSE) << "record " << i;
+            } else if (i > c.index) {
                 EXPECT_STREQ(host_list[i].name, "") << "record " << i;
             }
         }
@@ -127,9 +140,10 @@ TEST_F(TraceLineTest, LinesTable)
 
 TEST_F(TraceLineTest, SilentHopBorrowsThePreviousPosition)
 {
+    for (int i = 0; i < 3; i++)
+        host_list[i].valid = 1; // three hops placed
     host_list[2].latitude = 59.33;
     host_list[2].longitude = 18.08;
-    host_list[2].valid = 1;
     host_list[3].info_source = 5; // left over: must be cleared
     EXPECT_EQ(store_trace_line(" 4   \n", host_list).kind, LINE_SILENT_HOP);
     EXPECT_DOUBLE_EQ(host_list[3].latitude, 59.33);
@@ -137,6 +151,7 @@ TEST_F(TraceLineTest, SilentHopBorrowsThePreviousPosition)
     EXPECT_EQ(host_list[3].info_source, 0);
 
     // The first hop has nothing to borrow from and stays at 0, 0.
+    reset_host_list();
     EXPECT_EQ(store_trace_line(" 1   \n", host_list).kind, LINE_SILENT_HOP);
     EXPECT_DOUBLE_EQ(host_list[0].latitude, 0);
     EXPECT_DOUBLE_EQ(host_list[0].longitude, 0);
@@ -144,6 +159,7 @@ TEST_F(TraceLineTest, SilentHopBorrowsThePreviousPosition)
 
 TEST_F(TraceLineTest, MissingFieldsKeepTheirValues)
 {
+    host_list[0].valid = 1;
     host_list[1].ping_ms = 7;
     strcpy(host_list[1].address, "10.0.0.9");
     store_trace_line(" 2  gw.example.net (10.0.0.2)\n", host_list);
@@ -152,7 +168,11 @@ TEST_F(TraceLineTest, MissingFieldsKeepTheirValues)
 
     strcpy(host_list[2].address, "10.0.0.9");
     store_trace_line(" 3  gw.example.net   \n", host_list);
-    EXPECT_STREQ(host_list[2].address, "10.0.0.9") << "no address on the line";
+    EXPECT_STREQ(host_list[2].address, "gw.example.net") << "no address after the name";
+    host_list[3].ping_ms = 7;
+    store_trace_line(" 4  gw.example.net ( \n", host_list);
+    EXPECT_STREQ(host_list[3].address, "") << "an opening parenthesis and no address";
+    EXPECT_EQ(host_list[3].ping_ms, 7);
 }
 
 // Garbage must stay inside the list: the list handed to the parser is the

@@ -149,4 +149,9 @@ TEST(TraceNetns, MtrAndTracepathListingsOfTheRoute)
     run_inside_route("NetnsListings.*");
 }
 
+TEST(TraceNetns, NumericListingsOfTheRoute)
+{
+    run_inside_route("NetnsNumeric.*");
+}
+
 } // namespace
