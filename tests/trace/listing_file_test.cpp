@@ -87,6 +87,8 @@ TEST_F(ListingFile, SavedRouteOpensAsTheSameRoute)
 
     // A trace that never ends is running when the file is opened.
     write_stand_in(std::string("echo ' 1  other.example (10.9.9.9)  1 ms'\n") + RUN_FOREVER);
+    // As a new trace starts: the cut-off last line of the old one is dropped.
+    line_length = 0;
     reset_host_list();
     gtk_clist_clear(GTK_CLIST(hop_list));
     start_trace(0);
