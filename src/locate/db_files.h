@@ -37,9 +37,11 @@ void set_data_directory(const char *path);
 // Opens a database file by name: "user..." below $HOME/.hopglobe/, "/..." as
 // it stands, any other name in the data directory. Opening a personal file
 // for writing first creates $HOME/.hopglobe (mode 0700) when it is missing.
-// Prints "Can't open the database file <path>!(In mode <mode>)" and returns
-// null when the file cannot be opened; with HOME unset or empty a personal
-// file is never openable.
+// Only a regular file is opened: a FIFO, a device or a directory counts as a
+// file that cannot be opened, and opening never blocks on one. Prints
+// "Can't open the database file <path>!(In mode <mode>)" and returns null
+// when the file cannot be opened; with HOME unset or empty a personal file
+// is never openable.
 FILE *open_db_file(const char *name, const char *mode);
 
 // One degree text from the file's current position: blanks (space, TAB, LF)
@@ -56,18 +58,25 @@ DbCache *load_nets_cache(const char *name);
 DbCache *load_generic_cache(const char *name);
 
 // Replace the named file with the lines of every record of table. The new
-// contents go to a file beside it that is synced and renamed over it, so on
-// any failure the old file stays as it was. 1 = written, 0 = failed (with a
-// null table nothing is touched).
+// contents go to a file beside it (beside the file a symbolic link points
+// to, the link staying a link) that is synced and renamed over it, under the
+// lock that every instance of the program takes for the file, so on any
+// failure the old file stays as it was. 1 = written, 0 = failed (with a null
+// table nothing is touched).
 int write_hosts_file(const DbCache *table, const char *name);
 int write_nets_file(const DbCache *table, const char *name);
 int write_generic_file(const DbCache *table, const char *name);
 
 // Replace (host and generic: by name; network: by address) or append the
-// record, then rewrite the personal file. The caller keeps record. 1 =
-// written, 0 = failed: no table, no memory to grow it (the table is then
-// unchanged) or the file could not be written (the record stays in the table
-// for this run).
+// record in the personal file, changing nothing else in it: under the file's
+// lock the file is read as it is on disk now, the first line whose record
+// has the key is replaced by the line of the updated record (or the new
+// record's line is added after the last complete line), every other byte is
+// kept, and the file is replaced as the writers replace it. The table is
+// then read again from what was written, so records that other instances
+// added are known from then on. The caller keeps record. 1 = written, 0 =
+// failed: no table, or the file could not be written (the record is then
+// put in the table alone, for this run, memory permitting).
 int add_host_record(DbCache *table, const DbRecord *record);
 int add_net_record(DbCache *table, const DbRecord *record);
 int add_generic_record(DbCache *table, const DbRecord *record);

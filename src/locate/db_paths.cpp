@@ -5,7 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <climits>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "locate/db_files.h"
 
@@ -21,6 +25,22 @@ const char *home_directory()
 {
     const char *home = getenv("HOME");
     return home != nullptr && home[0] != '\0' ? home : nullptr;
+}
+
+// The open(2) flags of an fopen mode, or -1 for a mode it does not know.
+int open_flags(const char *mode)
+{
+    bool update = strchr(mode, '+') != nullptr;
+    switch (mode[0]) {
+    case 'r':
+        return update ? O_RDWR : O_RDONLY;
+    case 'w':
+        return (update ? O_RDWR : O_WRONLY) | O_CREAT;
+    case 'a':
+        return (update ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+    default:
+        return -1;
+    }
 }
 
 } // namespace
@@ -56,6 +76,38 @@ void make_user_directory()
         perror(dir.c_str());
 }
 
+std::string follow_links(std::string path)
+{
+    constexpr int MOST_LINKS = 40; // as the kernel allows
+    for (int hops = 0; hops < MOST_LINKS; hops++) {
+        char target[PATH_MAX];
+        ssize_t length = readlink(path.c_str(), target, sizeof target);
+        if (length <= 0 || length == (ssize_t)sizeof target)
+            break;
+        std::string link(target, (size_t)length);
+        if (link[0] == '/')
+            path = link;
+        else
+            path = path.substr(0, path.rfind('/') + 1) + link;
+    }
+    return path;
+}
+
+int open_regular_file(const char *path, int flags)
+{
+    int fd = open(path, flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 FILE *open_db_file(const char *name, const char *mode)
 {
     if (name == nullptr || mode == nullptr)
@@ -64,8 +116,18 @@ FILE *open_db_file(const char *name, const char *mode)
     bool have_path = db_file_path(name, path);
     if (have_path && mode[0] != 'r' && is_personal(name))
         make_user_directory();
-    FILE *file = have_path ? fopen(path.c_str(), mode) : nullptr;
-    if (file == nullptr)
+    int flags = open_flags(mode);
+    int fd = have_path && flags >= 0 ? open_regular_file(path.c_str(), flags) : -1;
+    // Truncated only once it is known to be a file of ours to empty.
+    if (fd >= 0 && mode[0] == 'w' && ftruncate(fd, 0) != 0) {
+        close(fd);
+        fd = -1;
+    }
+    FILE *file = fd >= 0 ? fdopen(fd, mode) : nullptr;
+    if (file == nullptr) {
+        if (fd >= 0)
+            close(fd);
         report_open_failure(path, mode);
+    }
     return file;
 }

@@ -3,8 +3,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "locate/builtin_tables.h"
+#include "locate/db_lines.h"
 #include "locate/geo_math.h"
 
 DbCache *hosts_cache, *site_hosts_cache, *user_hosts_cache, *networks_cache,
@@ -100,7 +102,7 @@ void read_info(LineCursor &cursor, char (&info)[sizeof DbRecord::info])
     info[length] = '\0';
 }
 
-void read_host_line(LineCursor &cursor, DbRecord &record)
+void read_host_fields(LineCursor &cursor, DbRecord &record)
 {
     read_word(cursor, record.address, sizeof record.address);
     read_word(cursor, record.name, sizeof record.name);
@@ -108,7 +110,7 @@ void read_host_line(LineCursor &cursor, DbRecord &record)
     record.longitude = read_degree_text(cursor, 1);
 }
 
-void read_net_line(LineCursor &cursor, DbRecord &record)
+void read_net_fields(LineCursor &cursor, DbRecord &record)
 {
     read_word(cursor, record.address, sizeof record.address);
     record.latitude = read_degree_text(cursor, 0);
@@ -116,7 +118,7 @@ void read_net_line(LineCursor &cursor, DbRecord &record)
     read_info(cursor, record.info);
 }
 
-void read_generic_line(LineCursor &cursor, DbRecord &record)
+void read_generic_fields(LineCursor &cursor, DbRecord &record)
 {
     record.latitude = read_degree_text(cursor, 0);
     record.longitude = read_degree_text(cursor, 1);
@@ -127,7 +129,7 @@ void read_generic_line(LineCursor &cursor, DbRecord &record)
 struct CacheKind {
     const char *table_failure;  // reported with perror
     const char *array_failure;
-    void (*read_line)(LineCursor &, DbRecord &);
+    LineReader read_line;
 };
 
 const CacheKind HOST_KIND = {"Couldn't malloc memory for hosts cache!",
@@ -138,14 +140,14 @@ const CacheKind GENERIC_KIND = {"Couldn't malloc memory for generic cache!",
                                 "Couldn't malloc memory for generic cache.",
                                 read_generic_line};
 
-int count_lines(FILE *file)
+// The whole file from its current position; false on a read error.
+bool read_rest(FILE *file, std::string &text)
 {
-    int count = 0;
-    int c;
-    while ((c = getc(file)) != EOF)
-        if (c == '\n')
-            count++;
-    return count;
+    char chunk[65536];
+    size_t got;
+    while ((got = fread(chunk, 1, sizeof chunk, file)) > 0)
+        text.append(chunk, got);
+    return !ferror(file);
 }
 
 DbCache *load_cache(const char *name, const CacheKind &kind)
@@ -160,39 +162,67 @@ DbCache *load_cache(const char *name, const CacheKind &kind)
         return table;
 
     printf("Found a %s with ", name);
-    int count = count_lines(file);
-    printf("%d entries.\n", count);
-    if (count > 0) {
-        table->entries = (DbRecord *)calloc((size_t)count, sizeof(DbRecord));
-        if (table->entries == nullptr) {
-            perror(kind.array_failure);
-            fclose(file);
-            free(table);
-            return nullptr;
-        }
-    }
-
-    rewind(file);
-    char *line = nullptr;
-    size_t capacity = 0;
-    // Exactly count records; if the file shrank since it was counted the
-    // missing ones stay empty.
-    for (int i = 0; i < count; i++) {
-        ssize_t length = getline(&line, &capacity, file);
-        if (length < 0)
-            break;
-        if (length > 0 && line[length - 1] == '\n')
-            length--;
-        LineCursor cursor = {line, line + length};
-        kind.read_line(cursor, table->entries[i]);
-    }
-    free(line);
-    table->count = count;
+    std::string text;
+    read_rest(file, text); // what could be read is used
     fclose(file);
+    printf("%d entries.\n", count_records(text.data(), text.size()));
+    if (!read_records(text.data(), text.size(), kind.read_line, &table->entries, &table->count)) {
+        perror(kind.array_failure);
+        free(table);
+        return nullptr;
+    }
     return table;
 }
 
 } // namespace
+
+void read_host_line(const char *line, size_t length, DbRecord &record)
+{
+    LineCursor cursor = {line, line + length};
+    read_host_fields(cursor, record);
+}
+
+void read_net_line(const char *line, size_t length, DbRecord &record)
+{
+    LineCursor cursor = {line, line + length};
+    read_net_fields(cursor, record);
+}
+
+void read_generic_line(const char *line, size_t length, DbRecord &record)
+{
+    LineCursor cursor = {line, line + length};
+    read_generic_fields(cursor, record);
+}
+
+int count_records(const char *text, size_t length)
+{
+    int count = 0;
+    for (const char *end = text + length; (text = (const char *)memchr(text, '\n', end - text));
+         text++)
+        count++;
+    return count;
+}
+
+bool read_records(const char *text, size_t length, LineReader read_line, DbRecord **entries,
+                  int *count)
+{
+    int lines = count_records(text, length);
+    DbRecord *records = nullptr;
+    if (lines > 0) {
+        records = (DbRecord *)calloc((size_t)lines, sizeof(DbRecord));
+        if (records == nullptr)
+            return false;
+    }
+    const char *end = text + length;
+    for (int i = 0; i < lines; i++) {
+        const char *lf = (const char *)memchr(text, '\n', end - text);
+        read_line(text, lf - text, records[i]);
+        text = lf + 1;
+    }
+    *entries = records;
+    *count = lines;
+    return true;
+}
 
 double read_degrees(FILE *file, int axis)
 {
