@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -71,13 +72,32 @@ void child_setup(gpointer)
         _exit(127);
 }
 
+// The command's standard error: "tracelog" in the current directory,
+// emptied, when that is a regular file or can be made one. A symbolic link
+// there is not followed (one planted in a shared directory must not aim the
+// emptying at another file), a FIFO or device never blocks the window, and
+// in any such case, as when the file cannot be made, the errors go to
+// /dev/null: the trace matters more than its log.
+int open_trace_log()
+{
+    int fd = open("tracelog", O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    struct stat st;
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ftruncate(fd, 0) != 0)) {
+        close(fd);
+        fd = -1;
+    }
+    if (fd >= 0)
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    else
+        fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    return fd;
+}
+
 // Starts traceroute on trace_target with its output on a pipe. Returns the
 // pipe's read end, or -1 when the command cannot be started.
 int spawn_traceroute()
 {
-    int error_fd = open("tracelog", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (error_fd < 0) // the trace matters more than its log
-        error_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    int error_fd = open_trace_log();
     // "--" keeps a target that begins with "-" from being taken as an option.
     const gchar *argv[] = {"traceroute", "-q", "2", "-w", "20", "--", trace_target, nullptr};
     program_pid = getpid();

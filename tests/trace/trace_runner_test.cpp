@@ -13,6 +13,7 @@
 
 #include "app/main_window.h"
 #include "support/gtk_harness.h"
+#include "support/time_limit.h"
 #include "trace/host_list.h"
 #include "trace/trace_fixture.h"
 #include "trace/trace_runner.h"
@@ -238,6 +239,37 @@ TEST_F(TraceRunner, TracelogThatCannotBeCreated)
     ASSERT_TRUE(wait_for_trace_end());
     EXPECT_EQ(hop_rows(), (std::vector<Row>{{"0", "gw.example.net", "10.0.0.1"}}));
     EXPECT_TRUE(no_trace_message());
+}
+
+// A "tracelog" that is no regular file is not used: a symbolic link is not
+// followed (its target keeps its contents), a FIFO never blocks, whether or
+// not something reads it, and the trace runs with its errors discarded.
+TEST_F(TraceRunner, TracelogThatIsNoRegularFile)
+{
+    TimeLimit limit(120);
+    write_file(dir.file("victim"), "keep me\n");
+    write_stand_in("echo 'to the log' >&2\necho ' 1  gw.example.net (10.0.0.1)  1.0 ms'\n");
+    int reader = -1;
+    for (const char *kind : {"link", "fifo", "fifo with a reader"}) {
+        SCOPED_TRACE(kind);
+        unlink(dir.file("tracelog").c_str());
+        if (strcmp(kind, "link") == 0)
+            ASSERT_EQ(symlink(dir.file("victim").c_str(), dir.file("tracelog").c_str()), 0);
+        else
+            ASSERT_EQ(mkfifo(dir.file("tracelog").c_str(), 0600), 0);
+        if (strcmp(kind, "fifo with a reader") == 0)
+            reader = open(dir.file("tracelog").c_str(), O_RDONLY | O_NONBLOCK);
+        reset_host_list();
+        gtk_clist_clear(GTK_CLIST(hop_list));
+        start_trace_to("gw.example.net");
+        ASSERT_TRUE(wait_for_trace_end());
+        EXPECT_EQ(hop_rows(), (std::vector<Row>{{"0", "gw.example.net", "10.0.0.1"}}));
+        EXPECT_TRUE(no_trace_message());
+    }
+    EXPECT_EQ(read_file(dir.file("victim")), "keep me\n");
+    char got[64];
+    EXPECT_LE(read(reader, got, sizeof got), 0) << "traceroute's errors went into the FIFO";
+    close(reader);
 }
 
 // --stdio: a finished listing on standard input, then an empty one.
