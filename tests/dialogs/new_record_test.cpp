@@ -10,6 +10,7 @@
 #include "dialogs/dialog_fixture.h"
 #include "dialogs/dialogs.h"
 #include "locate/db_files.h"
+#include "locate/geo_math.h"
 #include "support/gtk_harness.h"
 
 namespace {
@@ -306,9 +307,12 @@ TEST_F(NewRecordDialog, TypedCoordinatesMustBeNumbersInRange)
         EXPECT_EQ((int)lines_of(home.file("user_hosts.cache")).size(), stored);
         close_extra_windows();
     }
+    // The table holds what the file holds: it is read again after each add.
     ASSERT_EQ(user_hosts_cache->count, 2);
-    EXPECT_DOUBLE_EQ(user_hosts_cache->entries[0].latitude, 59.33);
-    EXPECT_DOUBLE_EQ(user_hosts_cache->entries[0].longitude, -123.45);
+    EXPECT_EQ(lines_of(home.file("user_hosts.cache")).front(),
+              "192.0.2.9 h0.example.net 59 19 47n 123 27 0w");
+    EXPECT_DOUBLE_EQ(user_hosts_cache->entries[0].latitude, parse_degrees("59 19 47n", 0));
+    EXPECT_DOUBLE_EQ(user_hosts_cache->entries[0].longitude, parse_degrees("123 27 0w", 1));
     EXPECT_DOUBLE_EQ(user_hosts_cache->entries[1].latitude, 90);
     EXPECT_DOUBLE_EQ(user_hosts_cache->entries[1].longitude, -180);
     EXPECT_EQ(lines_of(home.file("user_hosts.cache")).back(),
