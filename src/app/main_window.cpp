@@ -138,6 +138,7 @@ GtkWidget *build_main_window()
     gtk_container_add(GTK_CONTAINER(main_window), outer_box);
     gtk_widget_set_events(globe_area,
                           GDK_EXPOSURE_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
+    connect_view_keys(globe_area);
     connect_globe_area(globe_area);
 
     GtkWidget *menu_bar = build_menu_bar();

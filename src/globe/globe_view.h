@@ -14,3 +14,8 @@ gint globe_button_release(GtkWidget *widget, GdkEventButton *event, gpointer dat
 gint globe_drag_step(GtkWidget *widget);
 // The "motion_notify_event" connection: ignores the event, does a drag step.
 gint globe_motion(GtkWidget *widget, GdkEventMotion *event, gpointer data);
+
+// The wheel zooms, the keys turn and zoom (view_keys.h); a press gives the
+// area the keyboard. Connect before the press handler above, which ends the
+// press's emission. Sets the focus flag and the two event masks.
+void connect_view_keys(GtkWidget *area);

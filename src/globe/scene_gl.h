@@ -52,6 +52,8 @@ void draw_torus_section(float tube_radius, float ring_radius, int sides, int seg
 
 // View control (view_control.cpp).
 void apply_view_rotation();
+// Puts the zoom's field of view into the projection (view_keys_gl.cpp).
+void apply_view_zoom();
 // HostList index of the marker under window pixel (x, y), or -1. Brackets
 // its own OpenGL calls.
 int pick_hop(int x, int y);

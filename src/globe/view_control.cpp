@@ -6,6 +6,7 @@
 #include "globe/globe_view.h"
 #include "globe/scene_gl.h"
 #include "globe/trackball.h"
+#include "globe/view_keys.h"
 
 namespace {
 constexpr GLuint NO_NAME = (GLuint)-1;
@@ -54,7 +55,7 @@ int pick_hit_records(int x, int y, GLuint buffer[SELECT_BUFFER_SIZE])
     glLoadIdentity();
     // OpenGL counts window rows from the bottom.
     gluPickMatrix(x, globe_area->allocation.height - y, 1, 1, globe_viewport);
-    gluPerspective(40.0, 1.0, 1.0, 40.0);
+    gluPerspective(view_field_of_view(), 1.0, 1.0, 40.0);
     glMatrixMode(GL_MODELVIEW);
 
     // The scene is emitted anew rather than SCENE_LIST replayed: replaying

@@ -1,0 +1,36 @@
+// Turning and zooming the globe view without a drag: the wheel zooms, the
+// arrow keys turn, "+" and "-" zoom, Home returns to the start view and "c"
+// brings a hop to the centre. Window-free; the rotation lives in the
+// trackball, the zoom here.
+#pragma once
+
+#include "globe/trackball.h"
+
+// The globe's size on screen stays between 1 / ZOOM_LIMIT and ZOOM_LIMIT
+// times its start size, approached smoothly: each step multiplies the size
+// by ZOOM_STEP near the start size and by less and less towards a bound.
+constexpr double ZOOM_LIMIT = 3.0;
+constexpr double ZOOM_STEP = 1.15;
+// Degrees one arrow key press turns the globe.
+constexpr float TURN_STEP_DEGREES = 10.0f;
+// The view's vertical field of view at the start size, in degrees.
+constexpr double START_FIELD_OF_VIEW = 40.0;
+
+// Back to the start size.
+void zoom_reset();
+// steps > 0 make the globe larger, steps < 0 smaller.
+void zoom_by(int steps);
+// The globe's size on screen relative to the start size.
+double view_zoom();
+// The field of view that shows the globe at view_zoom(): exactly
+// START_FIELD_OF_VIEW at the start size.
+double view_field_of_view();
+
+// Turns the globe as a drag in that direction would: right_degrees > 0 moves
+// its near side to the right, up_degrees > 0 moves it up.
+void turn_view(float right_degrees, float up_degrees);
+// The orientation that shows the point at latitude, longitude in the centre
+// of the view with north up.
+Quaternion orientation_facing(double latitude, double longitude);
+// Start orientation and size.
+void view_home();

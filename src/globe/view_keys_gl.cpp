@@ -1,0 +1,119 @@
+// The wheel and the keys on the globe area.
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <gdk/gdkkeysyms.h>
+#include <gtkgl/gtkglarea.h>
+
+#include "globe/globe_view.h"
+#include "globe/scene_gl.h"
+#include "globe/view_keys.h"
+#include "trace/host_list.h"
+
+namespace {
+
+// Shows the globe at the current size and orientation.
+void show_view(GtkWidget *area)
+{
+    if (begin_gl(area)) {
+        apply_view_zoom();
+        gtk_gl_area_endgl(GTK_GL_AREA(area));
+    }
+    globe_expose(area, nullptr, nullptr);
+}
+
+gint globe_scroll(GtkWidget *area, GdkEventScroll *event, gpointer)
+{
+    if (event->direction == GDK_SCROLL_UP)
+        zoom_by(1);
+    else if (event->direction == GDK_SCROLL_DOWN)
+        zoom_by(-1);
+    else
+        return FALSE;
+    show_view(area);
+    return TRUE;
+}
+
+gint globe_key_press(GtkWidget *area, GdkEventKey *event, gpointer)
+{
+    if (event->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK))
+        return FALSE; // the menus' keys
+    switch (event->keyval) {
+    case GDK_Left:
+    case GDK_KP_Left:
+        turn_view(-TURN_STEP_DEGREES, 0);
+        break;
+    case GDK_Right:
+    case GDK_KP_Right:
+        turn_view(TURN_STEP_DEGREES, 0);
+        break;
+    case GDK_Up:
+    case GDK_KP_Up:
+        turn_view(0, TURN_STEP_DEGREES);
+        break;
+    case GDK_Down:
+    case GDK_KP_Down:
+        turn_view(0, -TURN_STEP_DEGREES);
+        break;
+    case GDK_plus:
+    case GDK_equal:
+    case GDK_KP_Add:
+        zoom_by(1);
+        break;
+    case GDK_minus:
+    case GDK_KP_Subtract:
+        zoom_by(-1);
+        break;
+    case GDK_Home:
+    case GDK_KP_Home:
+        view_home();
+        break;
+    case GDK_c:
+    case GDK_C: {
+        int hop = selected_hop();
+        if (hop < 0 || !host_list[hop].valid)
+            return TRUE;
+        trackball.orientation = orientation_facing(host_list[hop].latitude, host_list[hop].longitude);
+        trackball.rotation_changed = 1;
+        break;
+    }
+    default:
+        return FALSE;
+    }
+    show_view(area);
+    return TRUE;
+}
+
+// Any press on the globe gives it the keyboard; the press goes on to the
+// picking and turning handlers.
+gint globe_take_focus(GtkWidget *area, GdkEventButton *, gpointer)
+{
+    if (!gtk_widget_has_focus(area))
+        gtk_widget_grab_focus(area);
+    return FALSE;
+}
+
+// The main window opens with the keyboard on the globe.
+void globe_first_focus(GtkWidget *area, gpointer)
+{
+    g_signal_connect_after(area, "realize", G_CALLBACK(globe_first_focus), nullptr);
+}
+
+} // namespace
+
+void apply_view_zoom()
+{
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(view_field_of_view(), 1.0, 1.0, 10.0);
+    glMatrixMode(GL_MODELVIEW);
+}
+
+void connect_view_keys(GtkWidget *area)
+{
+    GTK_WIDGET_SET_FLAGS(area, GTK_CAN_FOCUS);
+    gtk_widget_add_events(area, GDK_SCROLL_MASK | GDK_KEY_PRESS_MASK);
+    g_signal_connect(area, "button_press_event", G_CALLBACK(globe_take_focus), nullptr);
+    g_signal_connect(area, "scroll_event", G_CALLBACK(globe_scroll), nullptr);
+    g_signal_connect(area, "key_press_event", G_CALLBACK(globe_key_press), nullptr);
+    gtk_widget_grab_focus(area);
+}

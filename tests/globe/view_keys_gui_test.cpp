@@ -1,0 +1,305 @@
+// The wheel and the keys on the real globe area, with real events sent by
+// xdotool: the globe's size in pixels and where its markers are.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include "app/main_window.h"
+#include "globe/globe_view.h"
+#include "globe/mesh.h"
+#include "globe/scene.h"
+#include "globe/scene_gl.h"
+#include "globe/view_keys.h"
+#include "locate/resolver.h"
+#include "support/gtk_harness.h"
+#include "trace/host_list.h"
+#include "trace/trace_state.h"
+
+namespace {
+
+struct Rgb {
+    int r, g, b;
+};
+
+class Picture {
+public:
+    Picture()
+    {
+        gdk_flush();
+        gdk_drawable_get_size(globe_area->window, &width, &height);
+        pixbuf = gdk_pixbuf_get_from_drawable(nullptr, globe_area->window, nullptr, 0, 0, 0, 0,
+                                              width, height);
+    }
+    ~Picture() { g_object_unref(pixbuf); }
+    Picture(const Picture &) = delete;
+    Rgb at(int x, int y) const
+    {
+        if (x < 0 || y < 0 || x >= width || y >= height)
+            return {-1, -1, -1};
+        const guchar *p = gdk_pixbuf_get_pixels(pixbuf) + y * gdk_pixbuf_get_rowstride(pixbuf) +
+                          x * gdk_pixbuf_get_n_channels(pixbuf);
+        return {p[0], p[1], p[2]};
+    }
+    bool same_as(const Picture &o) const
+    {
+        for (int y = 0; y < height; y++)
+            for (int x = 0; x < width; x++) {
+                Rgb a = at(x, y), b = o.at(x, y);
+                if (a.r != b.r || a.g != b.g || a.b != b.b)
+                    return false;
+            }
+        return width == o.width && height == o.height;
+    }
+    int width = 0, height = 0;
+    GdkPixbuf *pixbuf;
+};
+
+bool is_black(Rgb c) { return c.r < 8 && c.g < 8 && c.b < 8; }
+bool is_yellow(Rgb c) { return c.r > 100 && c.g > 100 && 2 * c.b < c.r && 2 * c.b < c.g; }
+// A selected yellow marker: its glow lifts every channel.
+bool is_glowing(Rgb c) { return c.r > 170 && c.g > 170 && c.b > 100; }
+
+int centre_x() { return globe_viewport[0] + globe_viewport[2] / 2; }
+int centre_y() { return globe_area->allocation.height - (globe_viewport[1] + globe_viewport[3] / 2); }
+
+// The globe's radius along the centre row: from the centre to its left edge.
+// The whole half row when the globe fills it.
+int globe_radius(const Picture &p)
+{
+    int y = centre_y(), x = globe_viewport[0];
+    while (x < centre_x() && is_black(p.at(x, y)))
+        x++;
+    return centre_x() - x;
+}
+
+// Mean distance from the centre, right of it, of the yellow pixels on the
+// centre row.
+double yellow_offset(const Picture &p)
+{
+    double sum = 0;
+    int count = 0;
+    for (int x = centre_x(); x < p.width; x++)
+        if (is_yellow(p.at(x, centre_y()))) {
+            sum += x - centre_x();
+            count++;
+        }
+    return count ? sum / count : -1;
+}
+
+// Where the view puts a point of globe space at the start size.
+void projected(double x, double y, double z, int *px, int *py)
+{
+    double f = 1.0 / tan(START_FIELD_OF_VIEW / 2 * M_PI / 180.0);
+    double half = globe_viewport[2] / 2.0;
+    *px = centre_x() + (int)lround(f * x / (4.0 - z) * half);
+    *py = centre_y() - (int)lround(f * y / (4.0 - z) * half);
+}
+
+bool yellow_near(const Picture &p, int x, int y, int radius = 2)
+{
+    for (int dy = -radius; dy <= radius; dy++)
+        for (int dx = -radius; dx <= radius; dx++)
+            if (is_yellow(p.at(x + dx, y + dy)))
+                return true;
+    return false;
+}
+
+// Runs xdotool while the toolkit handles what it sends.
+int xdotool(const std::vector<std::string> &args)
+{
+    std::vector<gchar *> argv = {const_cast<gchar *>("xdotool")};
+    for (const std::string &a : args)
+        argv.push_back(const_cast<gchar *>(a.c_str()));
+    argv.push_back(nullptr);
+    GPid pid = 0;
+    if (!g_spawn_async(nullptr, argv.data(), nullptr,
+                       GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr,
+                       nullptr, &pid, nullptr)) {
+        ADD_FAILURE() << "cannot run xdotool";
+        return -1;
+    }
+    int status = 0;
+    gint64 deadline = g_get_monotonic_time() + 30 * G_USEC_PER_SEC;
+    while (waitpid(pid, &status, WNOHANG) == 0 && g_get_monotonic_time() < deadline) {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        g_usleep(1000);
+    }
+    g_spawn_close_pid(pid);
+    // What the server has sent is handled: a round trip, then the queue.
+    gdk_flush();
+    gdk_display_sync(gdk_display_get_default());
+    pump_events(100);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Presses the keys named, separated by blanks, one after the other.
+int press(const std::string &keys)
+{
+    std::vector<std::string> args = {"key", "--delay", "20"};
+    gchar **names = g_strsplit(keys.c_str(), " ", -1);
+    for (gchar **name = names; *name; name++)
+        args.push_back(*name);
+    g_strfreev(names);
+    return xdotool(args);
+}
+
+int wheel(int button, int times)
+{
+    return xdotool({"click", "--repeat", std::to_string(times), "--delay", "10",
+                    std::to_string(button)});
+}
+
+struct Hop {
+    double latitude, longitude;
+};
+
+void show_hops(const std::vector<Hop> &hops, int selected)
+{
+    reset_host_list();
+    gtk_clist_clear(GTK_CLIST(hop_list));
+    for (size_t i = 0; i < hops.size(); i++) {
+        std::string number = std::to_string(i);
+        const gchar *row[3] = {number.c_str(), "hop.example", "192.0.2.1"};
+        gtk_clist_append(GTK_CLIST(hop_list), const_cast<gchar **>(row));
+    }
+    for (size_t i = 0; i < hops.size(); i++) {
+        HostRecord &r = host_list[i];
+        r.valid = 1;
+        r.latitude = hops[i].latitude;
+        r.longitude = hops[i].longitude;
+        r.info_source = SOURCE_SUFFIX; // yellow: no colour of the map
+        r.selected = (int)i == selected;
+    }
+    trace_running = 0;
+    redraw_scene();
+    pump_events(50);
+}
+
+class ViewKeys : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        open_main_window();
+        ASSERT_TRUE(GTK_WIDGET_REALIZED(globe_area));
+        EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(main_window)), globe_area)
+            << "the window opens with the keyboard on the globe";
+        show_hops({}, -1);
+        // The keyboard follows the pointer (no window manager). Not --sync:
+        // the pointer may be there already, and then no motion comes.
+        gint ox = 0, oy = 0;
+        gdk_window_get_origin(globe_area->window, &ox, &oy);
+        ASSERT_EQ(xdotool({"mousemove", std::to_string(ox + 20), std::to_string(oy + 20)}), 0);
+        ASSERT_EQ(press("Home"), 0);
+    }
+    void TearDown() override
+    {
+        press("Home");
+        show_hops({}, -1);
+    }
+};
+
+TEST_F(ViewKeys, WheelZoomsBetweenAThirdAndThreeTimesTheStartSize)
+{
+    int start = globe_radius(Picture());
+    // Radius 1 seen from 4 units away in 40 degrees of view.
+    double expected = tan(asin(0.25)) / tan(20 * M_PI / 180) * globe_viewport[2] / 2;
+    EXPECT_NEAR(start, expected, 2);
+
+    ASSERT_EQ(wheel(4, 1), 0);
+    int larger = globe_radius(Picture());
+    EXPECT_NEAR((double)larger / start, ZOOM_STEP, 0.02) << larger << " px from " << start;
+    ASSERT_EQ(wheel(5, 3), 0);
+    int smaller = globe_radius(Picture());
+    EXPECT_LT(smaller, start);
+    ASSERT_EQ(wheel(5, 60), 0);
+    int smallest = globe_radius(Picture());
+    EXPECT_GE(smallest, start / ZOOM_LIMIT - 1) << smallest << " px";
+    EXPECT_LE(smallest, 1.06 * start / ZOOM_LIMIT + 1) << smallest << " px";
+    ASSERT_EQ(wheel(5, 10), 0);
+    EXPECT_EQ(globe_radius(Picture()), smallest) << "held at the bound";
+
+    // Zoomed in, the globe overfills the view: the distance of a marker from
+    // the centre grows with its size.
+    ASSERT_EQ(press("Home"), 0);
+    EXPECT_EQ(globe_radius(Picture()), start);
+    show_hops({{0, 8}}, -1);
+    double offset = yellow_offset(Picture());
+    ASSERT_GT(offset, 20);
+    ASSERT_EQ(wheel(4, 60), 0);
+    double largest = yellow_offset(Picture()) / offset;
+    EXPECT_LE(largest, ZOOM_LIMIT + 0.05);
+    EXPECT_GE(largest, 0.94 * ZOOM_LIMIT);
+    ASSERT_EQ(wheel(4, 10), 0);
+    EXPECT_NEAR(yellow_offset(Picture()) / offset, largest, 0.02) << "held at the bound";
+}
+
+TEST_F(ViewKeys, ArrowsTurnPlusAndMinusZoomHomeRestoresTheStart)
+{
+    show_hops({{0, 0}}, -1);
+    Picture start;
+    int x, y;
+    projected(0, 0, 1, &x, &y);
+    ASSERT_TRUE(yellow_near(start, x, y));
+    int radius = globe_radius(start);
+
+    double step = TURN_STEP_DEGREES * M_PI / 180;
+    ASSERT_EQ(press("Right"), 0);
+    projected(sin(step), 0, cos(step), &x, &y);
+    EXPECT_TRUE(yellow_near(Picture(), x, y)) << "the near side turns right";
+    ASSERT_EQ(press("Left Left"), 0);
+    projected(-sin(step), 0, cos(step), &x, &y);
+    EXPECT_TRUE(yellow_near(Picture(), x, y)) << "and left";
+    ASSERT_EQ(press("Right Up"), 0);
+    projected(0, sin(step), cos(step), &x, &y);
+    EXPECT_TRUE(yellow_near(Picture(), x, y)) << "and up";
+    ASSERT_EQ(press("Down Down"), 0);
+    projected(0, -sin(step), cos(step), &x, &y);
+    EXPECT_TRUE(yellow_near(Picture(), x, y)) << "and down";
+
+    ASSERT_EQ(press("plus"), 0);
+    EXPECT_NEAR((double)globe_radius(Picture()) / radius, ZOOM_STEP, 0.02);
+    ASSERT_EQ(press("minus minus"), 0);
+    EXPECT_NEAR((double)radius / globe_radius(Picture()), ZOOM_STEP, 0.02);
+
+    ASSERT_EQ(press("Home"), 0);
+    EXPECT_TRUE(Picture().same_as(start)) << "Home shows the start picture";
+}
+
+// "c" turns the selected hop to the centre; without a selection it does
+// nothing. Buttons still pick after the keys.
+TEST_F(ViewKeys, CBringsTheSelectedHopToTheCentre)
+{
+    show_hops({{0, 0}, {35, 70}}, 1);
+    Picture before;
+    EXPECT_FALSE(is_glowing(before.at(centre_x(), centre_y())));
+    ASSERT_EQ(press("c"), 0);
+    Picture after;
+    bool glowing = false;
+    for (int dy = -1; dy <= 1; dy++)
+        for (int dx = -1; dx <= 1; dx++)
+            glowing |= is_glowing(after.at(centre_x() + dx, centre_y() + dy));
+    EXPECT_TRUE(glowing) << "the selected marker is not at the centre";
+
+    for (HostRecord &r : host_list)
+        r.selected = 0;
+    redraw_scene();
+    Picture unselected;
+    ASSERT_EQ(press("c"), 0);
+    EXPECT_TRUE(Picture().same_as(unselected)) << "no selection, no turn";
+
+    // A click on the centred marker picks it.
+    gint ox = 0, oy = 0;
+    gdk_window_get_origin(globe_area->window, &ox, &oy);
+    gtk_clist_unselect_all(GTK_CLIST(hop_list));
+    ASSERT_EQ(xdotool({"mousemove", "--sync", std::to_string(ox + centre_x()),
+                       std::to_string(oy + centre_y()), "click", "1"}),
+              0);
+    EXPECT_EQ(selected_hop(), 1);
+}
+
+} // namespace
