@@ -2,6 +2,7 @@
 // list, with its position correctable into the personal host database.
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "app/fixed_text.h"
@@ -94,6 +95,23 @@ gint mark_record_info_edited(GtkWidget *, gpointer)
     return TRUE;
 }
 
+// A stored correction moves the hop on show at once, as the next lookup of
+// the host would place it: at the typed position, from the personal
+// database. The route's arcs and lengths follow from the host list. A dialog
+// left open over a new trace shows a hop that is no longer there: then the
+// record of that index belongs to another hop and stays as it is.
+void show_correction(const DbRecord &record)
+{
+    HostRecord &hop = host_list[record_info_index];
+    if (!hop.valid || strcmp(hop.name, record.name) != 0 ||
+        strcmp(hop.address, record.address) != 0)
+        return;
+    hop.latitude = record.latitude;
+    hop.longitude = record.longitude;
+    hop.info_source = SOURCE_PERSONAL;
+    redraw_scene();
+}
+
 // First handler of OK. A hop the host file cannot hold is refused with a
 // message and the close handler after this one is stopped, so the dialog
 // stays open; a write that fails is reported, and the dialog closes.
@@ -118,6 +136,7 @@ gint save_record_info(GtkWidget *button, gpointer)
     record_info_edited = 0;
     if (!add_host_record(user_hosts_cache, &record))
         message_box(save_failed_text("user_hosts.cache").c_str());
+    show_correction(record);
     return TRUE;
 }
 

@@ -1,5 +1,6 @@
 // The Record info dialog on a trace in the hop list, driven through the real
 // toolkit (pointer clicks included) in a temporary HOME.
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,6 +11,9 @@
 #include "app/main_window.h"
 #include "dialogs/dialog_fixture.h"
 #include "dialogs/dialogs.h"
+#include "globe/globe_view.h"
+#include "globe/scene.h"
+#include "globe/scene_gl.h"
 #include "locate/db_files.h"
 #include "locate/resolver.h"
 #include "support/gtk_harness.h"
@@ -224,8 +228,8 @@ TEST_F(RecordInfoDialog, OnlyAnEditIsSavedAsOneHostLine)
     EXPECT_EQ(record_info_window(), nullptr);
     EXPECT_EQ(lines_of(home.file("user_hosts.cache")),
               std::vector<std::string>{"192.0.2.7 r1.london.example.net 52 15 0n 0 10 12w"});
-    // The hop on show keeps the position it was traced with.
-    EXPECT_EQ(host_list[1].latitude, 51.5);
+    // The hop on show moves to the corrected position.
+    EXPECT_EQ(host_list[1].latitude, 52.25);
     EXPECT_TRUE(message_box_texts().empty());
 }
 
@@ -391,6 +395,97 @@ TEST_F(RecordInfoDialog, RowsRecordsAndTheDialogAgreeForUnevenListings)
         }
         EXPECT_TRUE(message_box_texts().empty());
     }
+}
+
+// Where a point of the unturned globe's surface shows in the globe area:
+// the camera at (0, 0, 4), 40 degrees of view, the centred square viewport.
+void project_on_globe(double latitude, double longitude, int *x, int *y)
+{
+    GeoVector v = geo_to_xyz(latitude, longitude);
+    double f = 1.0 / tan(20.0 * M_PI / 180.0), depth = 4.0 - v.z;
+    int vx = globe_viewport[0], vy = globe_viewport[1], side = globe_viewport[2];
+    *x = vx + (int)lround((f * v.x / depth + 1.0) / 2.0 * side);
+    *y = globe_area->allocation.height - (vy + (int)lround((f * v.y / depth + 1.0) / 2.0 * side));
+}
+
+// Whether a pixel near the point passes test, in what the X server shows.
+bool shows_near(double latitude, double longitude, bool (*test)(const guchar *))
+{
+    gdk_flush();
+    int width = 0, height = 0;
+    gdk_drawable_get_size(globe_area->window, &width, &height);
+    GdkPixbuf *shot = gdk_pixbuf_get_from_drawable(nullptr, globe_area->window, nullptr, 0, 0,
+                                                   0, 0, width, height);
+    if (shot == nullptr)
+        return false;
+    int x, y;
+    project_on_globe(latitude, longitude, &x, &y);
+    bool found = false;
+    for (int dy = -2; dy <= 2 && !found; dy++)
+        for (int dx = -2; dx <= 2 && !found; dx++) {
+            int px = x + dx, py = y + dy;
+            if (px < 0 || py < 0 || px >= width || py >= height)
+                continue;
+            found = test(gdk_pixbuf_get_pixels(shot) + py * gdk_pixbuf_get_rowstride(shot) +
+                         px * gdk_pixbuf_get_n_channels(shot));
+        }
+    g_object_unref(shot);
+    return found;
+}
+
+bool green(const guchar *p) { return p[1] > 40 && p[1] > 2 * p[0] && p[1] > 2 * p[2]; }
+bool yellow(const guchar *p) { return p[0] > 100 && p[1] > 100 && 2 * p[2] < p[0] && 2 * p[2] < p[1]; }
+
+// OK after a corrected position moves the hop on the globe at once: its
+// marker shows green at the typed place and is gone from the old one, and
+// the route length of the later hops follows.
+TEST_F(RecordInfoDialog, CorrectionMovesTheHopAtOnce)
+{
+    PersonalHome home;
+    ASSERT_TRUE(GTK_WIDGET_REALIZED(globe_area));
+    trackball_reset();
+    select_row(1); // the marker to move (hop 0) shows its own colour, not the glow
+    redraw_scene();
+    pump_events(50);
+    const double lat = 30, lon = 20; // on the map's blue eastern half, facing the viewer
+    ASSERT_TRUE(wait_until([] { return shows_near(59.33, 18.08, yellow); }))
+        << "hop 0, placed by its suffix, is yellow at Stockholm";
+    EXPECT_FALSE(shows_near(lat, lon, green));
+    record_info_dialog(2);
+    pump_events(20);
+    std::string distance_before = value_text(record_info_window(), "Minimum distance:");
+    press(record_info_window(), "Cancel");
+
+    record_info_dialog(0);
+    pump_events(20);
+    type_into(record_info_window(), "Latitude:", "30");
+    type_into(record_info_window(), "Longitude:", "20");
+    press(record_info_window(), "OK");
+    ASSERT_EQ(record_info_window(), nullptr);
+    EXPECT_EQ(lines_of(home.file("user_hosts.cache")),
+              std::vector<std::string>{"192.0.2.1 gw.sthlm.example.se 30 0 0n 20 0 0e"});
+
+    EXPECT_EQ(host_list[0].latitude, lat);
+    EXPECT_EQ(host_list[0].longitude, lon);
+    EXPECT_EQ(host_list[0].info_source, SOURCE_PERSONAL);
+    EXPECT_TRUE(wait_until([&] { return shows_near(lat, lon, green); }))
+        << "no green marker at the corrected position";
+    EXPECT_FALSE(shows_near(59.33, 18.08, yellow)) << "the marker stayed at Stockholm";
+
+    // 59.33 N 18.08 E to London is about 1436 km along the great circle, 30 N
+    // 20 E to London about 2912 km: the route to hop 2 grows by about 1476 km.
+    record_info_dialog(2);
+    pump_events(20);
+    std::string distance_after = value_text(record_info_window(), "Minimum distance:");
+    EXPECT_NE(distance_after, distance_before);
+    EXPECT_NEAR(atof(distance_after.c_str()) - atof(distance_before.c_str()), 1476, 15)
+        << distance_before << " -> " << distance_after;
+    record_info_dialog(0);
+    pump_events(20);
+    record_info_dialog(0);
+    pump_events(20);
+    EXPECT_EQ(value_text(record_info_window(), "Accuracy:"),
+              source_text(SOURCE_PERSONAL));
 }
 
 } // namespace
