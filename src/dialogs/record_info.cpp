@@ -14,6 +14,7 @@
 #include "globe/scene.h"
 #include "locate/db_files.h"
 #include "locate/geo_math.h"
+#include "locate/plausibility.h"
 #include "locate/resolver.h"
 #include "trace/host_list.h"
 
@@ -35,6 +36,7 @@ struct RecordInfoWidgets {
     GtkWidget *latitude;
     GtkWidget *longitude;
     GtkWidget *info;
+    GtkWidget *plausibility; // the line below the rows for an impossible hop
 } shown;
 
 void set_label(GtkWidget *label, const char *format, ...) G_GNUC_PRINTF(2, 3);
@@ -77,6 +79,9 @@ void show_record(int index, bool brief_accuracy)
     snprintf(number, sizeof number, "%f", record.longitude);
     gtk_entry_set_text(GTK_ENTRY(shown.longitude), number);
     gtk_entry_set_text(GTK_ENTRY(shown.info), record.info);
+    std::string impossible = plausibility_text(check_plausibility(host_list, index));
+    gtk_label_set_text(GTK_LABEL(shown.plausibility), impossible.c_str());
+    gtk_widget_set_visible(shown.plausibility, !impossible.empty());
 }
 
 void fill_record_info(int index)
@@ -259,6 +264,10 @@ void build_record_info_window(int index)
     GtkWidget *upper = GTK_DIALOG(record_info_window)->vbox;
     gtk_box_pack_start(GTK_BOX(upper), build_browse_box(), TRUE, TRUE, 0);
     gtk_box_pack_start(GTK_BOX(upper), frame, TRUE, TRUE, 0);
+    shown.plausibility = gtk_label_new("");
+    gtk_label_set_line_wrap(GTK_LABEL(shown.plausibility), TRUE);
+    gtk_widget_set_no_show_all(shown.plausibility, TRUE); // shown only for an impossible hop
+    gtk_box_pack_start(GTK_BOX(upper), shown.plausibility, FALSE, FALSE, 5);
 
     // Loading the values before "changed" is connected keeps them from
     // counting as an edit.

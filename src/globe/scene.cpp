@@ -10,6 +10,7 @@
 #include "globe/scene.h"
 #include "globe/scene_gl.h"
 #include "globe/texture.h"
+#include "locate/plausibility.h"
 #include "locate/resolver.h"
 #include "trace/host_list.h"
 #include "trace/trace_state.h"
@@ -43,6 +44,8 @@ constexpr GLfloat LIGHT1_DIFFUSE[4] = {0.9f, 0.9f, 0.9f, 1.0f};
 
 constexpr float MARKER_RADIUS = 0.03f;
 constexpr float MARKER_STEP = 0.06f; // one marker diameter per level
+constexpr GLfloat IMPOSSIBLE_OUTLINE[4] = {1.0f, 0.2f, 1.0f, 1.0f}; // magenta
+constexpr float IMPOSSIBLE_OUTLINE_RADIUS = 0.05f;
 
 
 // Red for no position, yellow for a country (from a top-level domain or an
@@ -130,17 +133,48 @@ void emit_pick_globe(int lod)
     }
 }
 
+// A wire sphere around a marker whose hop cannot be where it is placed
+// (its round-trip time rules the place out); it glows on the night side too.
+void draw_impossible_outline(float latitude, float longitude, int level)
+{
+    static GLUquadricObj *outline_quadric; // client-side: not tied to a context
+    if (outline_quadric == nullptr) {
+        outline_quadric = gluNewQuadric();
+        gluQuadricDrawStyle(outline_quadric, GLU_LINE);
+    }
+    glPushMatrix();
+    float r = 1.0f + MARKER_STEP * level;
+    GeoVector p = geo_to_xyz(latitude, longitude);
+    glTranslated(r * p.x, r * p.y, r * p.z);
+    glMaterialfv(GL_FRONT, GL_EMISSION, IMPOSSIBLE_OUTLINE);
+    glMaterialfv(GL_FRONT, GL_DIFFUSE, IMPOSSIBLE_OUTLINE);
+    gluSphere(outline_quadric, IMPOSSIBLE_OUTLINE_RADIUS, 8, 6);
+    glMaterialfv(GL_FRONT, GL_EMISSION, NO_GLOW);
+    glPopMatrix();
+}
+
 class GlHopSink : public HopWalkSink {
 public:
+    GlHopSink()
+    {
+        for (int i = 0; i < HOST_LIST_SIZE; i++)
+            impossible_[i] = check_plausibility(host_list, i).impossible;
+    }
     void marker(int name, float latitude, float longitude, int level, int selected,
                 int source) override
     {
         draw_hop_marker(name, latitude, longitude, level, selected, source);
+        // The hop's own markers; the red stand-ins of its column are not it.
+        if (source != SOURCE_NONE && name >= 0 && name < HOST_LIST_SIZE && impossible_[name])
+            draw_impossible_outline(latitude, longitude, level);
     }
     void arc(float latitude1, float longitude1, float latitude2, float longitude2) override
     {
         draw_hop_arc(latitude1, longitude1, latitude2, longitude2);
     }
+
+private:
+    bool impossible_[HOST_LIST_SIZE];
 };
 
 } // namespace

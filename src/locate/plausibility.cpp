@@ -1,0 +1,70 @@
+#include "locate/plausibility.h"
+
+#include <cmath>
+
+#include <glib.h>
+
+#include "app/i18n.h"
+#include "locate/resolver.h"
+
+namespace {
+
+constexpr double EARTH_MEAN_RADIUS_KM = 6371.0;
+
+bool has_own_position(const HostRecord &record)
+{
+    return record.valid && record.info_source != SOURCE_NONE;
+}
+
+} // namespace
+
+double great_circle_km(double latitude1, double longitude1, double latitude2, double longitude2)
+{
+    const double degree = M_PI / 180.0;
+    double phi1 = latitude1 * degree, phi2 = latitude2 * degree;
+    double dphi = phi2 - phi1, dlambda = (longitude2 - longitude1) * degree;
+    // Haversine: well-conditioned for near and far points alike.
+    double h = std::sin(dphi / 2) * std::sin(dphi / 2) +
+               std::cos(phi1) * std::cos(phi2) * std::sin(dlambda / 2) * std::sin(dlambda / 2);
+    if (h > 1)
+        h = 1;
+    return 2 * EARTH_MEAN_RADIUS_KM * std::asin(std::sqrt(h));
+}
+
+Plausibility check_plausibility(const HostRecord *list, int index)
+{
+    Plausibility check = {false, -1, 0.0, 0.0, 0};
+    if (index < 0 || index >= HOST_LIST_SIZE)
+        return check;
+    for (int i = 0; i < HOST_LIST_SIZE && list[i].valid; i++)
+        if (has_own_position(list[i])) {
+            check.from_index = i;
+            break;
+        }
+    const HostRecord &hop = list[index];
+    check.ping_ms = hop.ping_ms;
+    if (check.from_index < 0 || index <= check.from_index || !has_own_position(hop) ||
+        hop.ping_ms <= 0)
+        return check;
+    const HostRecord &first = list[check.from_index];
+    check.distance_km = great_circle_km(first.latitude, first.longitude, hop.latitude, hop.longitude);
+    check.reach_km = FIBRE_KM_PER_RTT_MS * hop.ping_ms + FIRST_HOP_MARGIN_KM;
+    // In whole kilometres, as the dialog shows them: a hop exactly at the
+    // limit is possible.
+    check.impossible = std::floor(check.distance_km) > check.reach_km;
+    return check;
+}
+
+std::string plausibility_text(const Plausibility &check)
+{
+    if (!check.impossible)
+        return "";
+    gchar *text = g_strdup_printf(
+        _("Impossible position: %ld km from hop %d, but in %d ms light in fibre reaches "
+          "only %ld km."),
+        (long)std::floor(check.distance_km), check.from_index, check.ping_ms,
+        (long)std::floor(check.reach_km));
+    std::string result = text;
+    g_free(text);
+    return result;
+}

@@ -1,0 +1,33 @@
+// Positions a hop's round-trip time rules out. Light in fibre covers about
+// 200 000 km/s, so a reply after t ms can have come from at most 100 km per
+// ms away; the first located hop's own place gets a fixed margin. Window-free.
+#pragma once
+
+#include <string>
+
+#include "trace/host_list.h"
+
+constexpr double FIBRE_KM_PER_RTT_MS = 100.0;
+constexpr double FIRST_HOP_MARGIN_KM = 500.0;
+
+struct Plausibility {
+    bool impossible;    // the hop lies farther than its time allows
+    int from_index;     // the first located hop, measured from; -1 when none
+    double distance_km; // great-circle distance from that hop
+    double reach_km;    // how far light gets in the hop's time, margin included
+    int ping_ms;
+};
+
+// Checks record index of list (HOST_LIST_SIZE records). Never impossible
+// for a hop without a time (ping_ms 0), without a position of its own (a
+// silent or unlocated hop), for the first located hop and the hops before
+// it. A hop exactly at the limit is possible.
+Plausibility check_plausibility(const HostRecord *list, int index);
+
+// Great-circle distance in km on a sphere of the earth's mean radius.
+double great_circle_km(double latitude1, double longitude1, double latitude2,
+                       double longitude2);
+
+// The Record info dialog's line for an impossible hop (translated); empty
+// for any other.
+std::string plausibility_text(const Plausibility &check);

@@ -1,0 +1,145 @@
+// A hop its round-trip time cannot have come from: the Record info dialog's
+// line about it and the outline of its marker, in the real toolkit.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/main_window.h"
+#include "dialogs/dialog_fixture.h"
+#include "dialogs/dialogs.h"
+#include "globe/globe_view.h"
+#include "globe/mesh.h"
+#include "globe/scene.h"
+#include "globe/scene_gl.h"
+#include "locate/plausibility.h"
+#include "locate/resolver.h"
+#include "support/gtk_harness.h"
+#include "trace/host_list.h"
+#include "trace/trace_state.h"
+
+namespace {
+
+// Hop 1 lies about 2480 km from hop 0, which 5 ms cannot reach; hop 2 as
+// far, after 50 ms; hop 3 has no time.
+const std::vector<Hop> route = {
+    {"gw.example.net", "192.0.2.1", 0.0, 0.0, SOURCE_PERSONAL, 1, "Start"},
+    {"far.example.net", "192.0.2.7", 10.0, 20.0, SOURCE_PERSONAL, 5, "Too far"},
+    {"slow.example.net", "192.0.2.9", -10.0, 20.0, SOURCE_SITE, 50, "Far enough"},
+    {"mute.example.net", "192.0.2.11", -30.0, 40.0, SOURCE_SITE, 0, "No time"},
+};
+
+// The line below the rows, or null when the dialog has none.
+GtkWidget *plausibility_line(GtkWidget *dialog)
+{
+    GList *children = gtk_container_get_children(GTK_CONTAINER(GTK_DIALOG(dialog)->vbox));
+    GtkWidget *line = nullptr;
+    bool after_frame = false;
+    for (GList *c = children; c; c = c->next) {
+        GtkWidget *w = GTK_WIDGET(c->data);
+        if (GTK_IS_FRAME(w))
+            after_frame = true;
+        else if (after_frame && GTK_IS_LABEL(w))
+            line = w;
+    }
+    g_list_free(children);
+    return line;
+}
+
+bool line_shown(GtkWidget *dialog)
+{
+    GtkWidget *line = plausibility_line(dialog);
+    return line && gtk_widget_get_visible(line) && widget_text(line) != "";
+}
+
+class Plausible : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        open_main_window();
+        trackball_reset();
+        show_trace(route);
+        trace_running = 0;
+        redraw_scene();
+        pump_events(50);
+    }
+    void TearDown() override
+    {
+        close_extra_windows();
+        show_trace({});
+        redraw_scene();
+    }
+};
+
+TEST_F(Plausible, RecordInfoSaysSoInALineOfItsOwn)
+{
+    record_info_dialog(1);
+    pump_events(20);
+    GtkWidget *dialog = record_info_window();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(plausibility_line(dialog), nullptr) << "no line after the rows";
+    EXPECT_TRUE(line_shown(dialog));
+    Plausibility check = check_plausibility(host_list, 1);
+    EXPECT_EQ(widget_text(plausibility_line(dialog)),
+              "Impossible position: " + std::to_string((long)floor(check.distance_km)) +
+                  " km from hop 0, but in 5 ms light in fibre reaches only 1000 km.");
+    EXPECT_EQ(captions(dialog).size(), 8u) << "the rows stay as they are";
+
+    // Browsing moves the line with the hop.
+    for (int row : {2, 3, 0}) {
+        gtk_clist_select_row(GTK_CLIST(hop_list), row, 0);
+        pump_events(10);
+        EXPECT_FALSE(line_shown(dialog)) << "hop " << row;
+    }
+    gtk_clist_select_row(GTK_CLIST(hop_list), 1, 0);
+    pump_events(10);
+    EXPECT_TRUE(line_shown(dialog));
+}
+
+struct Pixel {
+    int x, y;
+};
+
+Pixel project_hop(double latitude, double longitude)
+{
+    GeoVector v = geo_to_xyz(latitude, longitude);
+    double f = 1.0 / tan(20.0 * M_PI / 180.0), depth = 4.0 - v.z;
+    int side = globe_viewport[2];
+    int gl_x = globe_viewport[0] + (int)lround((f * v.x / depth + 1.0) / 2.0 * side);
+    int gl_y = globe_viewport[1] + (int)lround((f * v.y / depth + 1.0) / 2.0 * side);
+    return {gl_x, globe_area->allocation.height - gl_y};
+}
+
+// Magenta pixels within radius of p in the globe area as shown.
+int magenta_near(GdkPixbuf *shot, Pixel p, int radius)
+{
+    int count = 0, w = gdk_pixbuf_get_width(shot), h = gdk_pixbuf_get_height(shot);
+    for (int y = p.y - radius; y <= p.y + radius; y++)
+        for (int x = p.x - radius; x <= p.x + radius; x++) {
+            if (x < 0 || y < 0 || x >= w || y >= h)
+                continue;
+            const guchar *c = gdk_pixbuf_get_pixels(shot) + y * gdk_pixbuf_get_rowstride(shot) +
+                              x * gdk_pixbuf_get_n_channels(shot);
+            if (c[0] > 150 && c[2] > 150 && c[1] < 120)
+                count++;
+        }
+    return count;
+}
+
+TEST_F(Plausible, MarkerOfTheImpossibleHopIsOutlined)
+{
+    gdk_flush();
+    int w = 0, h = 0;
+    gdk_drawable_get_size(globe_area->window, &w, &h);
+    GdkPixbuf *shot =
+        gdk_pixbuf_get_from_drawable(nullptr, globe_area->window, nullptr, 0, 0, 0, 0, w, h);
+    ASSERT_NE(shot, nullptr);
+    EXPECT_GT(magenta_near(shot, project_hop(10, 20), 8), 3) << "no outline";
+    EXPECT_EQ(magenta_near(shot, project_hop(-10, 20), 8), 0);
+    EXPECT_EQ(magenta_near(shot, project_hop(-30, 40), 8), 0);
+    EXPECT_EQ(magenta_near(shot, project_hop(0, 0), 8), 0);
+    g_object_unref(shot);
+}
+
+} // namespace
