@@ -10,7 +10,7 @@
 #include "fuzz_input.h"
 #include "locate/db_files.h"
 #include "locate/resolver.h"
-#include "support/shell_record.h"
+#include "support/hook_recorder.h"
 #include "trace/host_list.h"
 
 namespace {
@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         (host_list[1].latitude != host_list[0].latitude ||
          host_list[1].longitude != host_list[0].longitude))
         fuzz_failure("an unplaced hop did not take the previous position");
-    clear_shell_record();
+    record_core_hooks();
 
     for (size_t t = 0; t < TABLES; t++)
         *HANDLES[t] = nullptr;

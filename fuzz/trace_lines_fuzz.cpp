@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "fuzz_input.h"
-#include "support/shell_record.h"
+#include "support/hook_recorder.h"
 #include "trace/host_list.h"
 #include "trace/trace_line.h"
 #include "trace/trace_state.h"
@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             report_unknown_host();
         check_list(host_list);
     }
-    clear_shell_record();
+    record_core_hooks();
     if (line_length < 0 || line_length > buffer_size - 2)
         fuzz_failure("line_length", std::to_string(line_length));
     return 0;

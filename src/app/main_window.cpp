@@ -3,21 +3,26 @@
 #include <cstdio>
 
 #include <gdk/gdkkeysyms.h>
-#include <gtkgl/gtkglarea.h>
 
 #include "app/i18n.h"
+#include "app/message_box.h"
 #include "app/version.h"
 #include "dialogs/dialogs.h"
 #include "globe/globe_view.h"
 #include "trace/listing_dialogs.h"
+#include "model/core_hooks.h"
 #include "trace/new_trace_dialog.h"
 #include "trace/trace_runner.h"
 
 GtkWidget *main_window;
-GtkWidget *hop_list;
-GtkWidget *globe_area;
 GtkWidget *progress_button;
 GtkWidget *info_button;
+
+void connect_core_hooks()
+{
+    core_hooks.notice = message_box;
+    core_hooks.hops_changed = show_hops_changed;
+}
 
 gint quit_program(GtkWidget *, gpointer)
 {
@@ -27,8 +32,8 @@ gint quit_program(GtkWidget *, gpointer)
     return TRUE;
 }
 
-// One menu entry: its label and the handler of its "activate" signal; a null
-// label makes a separator.
+// One menu entry: its label and the handler of its "activate" signal, which
+// gets the main window as its data; a null label makes a separator.
 struct MenuEntry {
     const char *label;
     GCallback handler;
@@ -49,7 +54,7 @@ static GtkWidget *build_menu(GtkWidget *bar, const char *title, const MenuEntry 
                                            : gtk_menu_item_new();
         gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
         if (entries[i].handler)
-            g_signal_connect(item, "activate", entries[i].handler, nullptr);
+            g_signal_connect(item, "activate", entries[i].handler, main_window);
         if (entries[i].control_key)
             gtk_widget_add_accelerator(item, "activate", menu_keys, entries[i].control_key,
                                        GDK_CONTROL_MASK, GTK_ACCEL_VISIBLE);
@@ -88,58 +93,23 @@ static GtkWidget *build_menu_bar()
     return bar;
 }
 
-static GtkWidget *create_globe_area()
-{
-    int attributes[] = {GDK_GL_RGBA,       GDK_GL_RED_SIZE,   1, GDK_GL_GREEN_SIZE, 1,
-                        GDK_GL_BLUE_SIZE,  1,                 GDK_GL_DEPTH_SIZE, 1,
-                        GDK_GL_DOUBLEBUFFER, GDK_GL_NONE};
-    return gtk_gl_area_new(attributes);
-}
-
-static GtkWidget *create_hop_list()
-{
-    const char *titles[] = {_("Nr"), _("Hostname"), _("IP number")};
-    GtkWidget *list = gtk_clist_new_with_titles(3, const_cast<gchar **>(titles));
-    gtk_clist_set_selection_mode(GTK_CLIST(list), GTK_SELECTION_BROWSE);
-    gtk_clist_set_column_width(GTK_CLIST(list), 0, 20);
-    gtk_clist_set_column_width(GTK_CLIST(list), 1, 230);
-    gtk_clist_set_column_width(GTK_CLIST(list), 2, 100);
-    g_signal_connect(list, "select_row", G_CALLBACK(hop_selected), nullptr);
-    return list;
-}
-
-static void connect_globe_area(GtkWidget *area)
-{
-    g_signal_connect(area, "expose_event", G_CALLBACK(globe_expose), nullptr);
-    g_signal_connect(area, "button_press_event", G_CALLBACK(globe_button_press), nullptr);
-    g_signal_connect(area, "button_release_event", G_CALLBACK(globe_button_release), nullptr);
-    g_signal_connect(area, "motion_notify_event", G_CALLBACK(globe_motion), nullptr);
-    g_signal_connect(area, "size_allocate", G_CALLBACK(globe_size_allocate), nullptr);
-    g_signal_connect(area, "realize", G_CALLBACK(globe_realize), nullptr);
-}
-
 GtkWidget *build_main_window()
 {
     main_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_widget_set_size_request(main_window, 450, 640);
 
-    globe_area = create_globe_area();
+    create_globe_area();
     GtkWidget *outer_box = gtk_vbox_new(FALSE, 0);
     GtkWidget *paned = gtk_vpaned_new();
 
-    hop_list = create_hop_list();
+    create_hop_list();
 
     g_signal_connect(main_window, "destroy", G_CALLBACK(quit_program), nullptr);
     char title[500];
     snprintf(title, sizeof title, "%s%s", _("Hopglobe version "), hopglobe_version());
     gtk_window_set_title(GTK_WINDOW(main_window), title);
 
-    gtk_widget_set_size_request(globe_area, 450, 450);
     gtk_container_add(GTK_CONTAINER(main_window), outer_box);
-    gtk_widget_set_events(globe_area,
-                          GDK_EXPOSURE_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
-    connect_view_keys(globe_area);
-    connect_globe_area(globe_area);
 
     GtkWidget *menu_bar = build_menu_bar();
     gtk_box_pack_start(GTK_BOX(outer_box), menu_bar, FALSE, FALSE, 0);

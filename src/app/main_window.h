@@ -3,12 +3,18 @@
 
 #include <gtk/gtk.h>
 
-// Widgets the other subsystems use; set by build_main_window.
+#include "app/hop_list.h"     // hop_list
+#include "globe/globe_view.h" // globe_area
+
+// Widgets of the main window; set by build_main_window.
 extern GtkWidget *main_window;
-extern GtkWidget *hop_list;        // three-column list, row i shows record i
-extern GtkWidget *globe_area;      // the OpenGL drawing area
 extern GtkWidget *progress_button; // holds the progress indicator label
 extern GtkWidget *info_button;
+
+// Fills in the core's hooks: its notices become message boxes, and changes
+// of the hops reach the hop list, the Record info dialog and the globe.
+// Called before anything can tell.
+void connect_core_hooks();
 
 // Builds the whole widget tree, connects every signal and shows it.
 GtkWidget *build_main_window();

@@ -199,6 +199,7 @@ int run_hopglobe(int argc, char **argv)
     textdomain("hopglobe");
 
     gtk_init(&argc, &argv);
+    connect_core_hooks();
     // Coordinates are typed, shown and stored with a decimal point whatever
     // the user's language: the Help text, the database files and atof all
     // expect one, and a comma locale would read "23.456" as 23.

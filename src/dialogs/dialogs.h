@@ -3,11 +3,13 @@
 
 #include <gtk/gtk.h>
 
-// "select_row" handler of hop_list.
-gint hop_selected(GtkWidget *list, gint row, gint column, GdkEventButton *event, gpointer data);
 // "clicked" handler of the Info button.
 gint info_clicked(GtkWidget *widget, gpointer data);
+// Opens the Record info dialog on record index, or closes it when it is open.
 gint record_info_dialog(int index);
+// Shows record index in the Record info dialog when it is open (the selected
+// hop changed); does nothing otherwise.
+void fill_record_info(int index);
 
 gint add_host_dialog(GtkWidget *widget, gpointer data);
 gint add_net_dialog(GtkWidget *widget, gpointer data);

@@ -3,11 +3,10 @@
 #include <string>
 
 #include "app/i18n.h"
-#include "app/main_window.h"
-#include "app/message_box.h"
 #include "dialogs/dialogs.h"
 #include "dialogs/record_form.h"
 #include "locate/db_files.h"
+#include "model/core_hooks.h"
 
 namespace {
 
@@ -109,13 +108,13 @@ gint save_new_record(GtkWidget *button, gpointer data)
     DbRecord record;
     std::string problem = build_db_record(kind->kind, form, &record);
     if (!problem.empty()) {
-        message_box(problem.c_str());
+        tell_notice(problem.c_str());
         g_signal_stop_emission_by_name(button, "clicked");
         return TRUE;
     }
     kind->edited = 0;
     if (!kind->add(*kind->table, &record))
-        message_box(save_failed_text(kind->file_name).c_str());
+        tell_notice(save_failed_text(kind->file_name).c_str());
     return TRUE;
 }
 
@@ -139,7 +138,7 @@ void new_record_destroyed(GtkWidget *, gpointer data)
 
 gint new_record_help(GtkWidget *, gpointer data)
 {
-    message_box(_(static_cast<NewRecordKind *>(data)->help));
+    tell_notice(_(static_cast<NewRecordKind *>(data)->help));
     return TRUE;
 }
 
@@ -180,7 +179,7 @@ GtkWidget *add_action_button(NewRecordKind *kind, const char *label, GCallback f
 gint open_new_record_dialog(NewRecordKind *kind)
 {
     if (kind->window) {
-        message_box(_("You can only have one\ndatabase window at at time!"));
+        tell_notice(_("You can only have one\ndatabase window at at time!"));
         return TRUE;
     }
     kind->edited = 0;

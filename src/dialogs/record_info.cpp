@@ -7,15 +7,13 @@
 
 #include "app/fixed_text.h"
 #include "app/i18n.h"
-#include "app/main_window.h"
-#include "app/message_box.h"
 #include "dialogs/dialogs.h"
 #include "dialogs/record_form.h"
-#include "globe/scene.h"
 #include "locate/db_files.h"
 #include "locate/geo_math.h"
 #include "locate/plausibility.h"
 #include "locate/resolver.h"
+#include "model/core_hooks.h"
 #include "trace/host_list.h"
 
 namespace {
@@ -84,16 +82,6 @@ void show_record(int index, bool brief_accuracy)
     gtk_widget_set_visible(shown.plausibility, !impossible.empty());
 }
 
-void fill_record_info(int index)
-{
-    if (record_info_window == nullptr)
-        return;
-    record_info_edited = 0;
-    record_info_index = index;
-    show_record(index, false);
-    record_info_edited = 0;
-}
-
 gint mark_record_info_edited(GtkWidget *, gpointer)
 {
     record_info_edited = 1;
@@ -114,7 +102,7 @@ void show_correction(const DbRecord &record)
     hop.latitude = record.latitude;
     hop.longitude = record.longitude;
     hop.info_source = SOURCE_PERSONAL;
-    redraw_scene();
+    tell_hops_changed(HOP_MOVED, record_info_index);
 }
 
 // First handler of OK. A hop the host file cannot hold is refused with a
@@ -134,13 +122,13 @@ gint save_record_info(GtkWidget *button, gpointer)
     DbRecord record;
     std::string problem = build_hop_record(form, &record);
     if (!problem.empty()) {
-        message_box(problem.c_str());
+        tell_notice(problem.c_str());
         g_signal_stop_emission_by_name(button, "clicked");
         return TRUE;
     }
     record_info_edited = 0;
     if (!add_host_record(user_hosts_cache, &record))
-        message_box(save_failed_text("user_hosts.cache").c_str());
+        tell_notice(save_failed_text("user_hosts.cache").c_str());
     show_correction(record);
     return TRUE;
 }
@@ -159,16 +147,10 @@ void record_info_destroyed(GtkWidget *, gpointer)
     shown = RecordInfoWidgets();
 }
 
-void select_list_row(int row)
-{
-    gtk_clist_select_row(GTK_CLIST(hop_list), row, 1);
-    gtk_clist_moveto(GTK_CLIST(hop_list), row, 1, 0.5, 0.5);
-}
-
 gint record_info_prev(GtkWidget *, gpointer)
 {
     if (record_info_index > 0)
-        select_list_row(record_info_index - 1);
+        choose_hop(record_info_index - 1);
     return TRUE;
 }
 
@@ -176,13 +158,13 @@ gint record_info_next(GtkWidget *, gpointer)
 {
     int next = record_info_index + 1;
     if (next < HOST_LIST_SIZE && host_list[next].valid)
-        select_list_row(next);
+        choose_hop(next);
     return TRUE;
 }
 
 gint record_info_help(GtkWidget *, gpointer)
 {
-    message_box(_("No help yet!"));
+    tell_notice(_("No help yet!"));
     return TRUE;
 }
 
@@ -305,20 +287,14 @@ gint record_info_dialog(int index)
     return TRUE;
 }
 
-gint hop_selected(GtkWidget *, gint row, gint, GdkEventButton *event, gpointer)
+void fill_record_info(int index)
 {
-    // The event may be any kind (a key press moves the selection too); only
-    // its type is looked at.
-    if (event && event->type == GDK_2BUTTON_PRESS) {
-        record_info_dialog(row);
-        return TRUE;
-    }
-    if (row < 0 || row >= HOST_LIST_SIZE)
-        return TRUE;
-    select_hop(row);
-    fill_record_info(row);
-    redraw_scene();
-    return TRUE;
+    if (record_info_window == nullptr)
+        return;
+    record_info_edited = 0;
+    record_info_index = index;
+    show_record(index, false);
+    record_info_edited = 0;
 }
 
 gint info_clicked(GtkWidget *, gpointer)

@@ -1,10 +1,16 @@
-// Toolkit handlers of the globe area.
+// The globe area and its toolkit handlers.
 #pragma once
 
 #include <gtk/gtk.h>
 
 #include "globe/mesh.h"      // set_globe_lod, get_globe_lod
 #include "globe/trackball.h" // trackball_reset
+
+extern GtkWidget *globe_area; // the OpenGL drawing area; null until created
+
+// Builds globe_area (450 x 450, double-buffered RGBA with depth) with every
+// handler below connected; the caller packs it.
+GtkWidget *create_globe_area();
 
 void globe_realize(GtkWidget *widget, gpointer data);
 void globe_size_allocate(GtkWidget *widget, GtkAllocation *allocation, gpointer data);

@@ -4,7 +4,6 @@
 #include <GL/glu.h>
 #include <gtkgl/gtkglarea.h>
 
-#include "app/main_window.h"
 #include "globe/globe_view.h"
 #include "globe/hop_walk.h"
 #include "globe/scene.h"
@@ -15,6 +14,7 @@
 #include "trace/host_list.h"
 #include "trace/trace_state.h"
 
+GtkWidget *globe_area;
 int pick_mode = 0;
 GLint globe_viewport[4];
 
@@ -255,6 +255,26 @@ void emit_scene_contents()
 
     GlHopSink sink;
     walk_hops(host_list, trace_running, sink);
+}
+
+GtkWidget *create_globe_area()
+{
+    int attributes[] = {GDK_GL_RGBA,       GDK_GL_RED_SIZE,   1, GDK_GL_GREEN_SIZE, 1,
+                        GDK_GL_BLUE_SIZE,  1,                 GDK_GL_DEPTH_SIZE, 1,
+                        GDK_GL_DOUBLEBUFFER, GDK_GL_NONE};
+    globe_area = gtk_gl_area_new(attributes);
+    gtk_widget_set_size_request(globe_area, 450, 450);
+    gtk_widget_set_events(globe_area,
+                          GDK_EXPOSURE_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
+    connect_view_keys(globe_area);
+    g_signal_connect(globe_area, "expose_event", G_CALLBACK(globe_expose), nullptr);
+    g_signal_connect(globe_area, "button_press_event", G_CALLBACK(globe_button_press), nullptr);
+    g_signal_connect(globe_area, "button_release_event", G_CALLBACK(globe_button_release),
+                     nullptr);
+    g_signal_connect(globe_area, "motion_notify_event", G_CALLBACK(globe_motion), nullptr);
+    g_signal_connect(globe_area, "size_allocate", G_CALLBACK(globe_size_allocate), nullptr);
+    g_signal_connect(globe_area, "realize", G_CALLBACK(globe_realize), nullptr);
+    return globe_area;
 }
 
 void globe_realize(GtkWidget *widget, gpointer)

@@ -1,6 +1,7 @@
-// The scene's one redraw, called whenever the hops or the selection change.
+// The scene's one redraw, made by the window code whenever the hops or the
+// selection change.
 #pragma once
 
 // Records the globe, the markers and the arcs into the scene list and shows
-// it. Defined by the toolkit layer.
+// it.
 void redraw_scene();

@@ -2,11 +2,11 @@
 #include <GL/glu.h>
 #include <gtkgl/gtkglarea.h>
 
-#include "app/main_window.h"
 #include "globe/globe_view.h"
 #include "globe/scene_gl.h"
 #include "globe/trackball.h"
 #include "globe/view_keys.h"
+#include "trace/host_list.h"
 
 namespace {
 constexpr GLuint NO_NAME = (GLuint)-1;
@@ -85,8 +85,7 @@ gint globe_button_press(GtkWidget *widget, GdkEventButton *event, gpointer)
         return TRUE;
     int hit = pick_hop(x, y);
     if (hit != -1) {
-        gtk_clist_select_row(GTK_CLIST(hop_list), hit, 1);
-        gtk_clist_moveto(GTK_CLIST(hop_list), hit, 1, 0.5f, 0.5f);
+        choose_hop(hit);
         return TRUE;
     }
     trackball.last_x = x;

@@ -7,10 +7,9 @@
 
 #include "app/fixed_text.h"
 #include "app/i18n.h"
-#include "app/message_box.h"
-#include "globe/scene.h"
 #include "locate/builtin_tables.h"
 #include "locate/geoip.h"
+#include "model/core_hooks.h"
 
 const char *const source_texts[SOURCE_COUNT] = {
     N_("There is no info on this site."),
@@ -250,11 +249,11 @@ void locate_host(int index)
     // The first hop is the user's own site: a country or nothing is too
     // little to start the route from.
     if (index == 0 && poorly_located(record.info_source))
-        message_box(_("You should enter better\ndata for your site!"));
+        tell_notice(_("You should enter better\ndata for your site!"));
     // Record 0 has no predecessor and keeps 0, 0.
     if (record.info_source == SOURCE_NONE && index > 0) {
         record.latitude = host_list[index - 1].latitude;
         record.longitude = host_list[index - 1].longitude;
     }
-    redraw_scene();
+    tell_hops_changed(HOP_STORED, index);
 }

@@ -36,8 +36,9 @@ int poorly_located(int source);
 // Runs the chain of sources over the record's name and address and sets
 // latitude, longitude, valid, info_source and (except for host tables) info.
 void resolve_position(HostRecord *record);
-// Resolves record index, warns about a poorly located first hop, lets an
-// unlocated hop borrow the previous position, redraws the scene.
+// Resolves record index, warns about a poorly located first hop (a notice),
+// lets an unlocated hop borrow the previous position, then tells that the
+// hop is stored.
 void locate_host(int index);
 
 int match_host_file(const DbCache *table, HostRecord *record);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "model/core_hooks.h"
+
 HostList host_list;
 
 void reset_host_list()
@@ -23,6 +25,12 @@ void select_hop(int index)
         record.selected = 0;
     if (index >= 0 && index < HOST_LIST_SIZE)
         host_list[index].selected = 1;
+}
+
+void choose_hop(int index)
+{
+    select_hop(index);
+    tell_hops_changed(HOP_SELECTED, index);
 }
 
 int selected_hop()

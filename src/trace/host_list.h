@@ -35,5 +35,10 @@ int hop_count();
 // Clears selected on all records and sets it on record index (0..29).
 void select_hop(int index);
 
+// Selects record index like select_hop and tells that it is the selected
+// hop, for a selection made outside the hop list (a picked marker, Prev,
+// Next): the window then shows it in the list and on the globe.
+void choose_hop(int index);
+
 // The first record with selected set, or -1 when none is.
 int selected_hop();

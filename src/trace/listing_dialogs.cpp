@@ -8,9 +8,7 @@
 
 #include "app/fixed_text.h"
 #include "app/i18n.h"
-#include "app/main_window.h"
-#include "app/message_box.h"
-#include "globe/scene.h"
+#include "model/core_hooks.h"
 #include "trace/host_list.h"
 #include "trace/trace_listing.h"
 #include "trace/trace_runner.h"
@@ -22,15 +20,16 @@ void report(const char *format, const char *path, const char *reason)
 {
     gchar *shown = g_filename_display_name(path);
     gchar *text = reason ? g_strdup_printf(format, shown, reason) : g_strdup_printf(format, shown);
-    message_box(text);
+    tell_notice(text);
     g_free(text);
     g_free(shown);
 }
 
-GtkWidget *file_chooser(const char *title, GtkFileChooserAction action, const char *accept)
+GtkWidget *file_chooser(const char *title, GtkFileChooserAction action, const char *accept,
+                        gpointer parent)
 {
     GtkWidget *chooser = gtk_file_chooser_dialog_new(
-        title, main_window ? GTK_WINDOW(main_window) : nullptr, action, GTK_STOCK_CANCEL,
+        title, parent ? GTK_WINDOW(parent) : nullptr, action, GTK_STOCK_CANCEL,
         GTK_RESPONSE_CANCEL, accept, GTK_RESPONSE_ACCEPT, nullptr);
     gtk_dialog_set_default_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
     return chooser;
@@ -78,9 +77,7 @@ void open_listing_file(const char *path)
     g_free(name);
     line_length = 0;
     reset_host_list();
-    if (hop_list)
-        gtk_clist_clear(GTK_CLIST(hop_list));
-    redraw_scene();
+    tell_hops_changed(HOPS_CLEARED, -1);
     start_listing_trace(fd);
 }
 
@@ -90,19 +87,19 @@ void save_listing_file(const char *path)
         report(_("Could not write %s: %s"), path, strerror(errno));
 }
 
-gint open_listing_dialog(GtkWidget *, gpointer)
+gint open_listing_dialog(GtkWidget *, gpointer parent)
 {
     GtkWidget *chooser =
-        file_chooser(_("Open listing"), GTK_FILE_CHOOSER_ACTION_OPEN, GTK_STOCK_OPEN);
+        file_chooser(_("Open listing"), GTK_FILE_CHOOSER_ACTION_OPEN, GTK_STOCK_OPEN, parent);
     g_signal_connect(chooser, "response", G_CALLBACK(chosen), nullptr);
     gtk_widget_show(chooser);
     return TRUE;
 }
 
-gint save_listing_dialog(GtkWidget *, gpointer)
+gint save_listing_dialog(GtkWidget *, gpointer parent)
 {
     GtkWidget *chooser =
-        file_chooser(_("Save listing"), GTK_FILE_CHOOSER_ACTION_SAVE, GTK_STOCK_SAVE);
+        file_chooser(_("Save listing"), GTK_FILE_CHOOSER_ACTION_SAVE, GTK_STOCK_SAVE, parent);
     gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser), TRUE);
     std::string name = trace_target[0] ? std::string(trace_target) + ".txt" : "traceroute.txt";
     gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), name.c_str());

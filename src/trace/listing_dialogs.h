@@ -4,9 +4,10 @@
 
 #include <gtk/gtk.h>
 
-// Menu handlers: open a file chooser. Return TRUE.
-gint open_listing_dialog(GtkWidget *widget, gpointer data);
-gint save_listing_dialog(GtkWidget *widget, gpointer data);
+// Menu handlers: open a file chooser that belongs to the window parent (may
+// be null). Return TRUE.
+gint open_listing_dialog(GtkWidget *widget, gpointer parent);
+gint save_listing_dialog(GtkWidget *widget, gpointer parent);
 
 // What the choosers do with the chosen file. A file without any hop line is
 // refused with a message box and the current route stays; otherwise a

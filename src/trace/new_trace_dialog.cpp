@@ -4,9 +4,7 @@
 
 #include "app/fixed_text.h"
 #include "app/i18n.h"
-#include "app/main_window.h"
-#include "app/message_box.h"
-#include "globe/scene.h"
+#include "model/core_hooks.h"
 #include "trace/host_list.h"
 #include "trace/trace_runner.h"
 #include "trace/trace_state.h"
@@ -38,7 +36,7 @@ gint start_new_trace(GtkWidget *, gpointer entry)
     if (strlen(text) >= sizeof trace_target) {
         gchar *refusal = g_strdup_printf(_("The target is too long (at most %d characters).\n"),
                                          (int)sizeof trace_target - 1);
-        message_box(g_strchomp(refusal));
+        tell_notice(g_strchomp(refusal));
         g_free(refusal);
         return TRUE;
     }
@@ -47,9 +45,7 @@ gint start_new_trace(GtkWidget *, gpointer entry)
         end_trace();
     line_length = 0;
     reset_host_list();
-    if (hop_list)
-        gtk_clist_clear(GTK_CLIST(hop_list));
-    redraw_scene();
+    tell_hops_changed(HOPS_CLEARED, -1);
     start_trace(0);
     return TRUE;
 }
@@ -69,17 +65,17 @@ gint new_trace_dialog(GtkWidget *, gpointer)
     gtk_box_pack_start(GTK_BOX(upper), entry, TRUE, TRUE, 0);
     // The trace starts before the window, and with it the entry, goes away.
     g_signal_connect(entry, "activate", G_CALLBACK(start_new_trace), entry);
-    g_signal_connect(entry, "activate", G_CALLBACK(close_dialog), dialog);
+    g_signal_connect_swapped(entry, "activate", G_CALLBACK(gtk_widget_destroy), dialog);
     gtk_widget_grab_focus(entry);
     gtk_widget_show(entry);
 
     GtkWidget *ok = add_button(dialog, _("OK"));
     g_signal_connect(ok, "clicked", G_CALLBACK(start_new_trace), entry);
-    g_signal_connect(ok, "clicked", G_CALLBACK(close_dialog), dialog);
+    g_signal_connect_swapped(ok, "clicked", G_CALLBACK(gtk_widget_destroy), dialog);
     GTK_WIDGET_SET_FLAGS(ok, GTK_CAN_DEFAULT);
     gtk_widget_grab_default(ok);
     GtkWidget *cancel = add_button(dialog, _("Cancel"));
-    g_signal_connect(cancel, "clicked", G_CALLBACK(close_dialog), dialog);
+    g_signal_connect_swapped(cancel, "clicked", G_CALLBACK(gtk_widget_destroy), dialog);
 
     gtk_widget_show(dialog);
     return TRUE;

@@ -8,8 +8,8 @@
 
 #include "app/fixed_text.h"
 #include "app/i18n.h"
-#include "app/message_box.h"
 #include "locate/resolver.h"
+#include "model/core_hooks.h"
 #include "trace/listing_formats.h"
 #include "trace/trace_state.h"
 
@@ -188,5 +188,5 @@ void report_unknown_host()
 {
     std::string text = _("hopglobe: unknown host ");
     text += trace_target;
-    message_box(text.c_str());
+    tell_notice(text.c_str());
 }

@@ -1,6 +1,6 @@
 // Window-free half of the trace engine: assembling output lines and turning
-// one line into a HostRecord. The toolkit half (trace_parser, trace_runner)
-// does the resolving, the hop list rows and the redraws.
+// one line into a HostRecord. The runner (trace_runner) reads the stream and
+// the parser (trace_parser) has each stored hop located and told.
 #pragma once
 
 #include "trace/host_list.h"
@@ -48,5 +48,5 @@ void store_silent_hop(HostRecord *list, int index);
 // otherwise.
 int add_line_char(char c, char *buffer, int size, int *length);
 
-// Shows "hopglobe: unknown host " (translated) followed by trace_target.
+// Tells the notice "hopglobe: unknown host " (translated) followed by trace_target.
 void report_unknown_host();

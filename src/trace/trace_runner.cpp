@@ -12,8 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/message_box.h"
-#include "globe/scene.h"
+#include "model/core_hooks.h"
 #include "trace/new_trace_dialog.h"
 #include "trace/trace_line.h"
 #include "trace/trace_listing.h"
@@ -157,7 +156,7 @@ void finish_trace()
     close_trace_stream();
     trace_running = 0;
     if (got_output)
-        redraw_scene();
+        tell_hops_changed(TRACE_ENDED, -1);
     stop_progress();
     if (!got_output)
         report_unknown_host();
@@ -229,7 +228,7 @@ void start_trace(int from_stdin)
         fflush(nullptr);
         trace_fd = spawn_traceroute();
         if (trace_fd < 0) {
-            message_box("hopglobe: Couldn't open pipe to traceroute!");
+            tell_notice("hopglobe: Couldn't open pipe to traceroute!");
             stop_progress();
             return;
         }

@@ -14,7 +14,7 @@
 #include "locate/geoip.h"
 #include "locate/resolver.h"
 #include "support/mmdb_fixture.h"
-#include "support/shell_record.h"
+#include "support/hook_recorder.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -60,7 +60,7 @@ protected:
             << error;
         lines = quiet([] { load_location_tables(); });
         reset_host_list();
-        clear_shell_record();
+        record_core_hooks();
     }
     void TearDown() override
     {
@@ -221,18 +221,18 @@ TEST_F(Geoip, FirstHopPlacedByCountryOnlyBringsTheWarning)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.address);
         reset_host_list();
-        clear_shell_record();
+        record_core_hooks();
         snprintf(host_list[0].name, sizeof host_list[0].name, "gw.example.net");
         snprintf(host_list[0].address, sizeof host_list[0].address, "%s", c.address);
         locate_host(0);
         EXPECT_EQ(host_list[0].info_source, c.source);
-        EXPECT_EQ(recorded_messages, c.warned ? std::vector<std::string>{warning}
+        EXPECT_EQ(recorded_notices, c.warned ? std::vector<std::string>{warning}
                                               : std::vector<std::string>{});
         // A later hop placed by its country alone warns no more.
         snprintf(host_list[1].address, sizeof host_list[1].address, "203.0.113.6");
         locate_host(1);
         EXPECT_EQ(host_list[1].info_source, SOURCE_GEOIP_COUNTRY);
-        EXPECT_EQ(recorded_messages.size(), c.warned ? 1u : 0u);
+        EXPECT_EQ(recorded_notices.size(), c.warned ? 1u : 0u);
     }
 }
 

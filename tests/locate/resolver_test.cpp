@@ -11,7 +11,7 @@
 #include "locate/builtin_tables.h"
 #include "locate/db_files.h"
 #include "locate/resolver.h"
-#include "support/shell_record.h"
+#include "support/hook_recorder.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -40,7 +40,7 @@ protected:
         fflush(stdout);
         load_lines = testing::internal::GetCapturedStdout();
         reset_host_list();
-        clear_shell_record();
+        record_core_hooks();
     }
     void TearDown() override { set_data_directory(HOPGLOBE_DATA_DIR); }
 
@@ -254,14 +254,14 @@ TEST_F(Resolver, FirstHopKnownOnlyPoorlyBringsUpOneWarning)
 {
     set_hop(0, "gw.example.se", "192.0.2.1");
     locate_host(0);
-    ASSERT_EQ(recorded_messages.size(), 1u);
-    EXPECT_EQ(recorded_messages[0], "You should enter better\ndata for your site!");
+    ASSERT_EQ(recorded_notices.size(), 1u);
+    EXPECT_EQ(recorded_notices[0], "You should enter better\ndata for your site!");
     EXPECT_DOUBLE_EQ(host_list[0].latitude, 59.33) << "the country's position stays";
-    EXPECT_EQ(recorded_redraws, 1);
+    EXPECT_EQ(recorded_hop_changes.size(), 1u);
 
     set_hop(1, "next.example.se", "192.0.2.2");
     locate_host(1);
-    EXPECT_EQ(recorded_messages.size(), 1u) << "only the first hop warns";
+    EXPECT_EQ(recorded_notices.size(), 1u) << "only the first hop warns";
     EXPECT_EQ(host_list[1].info_source, SOURCE_SUFFIX);
 
     // An unknown hop borrows the position of the one before.
@@ -271,15 +271,15 @@ TEST_F(Resolver, FirstHopKnownOnlyPoorlyBringsUpOneWarning)
     EXPECT_STREQ(host_list[2].info, "I don't know where this is!");
     EXPECT_DOUBLE_EQ(host_list[2].latitude, 59.33);
     EXPECT_DOUBLE_EQ(host_list[2].longitude, 18.08);
-    EXPECT_EQ(recorded_redraws, 3);
-    EXPECT_EQ(recorded_messages.size(), 1u);
+    EXPECT_EQ(recorded_hop_changes.size(), 3u);
+    EXPECT_EQ(recorded_notices.size(), 1u);
 }
 
 TEST_F(Resolver, FirstHopUnknownWarnsAndStaysAtZero)
 {
     set_hop(0, "gw.example.com", "192.0.2.1");
     locate_host(0);
-    EXPECT_EQ(recorded_messages.size(), 1u);
+    EXPECT_EQ(recorded_notices.size(), 1u);
     EXPECT_EQ(host_list[0].info_source, SOURCE_NONE);
     EXPECT_DOUBLE_EQ(host_list[0].latitude, 0);
     EXPECT_DOUBLE_EQ(host_list[0].longitude, 0);
@@ -289,11 +289,11 @@ TEST_F(Resolver, FirstHopWellKnownDoesNotWarn)
 {
     set_hop(0, "r9.Stockholm.example.net", "192.0.2.1");
     locate_host(0);
-    EXPECT_TRUE(recorded_messages.empty());
+    EXPECT_TRUE(recorded_notices.empty());
     EXPECT_EQ(host_list[0].info_source, SOURCE_BUILTIN);
     locate_host(-1);
     locate_host(HOST_LIST_SIZE);
-    EXPECT_EQ(recorded_redraws, 1) << "indices outside the list are ignored";
+    EXPECT_EQ(recorded_hop_changes.size(), 1u) << "indices outside the list are ignored";
 }
 
 TEST(HostSuffix, IsTheLastLabel)

@@ -176,6 +176,7 @@ int main(int argc, char **argv)
             fprintf(stderr, "No X display: run the tests with DISPLAY set (scripts/test.sh does)\n");
             return 1;
         }
+        connect_core_hooks();
     }
     return RUN_ALL_TESTS();
 }

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/shell_record.h"
+#include "support/hook_recorder.h"
 #include "trace/host_list.h"
 #include "trace/trace_line.h"
 #include "trace/trace_listing.h"
@@ -71,7 +71,7 @@ protected:
     void SetUp() override
     {
         reset_host_list();
-        clear_shell_record();
+        record_core_hooks();
     }
 };
 

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/shell_record.h"
+#include "support/hook_recorder.h"
 #include "trace/host_list.h"
 #include "trace/trace_line.h"
 #include "trace/trace_state.h"
@@ -97,7 +97,7 @@ protected:
     void SetUp() override
     {
         reset_host_list();
-        clear_shell_record();
+        record_core_hooks();
     }
 };
 
@@ -265,10 +265,10 @@ TEST(LineAssembler, OverlongLineKeepsItsStartAndItsNewline)
 
 TEST(UnknownHost, MessageNamesTheTargetVerbatim)
 {
-    clear_shell_record();
+    record_core_hooks();
     strcpy(trace_target, "no%shost.example");
     report_unknown_host();
-    EXPECT_EQ(recorded_messages,
+    EXPECT_EQ(recorded_notices,
               std::vector<std::string>{"hopglobe: unknown host no%shost.example"});
     trace_target[0] = '\0';
 }

@@ -1,0 +1,116 @@
+#include "app/hop_list.h"
+
+#include <cstdio>
+
+#include <arpa/inet.h>
+
+#include "app/fixed_text.h"
+#include "app/i18n.h"
+#include "dialogs/dialogs.h"
+#include "globe/scene.h"
+#include "trace/host_list.h"
+
+GtkWidget *hop_list;
+
+namespace {
+
+// 1 while a selection is on its way between the list and the host list: the
+// list shows it already, or is being made to show it.
+int selection_in_step;
+
+// Row texts as the list shows them; a record text that is not UTF-8 (binary
+// junk in a listing) is shown with replacement characters, the record keeps
+// it as stored.
+void append_hop_row(int index)
+{
+    if (hop_list == nullptr)
+        return;
+    const HostRecord &record = host_list[index];
+    char number[10];
+    char name[50];
+    char address[INET6_ADDRSTRLEN];
+    snprintf(number, sizeof number, "%d", index);
+    copy_text(name, record.name);
+    copy_text(address, record.address);
+    gchar *name_shown = g_utf8_make_valid(name, -1);
+    gchar *address_shown = g_utf8_make_valid(address, -1);
+    gchar *texts[3] = {number, name_shown, address_shown};
+    GtkCList *list = GTK_CLIST(hop_list);
+    int row = gtk_clist_append(list, texts);
+    gtk_clist_moveto(list, row, 1, 1.0, 0.5);
+    g_free(name_shown);
+    g_free(address_shown);
+}
+
+// A hop selected elsewhere (a marker picked, Prev or Next): its row is
+// selected and brought to the middle of the list.
+void show_selected_row(int index)
+{
+    if (hop_list == nullptr || selection_in_step)
+        return;
+    selection_in_step = 1;
+    gtk_clist_select_row(GTK_CLIST(hop_list), index, 1);
+    selection_in_step = 0;
+    gtk_clist_moveto(GTK_CLIST(hop_list), index, 1, 0.5, 0.5);
+}
+
+// "select_row": a row selected in the list itself, by a click or a key. A
+// double click opens or closes the Record info dialog instead.
+gint hop_row_selected(GtkWidget *, gint row, gint, GdkEventButton *event, gpointer)
+{
+    if (selection_in_step)
+        return TRUE;
+    // The event may be any kind (a key press moves the selection too); only
+    // its type is looked at.
+    if (event && event->type == GDK_2BUTTON_PRESS) {
+        record_info_dialog(row);
+        return TRUE;
+    }
+    if (row < 0 || row >= HOST_LIST_SIZE)
+        return TRUE;
+    selection_in_step = 1;
+    select_hop(row);
+    show_hops_changed(HOP_SELECTED, row);
+    selection_in_step = 0;
+    return TRUE;
+}
+
+} // namespace
+
+GtkWidget *create_hop_list()
+{
+    const char *titles[] = {_("Nr"), _("Hostname"), _("IP number")};
+    hop_list = gtk_clist_new_with_titles(3, const_cast<gchar **>(titles));
+    GtkCList *list = GTK_CLIST(hop_list);
+    gtk_clist_set_selection_mode(list, GTK_SELECTION_BROWSE);
+    gtk_clist_set_column_width(list, 0, 20);
+    gtk_clist_set_column_width(list, 1, 230);
+    gtk_clist_set_column_width(list, 2, 100);
+    g_signal_connect(hop_list, "select_row", G_CALLBACK(hop_row_selected), nullptr);
+    return hop_list;
+}
+
+void show_hops_changed(HopChange change, int index)
+{
+    switch (change) {
+    case HOP_STORED:
+        // Row i shows record i: records a line filled in before this one
+        // (the hops a listing skipped) get theirs too.
+        if (hop_list)
+            for (int row = GTK_CLIST(hop_list)->rows; row <= index; row++)
+                append_hop_row(row);
+        break;
+    case HOPS_CLEARED:
+        if (hop_list)
+            gtk_clist_clear(GTK_CLIST(hop_list));
+        break;
+    case HOP_SELECTED:
+        show_selected_row(index);
+        fill_record_info(index);
+        break;
+    case HOP_MOVED:
+    case TRACE_ENDED:
+        break;
+    }
+    redraw_scene();
+}

@@ -1,0 +1,19 @@
+// The hop list widget and its one owner: its rows are appended, selected,
+// cleared and scrolled here and nowhere else, always in step with the host
+// list, which holds the selection.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include "model/core_hooks.h"
+
+extern GtkWidget *hop_list; // three-column list, row i shows record i
+
+// Builds hop_list with its columns and its row-selection handler; the caller
+// packs it.
+GtkWidget *create_hop_list();
+
+// Shows a change of the hops: the rows, the selection, an open Record info
+// dialog and the globe, which is redrawn once per change. The program's
+// hops_changed hook.
+void show_hops_changed(HopChange change, int index);

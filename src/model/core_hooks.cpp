@@ -1,0 +1,15 @@
+#include "model/core_hooks.h"
+
+CoreHooks core_hooks;
+
+void tell_notice(const char *text)
+{
+    if (core_hooks.notice)
+        core_hooks.notice(text);
+}
+
+void tell_hops_changed(HopChange change, int index)
+{
+    if (core_hooks.hops_changed)
+        core_hooks.hops_changed(change, index);
+}

@@ -1,0 +1,28 @@
+// How the window-free core tells the window code what happened. The core
+// never calls the window code by name: start-up fills this table in, a test
+// fills it with a recorder, and a hook left null is not called. What the
+// window does about it (a box, rows, a redraw) is the window's decision.
+#pragma once
+
+// What happened to the hops of the current trace.
+enum HopChange {
+    HOP_STORED,   // records up to index hold complete hops: rows are due
+    HOPS_CLEARED, // every record was emptied for a new trace
+    HOP_SELECTED, // record index became the selected hop
+    HOP_MOVED,    // record index was given another position (a correction)
+    TRACE_ENDED,  // the trace ended after output: its last hops have their places
+};
+
+struct CoreHooks {
+    // A notice for the user, shown as it stands (no format).
+    void (*notice)(const char *text);
+    // These hops changed; index is the record for HOP_STORED, HOP_SELECTED
+    // and HOP_MOVED, -1 for the others. Called once per change.
+    void (*hops_changed)(HopChange change, int index);
+};
+
+extern CoreHooks core_hooks;
+
+// Call the hook if one is filled in.
+void tell_notice(const char *text);
+void tell_hops_changed(HopChange change, int index);

@@ -1,0 +1,15 @@
+// What the core told during a window-free test, recorded by the hooks.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "model/core_hooks.h"
+
+extern std::vector<std::string> recorded_notices; // texts of the notice hook
+// (change, index) of every call of the hops_changed hook, in order.
+extern std::vector<std::pair<HopChange, int>> recorded_hop_changes;
+
+// Fills the hook table with the recorder and empties the record.
+void record_core_hooks();
