@@ -5,7 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "app/main_window.h"
+#include "locate/geoip.h"
+#include "locate/resolver.h"
 #include "support/gtk_harness.h"
+#include "support/mmdb_fixture.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 #include "trace/host_list.h"
@@ -132,4 +139,65 @@ TEST(NetnsNumeric, EveryRowHoldsItsAddress)
     ASSERT_EQ(hop_count(), NETNS_HOP_COUNT);
     EXPECT_EQ(host_list[0].info_source, 0);
     EXPECT_STREQ(host_list[1].address, NETNS_HOPS[1].address);
+}
+
+// The IPv6 chain (names that no built-in site matches), traced by the real
+// traceroute with the IPv6 target as it stands, every hop placed by an IP
+// geolocation database; then the same route's listing read from standard
+// input, as --stdio reads it.
+TEST(NetnsRoute6, EveryHopIsARowPlacedByTheDatabase)
+{
+    ASSERT_NE(getenv(NETNS_INNER_FLAG), nullptr) << "run by trace_netns_test only";
+    open_main_window();
+    TempDir dir;
+    const double latitudes[] = {59.33, 51.5, 40.7};
+    const double longitudes[] = {18.07, -0.13, -74.0};
+    ASSERT_TRUE(write_mmdb(dir.file("route6.mmdb"), 6, "Route",
+                           {{"2001:db8:201:1::/64", R"({"latitude":59.33,"longitude":18.07,"city":"Stockholm"})"},
+                            {"2001:db8:201:2::/64", R"({"latitude":51.5,"longitude":-0.13,"city":"London"})"},
+                            {"2001:db8:201:3::/64", R"({"latitude":40.7,"longitude":-74.0,"city":"New York"})"}}));
+    ASSERT_EQ(open_geoip_database(dir.file("route6.mmdb").c_str()), 1);
+
+    std::vector<Row> expected;
+    for (int i = 0; i < NETNS_HOP_COUNT; i++)
+        expected.push_back({std::to_string(i), NETNS6_HOPS[i].name, NETNS6_HOPS[i].address});
+    auto check_hops = [&] {
+        EXPECT_EQ(hop_rows(), expected);
+        ASSERT_EQ(hop_count(), NETNS_HOP_COUNT);
+        for (int i = 0; i < NETNS_HOP_COUNT; i++) {
+            SCOPED_TRACE(i);
+            EXPECT_STREQ(host_list[i].name, NETNS6_HOPS[i].name);
+            EXPECT_STREQ(host_list[i].address, NETNS6_HOPS[i].address);
+            EXPECT_EQ(host_list[i].info_source, SOURCE_GEOIP);
+            EXPECT_DOUBLE_EQ(host_list[i].latitude, latitudes[i]);
+            EXPECT_DOUBLE_EQ(host_list[i].longitude, longitudes[i]);
+        }
+    };
+
+    strcpy(trace_target, NETNS6_TARGET);
+    start_trace(0);
+    ASSERT_TRUE(wait_until([] { return !trace_stream_open(); }, 30000));
+    check_hops();
+    EXPECT_EQ(trace_running, 0);
+
+    RunOptions options;
+    options.timeout_seconds = 60;
+    RunResult listing = run_command("traceroute", {"-q", "2", "-w", "20", NETNS6_TARGET}, options);
+    ASSERT_EQ(listing.exit_code, 0) << listing.err;
+    ASSERT_TRUE(write_file(dir.file("listing6.txt"), listing.out));
+    gtk_clist_clear(GTK_CLIST(hop_list));
+    reset_host_list();
+    int saved_stdin = dup(0);
+    int in = open(dir.file("listing6.txt").c_str(), O_RDONLY);
+    ASSERT_GE(in, 0);
+    dup2(in, 0);
+    close(in);
+    start_trace(1);
+    bool ended = wait_until([] { return !trace_stream_open(); }, 10000);
+    dup2(saved_stdin, 0);
+    close(saved_stdin);
+    ASSERT_TRUE(ended);
+    SCOPED_TRACE(listing.out);
+    check_hops();
+    close_geoip_databases();
 }

@@ -15,5 +15,13 @@ constexpr NetnsHop NETNS_HOPS[] = {
 };
 constexpr int NETNS_HOP_COUNT = sizeof NETNS_HOPS / sizeof NETNS_HOPS[0];
 constexpr const char *NETNS_TARGET = "10.201.3.2";
+// The same chain over IPv6 (documentation addresses): subnet
+// 2001:db8:201:N::/64 between namespaces N - 1 and N.
+constexpr NetnsHop NETNS6_HOPS[] = {
+    {"gw1.netns6.test", "2001:db8:201:1::2"},
+    {"gw2.netns6.test", "2001:db8:201:2::2"},
+    {"end.netns6.test", "2001:db8:201:3::2"},
+};
+constexpr const char *NETNS6_TARGET = "2001:db8:201:3::2";
 // Set in the environment of the inner test run inside the first namespace.
 constexpr const char *NETNS_INNER_FLAG = "HOPGLOBE_NETNS_ROUTE";

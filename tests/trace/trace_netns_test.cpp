@@ -45,8 +45,9 @@ public:
     }
 
     // Links namespace i to i + 1 over subnet 10.201.(i+1).0/24, .1 on the
-    // left, .2 on the right; routers forward and answer without rate limit.
-    std::string build()
+    // left, .2 on the right (IPv6: 2001:db8:201:(i+1)::/64, ::1 and ::2);
+    // routers forward and answer without rate limit.
+    std::string build(bool ipv6 = false)
     {
         for (int i = 1; i < NAMESPACES; i++) {
             if (!ip({"netns", "add", names_[i]}))
@@ -60,28 +61,50 @@ public:
         for (int i = 0; i + 1 < NAMESPACES; i++) {
             std::string left = "hg" + tag + "l" + std::to_string(i);
             std::string right = "hg" + tag + "r" + std::to_string(i);
-            std::string subnet = "10.201." + std::to_string(i + 1) + ".";
+            std::string subnet = ipv6 ? "2001:db8:201:" + std::to_string(i + 1) + "::"
+                                      : "10.201." + std::to_string(i + 1) + ".";
+            std::string prefix = ipv6 ? "/64" : "/24";
+            // No duplicate address detection: the address answers at once.
+            std::vector<std::string> no_wait;
+            if (ipv6)
+                no_wait.push_back("nodad");
             if (!ip({"link", "add", left, "type", "veth", "peer", "name", right}) ||
                 !ip({"link", "set", left, "netns", names_[i]}) ||
                 !ip({"link", "set", right, "netns", names_[i + 1]}) ||
-                !ip({"-n", names_[i], "addr", "add", subnet + "1/24", "dev", left}) ||
-                !ip({"-n", names_[i + 1], "addr", "add", subnet + "2/24", "dev", right}) ||
+                !ip(join({"-n", names_[i], "addr", "add", subnet + "1" + prefix, "dev", left},
+                         no_wait)) ||
+                !ip(join({"-n", names_[i + 1], "addr", "add", subnet + "2" + prefix, "dev", right},
+                         no_wait)) ||
                 !ip({"-n", names_[i], "link", "set", left, "up"}) ||
                 !ip({"-n", names_[i + 1], "link", "set", right, "up"}))
                 return failure_;
         }
-        if (!ip({"-n", names_[0], "route", "add", "default", "via", "10.201.1.2"}) ||
-            !ip({"-n", names_[1], "route", "add", "10.201.3.0/24", "via", "10.201.2.2"}) ||
-            !ip({"-n", names_[2], "route", "add", "10.201.1.0/24", "via", "10.201.2.1"}) ||
-            !ip({"-n", names_[3], "route", "add", "default", "via", "10.201.3.1"}))
-            return failure_;
-        for (int i = 1; i < NAMESPACES; i++)
-            if (!ip({"netns", "exec", names_[i], "sysctl", "-q", "-w", "net.ipv4.ip_forward=1",
-                     "net.ipv4.icmp_ratelimit=0"}))
+        if (ipv6) {
+            if (!ip({"-6", "-n", names_[0], "route", "add", "default", "via", "2001:db8:201:1::2"}) ||
+                !ip({"-6", "-n", names_[1], "route", "add", "2001:db8:201:3::/64", "via",
+                     "2001:db8:201:2::2"}) ||
+                !ip({"-6", "-n", names_[2], "route", "add", "2001:db8:201:1::/64", "via",
+                     "2001:db8:201:2::1"}) ||
+                !ip({"-6", "-n", names_[3], "route", "add", "default", "via", "2001:db8:201:3::1"}))
                 return failure_;
+            for (int i = 1; i < NAMESPACES; i++)
+                if (!ip({"netns", "exec", names_[i], "sysctl", "-q", "-w",
+                         "net.ipv6.conf.all.forwarding=1", "net.ipv6.icmp.ratelimit=0"}))
+                    return failure_;
+        } else {
+            if (!ip({"-n", names_[0], "route", "add", "default", "via", "10.201.1.2"}) ||
+                !ip({"-n", names_[1], "route", "add", "10.201.3.0/24", "via", "10.201.2.2"}) ||
+                !ip({"-n", names_[2], "route", "add", "10.201.1.0/24", "via", "10.201.2.1"}) ||
+                !ip({"-n", names_[3], "route", "add", "default", "via", "10.201.3.1"}))
+                return failure_;
+            for (int i = 1; i < NAMESPACES; i++)
+                if (!ip({"netns", "exec", names_[i], "sysctl", "-q", "-w", "net.ipv4.ip_forward=1",
+                         "net.ipv4.icmp_ratelimit=0"}))
+                    return failure_;
+        }
 
         std::string hosts = "127.0.0.1 localhost\n";
-        for (const NetnsHop &hop : NETNS_HOPS)
+        for (const NetnsHop &hop : ipv6 ? NETNS6_HOPS : NETNS_HOPS)
             hosts += std::string(hop.address) + " " + hop.name + "\n";
         made_netns_dir_ = mkdir("/etc/netns", 0755) == 0;
         mkdir(hosts_dir_.c_str(), 0755);
@@ -93,6 +116,12 @@ public:
     const std::string &first() const { return names_[0]; }
 
 private:
+    static std::vector<std::string> join(std::vector<std::string> a,
+                                         const std::vector<std::string> &b)
+    {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    }
     bool ip(const std::vector<std::string> &args)
     {
         RunResult result = run_command("ip", args);
@@ -114,13 +143,13 @@ private:
 
 // Builds the route and runs the inner tests that match filter in its first
 // namespace, in a temporary HOME and working directory.
-void run_inside_route(const std::string &filter)
+void run_inside_route(const std::string &filter, bool ipv6 = false)
 {
     NamespaceChain chain;
     std::string refused = chain.create_first();
     if (!refused.empty())
         GTEST_SKIP() << "cannot create network namespaces here (needs root): " << refused;
-    std::string failed = chain.build();
+    std::string failed = chain.build(ipv6);
     // "ip -n" and "ip netns exec" enter the namespace with a mount namespace of
     // their own; where the root is not a mount point (a chroot) they cannot.
     if (failed.find("mount") != std::string::npos)
@@ -152,6 +181,11 @@ TEST(TraceNetns, MtrAndTracepathListingsOfTheRoute)
 TEST(TraceNetns, NumericListingsOfTheRoute)
 {
     run_inside_route("NetnsNumeric.*");
+}
+
+TEST(TraceNetns, Ipv6RouteAndItsListing)
+{
+    run_inside_route("NetnsRoute6.*", true);
 }
 
 } // namespace
