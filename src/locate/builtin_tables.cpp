@@ -385,16 +385,8 @@ DbCache *make_builtin_site_cache()
 {
     // The table gets its own copy of the rows, so that nothing that treats
     // it as a DbCache can write to the constant data.
-    DbCache *table = (DbCache *)calloc(1, sizeof(DbCache));
-    DbRecord *rows = (DbRecord *)malloc(sizeof builtin_site_table);
-    if (table == nullptr || rows == nullptr) {
+    DbCache *table = make_db_cache(builtin_site_table, BUILTIN_SITE_COUNT, 0);
+    if (table == nullptr)
         perror("Couldn't malloc memory for the built-in database");
-        free(table);
-        free(rows);
-        return nullptr;
-    }
-    memcpy(rows, builtin_site_table, sizeof builtin_site_table);
-    table->entries = rows;
-    table->count = BUILTIN_SITE_COUNT;
     return table;
 }

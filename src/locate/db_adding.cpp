@@ -25,6 +25,8 @@ struct PersonalKind {
     const char *(*key)(const DbRecord &);      // the field that finds a record
     void (*copy_key)(DbRecord &, const DbRecord &); // the key fields of a new record
     bool has_info;                              // info is stored and replaced
+    DbKey key_field;                            // key's field, for the table's index
+    DbLineKind lines;
 };
 
 const char *name_key(const DbRecord &record) { return record.name; }
@@ -42,11 +44,12 @@ void copy_address(DbRecord &stored, const DbRecord &record)
 void copy_name(DbRecord &stored, const DbRecord &record) { copy_text(stored.name, record.name); }
 
 const PersonalKind HOST_RECORDS = {"user_hosts.cache", read_host_line, format_host_line,
-                                   name_key, copy_host_key, false};
+                                   name_key, copy_host_key, false, DB_KEY_NAME, HOST_LINES};
 const PersonalKind NET_RECORDS = {"user_networks.cache", read_net_line, format_net_line,
-                                  address_key, copy_address, true};
+                                  address_key, copy_address, true, DB_KEY_ADDRESS, NET_LINES};
 const PersonalKind GENERIC_RECORDS = {"user_generic.cache", read_generic_line,
-                                      format_generic_line, name_key, copy_name, true};
+                                      format_generic_line, name_key, copy_name, true,
+                                      DB_KEY_NAME, GENERIC_LINES};
 
 // Copies what a replace takes from record into stored.
 void replace_fields(DbRecord &stored, const DbRecord &record, const PersonalKind &kind)
@@ -112,17 +115,16 @@ int save_record_line(const DbRecord &record, const PersonalKind &kind, std::stri
     return written;
 }
 
-// The table becomes the records of text. False (the table unchanged)
-// without memory.
+// The table becomes the records of text, its indexes built anew. False
+// (the table unchanged) without memory.
 bool reload_table(DbCache *table, const std::string &text, const PersonalKind &kind)
 {
-    DbRecord *entries;
-    int count;
-    if (!read_records(text.data(), text.size(), kind.read_line, &entries, &count))
+    DbEntries entries;
+    if (!read_records(text.data(), text.size(), kind.lines, entries))
         return false;
-    free(table->entries);
-    table->entries = entries;
-    table->count = count;
+    table->entries.take(entries);
+    // Without memory for an index the lookups scan: the answers stay.
+    index_db_cache(table);
     return true;
 }
 
@@ -130,19 +132,15 @@ bool reload_table(DbCache *table, const std::string &text, const PersonalKind &k
 // unchanged) without memory to grow it.
 bool put_record_in_table(DbCache *table, const DbRecord &record, const PersonalKind &kind)
 {
-    for (int i = 0; i < table->count; i++)
-        if (strcmp(kind.key(table->entries[i]), kind.key(record)) == 0) {
-            replace_fields(table->entries[i], record, kind);
-            return true;
-        }
-    DbRecord *grown =
-        (DbRecord *)realloc(table->entries, (table->count + 1) * sizeof(DbRecord));
-    if (grown == nullptr) {
+    int i = find_db_record(table, kind.key_field, kind.key(record));
+    bool stored = i < 0 ? append_db_record(table, new_record(record, kind))
+                        : !kind.has_info || table->entries.set_info(i, record.info);
+    if (!stored) {
         perror("Couldn't grow a personal database");
         return false;
     }
-    table->entries = grown;
-    grown[table->count++] = new_record(record, kind);
+    if (i >= 0)
+        table->entries.set_position(i, record.latitude, record.longitude);
     return true;
 }
 

@@ -3,20 +3,33 @@
 
 #include <cstdio>
 
-#include <netinet/in.h>
+#include "locate/db_table.h"
 
-struct DbRecord {
-    double latitude;   // degrees, north positive
-    double longitude;  // degrees, east positive
-    char address[INET6_ADDRSTRLEN]; // host address (IPv4 or IPv6) or network prefix
-    char name[50];     // host name or match string
-    char info[52];     // description (network and generic records)
-};
-
+// One in-memory table: the records in file order, then those added at run
+// time, with indexes on the keys it is looked up by (DbKey flags in keys).
+// Tables live for the whole run; only the functions below change them, so
+// that count and the indexes always follow the records.
 struct DbCache {
-    DbRecord *entries; // owned; null when count is 0
-    int count;
+    DbEntries entries;
+    int count = 0;
+    int keys = 0;
+    DbIndex by_address;
+    DbIndex by_name;
 };
+
+// An empty table indexed by keys; null without memory.
+DbCache *new_db_cache(int keys);
+// A table holding a copy of count rows, indexed by keys; null without memory.
+DbCache *make_db_cache(const DbRecord *rows, int count, int keys);
+// Builds the table's indexes anew from its records. False without memory for
+// one of them, which is then left out (its lookups scan).
+bool index_db_cache(DbCache *table);
+// Appends a copy of record and takes it into the indexes. False without
+// memory; the table is then unchanged.
+bool append_db_record(DbCache *table, const DbRecord &record);
+// The first record (in table order) whose key field equals text, with
+// case; -1 when there is none or the table is missing.
+int find_db_record(const DbCache *table, DbKey key, const char *text);
 
 // The eight tables, set at start-up and kept for the run. A null handle is
 // treated like an empty table.

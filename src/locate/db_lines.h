@@ -18,12 +18,13 @@ void read_generic_line(const char *line, size_t length, DbRecord &record);
 // The number of records in a file's text: its LF characters.
 int count_records(const char *text, size_t length);
 
-// Reads the records of a file's text, one per LF, into a new array (null
-// when there are none) that the caller owns; text after the last LF is not
-// a record. Returns false, with *entries and *count unchanged, without
-// memory.
-bool read_records(const char *text, size_t length, LineReader read_line, DbRecord **entries,
-                  int *count);
+// The three kinds of record line.
+enum DbLineKind { HOST_LINES, NET_LINES, GENERIC_LINES };
+
+// Reads the records of a file's text, one per LF, into entries, replacing
+// what they held; text after the last LF is not a record. Returns false,
+// with entries unchanged, without memory.
+bool read_records(const char *text, size_t length, DbLineKind kind, DbEntries &entries);
 
 // Appends the line of record, LF included, in the form the program writes.
 // Returns false (out possibly extended) without memory for the degree texts.

@@ -74,6 +74,8 @@ long cut_seconds(double value)
     return (long)whole * 3600 + (long)minute * 60 + (long)std::floor(rest);
 }
 
+} // namespace
+
 // The sum of a text of degrees, minutes and seconds can come out a hair
 // below the place it names ("4 4 0n" sums to a value that cuts to 4 3 59).
 // A personal file is written again from what was read at every add, so
@@ -91,8 +93,6 @@ double value_written_as(double value, const double parts[3])
         raised = std::nextafter(raised, HUGE_VAL);
     return cut_seconds(raised) == text ? raised : value;
 }
-
-} // namespace
 
 double parse_degrees(const char *text, int axis)
 {

@@ -9,6 +9,12 @@
 // character (or its end) and gives the value read so far, positive.
 double parse_degrees(const char *text, int axis);
 
+// The value of a text of exactly three numbers (parts: degrees, minutes,
+// seconds) whose weighted sum is value, as parse_degrees gives it: raised by
+// the few units in the last place that make format_degrees write the same
+// numbers again.
+double value_written_as(double value, const double parts[3]);
+
 // The degree text "%d %d %d%c" of value, every part cut toward zero: a new
 // 12-byte text that the caller releases with free(), null without memory.
 // Values of 10000 degrees and more are written as 9999 59 59.

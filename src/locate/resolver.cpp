@@ -31,10 +31,10 @@ namespace {
 // inside a UTF-8 character (a translated country name can be long).
 void copy_info(HostRecord *record, const char *info) { copy_text(record->info, info); }
 
-void take_position(HostRecord *record, const DbRecord &found)
+void take_position(HostRecord *record, const DbCache *table, int i)
 {
-    record->latitude = found.latitude;
-    record->longitude = found.longitude;
+    record->latitude = table->entries.latitude(i);
+    record->longitude = table->entries.longitude(i);
     record->valid = 1;
 }
 
@@ -155,14 +155,15 @@ int match_host_file(const DbCache *table, HostRecord *record)
 {
     if (table == nullptr || table->count == 0)
         return 0;
-    for (int i = 0; i < table->count; i++) {
-        const DbRecord &entry = table->entries[i];
-        if (strcmp(entry.name, record->name) == 0 || strcmp(entry.address, record->address) == 0) {
-            take_position(record, entry);
-            return 1;
-        }
-    }
-    return 0;
+    // The first record with the name or the address: one found by its
+    // address wins over a later one with the name.
+    int by_name = find_db_record(table, DB_KEY_NAME, record->name);
+    int by_address = find_db_record(table, DB_KEY_ADDRESS, record->address);
+    int found = by_name < 0 || (by_address >= 0 && by_address < by_name) ? by_address : by_name;
+    if (found < 0)
+        return 0;
+    take_position(record, table, found);
+    return 1;
 }
 
 int match_net_file(const DbCache *table, HostRecord *record)
@@ -177,13 +178,11 @@ int match_net_file(const DbCache *table, HostRecord *record)
         if (dot == nullptr)
             return 0;
         *dot = '\0';
-        for (int i = 0; i < table->count; i++) {
-            const DbRecord &entry = table->entries[i];
-            if (strcmp(entry.address, network) == 0) {
-                take_position(record, entry);
-                copy_info(record, entry.info);
-                return 1;
-            }
+        int found = find_db_record(table, DB_KEY_ADDRESS, network);
+        if (found >= 0) {
+            take_position(record, table, found);
+            copy_info(record, table->entries.info(found));
+            return 1;
         }
     }
     return 0;
@@ -194,14 +193,14 @@ int match_generic_table(const DbCache *table, HostRecord *record)
     if (table == nullptr || table->count == 0)
         return 0;
     for (int i = 0; i < table->count; i++) {
-        const DbRecord &entry = table->entries[i];
+        const char *pattern = table->entries.name(i);
         // The files cannot hold an empty match string: a record without one
         // comes from a blank or broken line, and must not claim every host.
-        if (entry.name[0] == '\0')
+        if (pattern[0] == '\0')
             continue;
-        if (contains_text(entry.name, record->name)) {
-            take_position(record, entry);
-            copy_info(record, entry.info);
+        if (contains_text(pattern, record->name)) {
+            take_position(record, table, i);
+            copy_info(record, table->entries.info(i));
             return 1;
         }
     }

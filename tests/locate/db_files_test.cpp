@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -74,9 +75,9 @@ protected:
     ScopedHome scoped_home{home.path().c_str()};
 };
 
-DbCache table_of(std::vector<DbRecord> &records)
+std::unique_ptr<DbCache> table_of(const std::vector<DbRecord> &records)
 {
-    return DbCache{records.data(), (int)records.size()};
+    return std::unique_ptr<DbCache>(make_db_cache(records.data(), (int)records.size(), 0));
 }
 
 } // namespace
@@ -85,9 +86,8 @@ TEST_F(DbFiles, WritersProduceTheLinesByteForByte)
 {
     std::vector<DbRecord> hosts = {make_record("10.1.2.3", "gw.example.se", 59.33, 18.08)};
     std::vector<DbRecord> generic = {make_record("", "chalmers", 57.7, 11.97, "Gothenburg")};
-    DbCache host_table = table_of(hosts), generic_table = table_of(generic);
-    ASSERT_EQ(write_hosts_file(&host_table, data.file("h").c_str()), 1);
-    ASSERT_EQ(write_generic_file(&generic_table, data.file("g").c_str()), 1);
+    ASSERT_EQ(write_hosts_file(table_of(hosts).get(), data.file("h").c_str()), 1);
+    ASSERT_EQ(write_generic_file(table_of(generic).get(), data.file("g").c_str()), 1);
     EXPECT_EQ(read_file(data.file("h")), "10.1.2.3 gw.example.se 59 19 47n 18 4 47e\n");
     EXPECT_EQ(read_file(data.file("g")), "57 42 0n 11 58 12e\tchalmers\t#Gothenburg\n");
 }
@@ -113,8 +113,7 @@ TEST_F(DbFiles, NetworkWriterAlignsWithTabs)
     };
     for (const Case &c : cases) {
         std::vector<DbRecord> records = {c.record};
-        DbCache table = table_of(records);
-        ASSERT_EQ(write_nets_file(&table, data.file("n").c_str()), 1);
+        ASSERT_EQ(write_nets_file(table_of(records).get(), data.file("n").c_str()), 1);
         EXPECT_EQ(read_file(data.file("n")), c.line) << c.record.address;
     }
 }
@@ -128,10 +127,9 @@ TEST_F(DbFiles, EveryKindReadsBackWhatWasWritten)
     std::vector<DbRecord> generic = {
         make_record("", "-gbg-", 57.7, 11.97, "Gothenburg, Sweden: #1 & 100% \"harbour\" "),
         make_record("", "kth", 59.35, 18.07, "")};
-    DbCache h = table_of(hosts), n = table_of(nets), g = table_of(generic);
-    ASSERT_EQ(write_hosts_file(&h, "h.cache"), 1);
-    ASSERT_EQ(write_nets_file(&n, "n.cache"), 1);
-    ASSERT_EQ(write_generic_file(&g, "g.cache"), 1);
+    ASSERT_EQ(write_hosts_file(table_of(hosts).get(), "h.cache"), 1);
+    ASSERT_EQ(write_nets_file(table_of(nets).get(), "n.cache"), 1);
+    ASSERT_EQ(write_generic_file(table_of(generic).get(), "g.cache"), 1);
 
     std::string out;
     DbCache *hr = nullptr, *nr = nullptr, *gr = nullptr;
@@ -206,9 +204,9 @@ TEST_F(DbFiles, EmptyMissingAndUnterminatedFiles)
                    "Found a site_hosts.cache with 1 entries.\n");
     ASSERT_TRUE(empty && missing && unterminated);
     EXPECT_EQ(empty->count, 0);
-    EXPECT_EQ(empty->entries, nullptr);
+    EXPECT_TRUE(empty->entries.empty());
     EXPECT_EQ(missing->count, 0);
-    EXPECT_EQ(missing->entries, nullptr);
+    EXPECT_TRUE(missing->entries.empty());
     ASSERT_EQ(unterminated->count, 1);
     EXPECT_STREQ(unterminated->entries[0].name, "a");
 }

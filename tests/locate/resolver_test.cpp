@@ -239,13 +239,14 @@ TEST_F(Resolver, LongDescriptionsAreCutBeforeAWholeCharacter)
     snprintf(rows[1].name, sizeof rows[1].name, "-utf8-");
     // 48 ASCII characters, then a two-byte character across the 49-byte cut.
     snprintf(rows[1].info, sizeof rows[1].info, "%s\xc3\xa5x", std::string(48, 'a').c_str());
-    DbCache table = {rows, 2};
-    user_generic_cache = &table;
+    DbCache *table = make_db_cache(rows, 2, 0);
+    user_generic_cache = table;
     HostRecord ascii = hop("r-ascii-.example.com", "203.0.113.1");
     HostRecord utf8 = hop("r-utf8-.example.com", "203.0.113.1");
     resolve_position(&ascii);
     resolve_position(&utf8);
     user_generic_cache = saved;
+    delete table;
     EXPECT_EQ(std::string(ascii.info), std::string(49, 'a'));
     EXPECT_EQ(std::string(utf8.info), std::string(48, 'a'));
 }
@@ -406,7 +407,10 @@ TEST(BuiltinTables, SiteRowsAreInTheirPlaces)
     DbCache *table = make_builtin_site_cache();
     ASSERT_TRUE(table);
     ASSERT_EQ(table->count, 87);
-    EXPECT_EQ(memcmp(table->entries, builtin_site_table, sizeof builtin_site_table), 0);
+    for (int i = 0; i < table->count; i++) {
+        DbRecord copy = table->entries[i];
+        EXPECT_EQ(memcmp(&copy, &builtin_site_table[i], sizeof copy), 0) << "row " << i + 1;
+    }
 }
 
 TEST(InfoSourceTexts, AreIndexedByTheCode)

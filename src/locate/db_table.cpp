@@ -1,0 +1,381 @@
+// Compact records and the key indexes of the location tables.
+#include "locate/db_table.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <new>
+
+#include <sys/mman.h>
+
+#include "app/fixed_text.h"
+#include "locate/db_files.h"
+
+namespace {
+
+// A grown capacity: doubled, at least minimum, at least wanted.
+size_t grown(size_t capacity, size_t wanted, size_t minimum)
+{
+    size_t next = capacity < minimum ? minimum : capacity;
+    while (next < wanted)
+        next *= 2;
+    return next;
+}
+
+// Asks for large pages under a large block that is filled at once (an index,
+// the room a loader reserves): with small pages much of that time goes to
+// faults and page-table walks. A hint only; nothing depends on it. Not for
+// blocks that grow step by step: a block split by the hint can no longer be
+// moved by remapping, and each growth would copy it.
+void use_large_pages(void *block, size_t size)
+{
+    constexpr uintptr_t LARGE = 2 << 20;
+    if (size < 2 * LARGE)
+        return;
+    uintptr_t start = ((uintptr_t)block + LARGE - 1) & ~(LARGE - 1);
+    uintptr_t end = ((uintptr_t)block + size) & ~(LARGE - 1);
+    if (end > start)
+        madvise((void *)start, end - start, MADV_HUGEPAGE);
+}
+
+// FNV-1a over the text, folded to 32 bits.
+uint32_t key_hash(const char *text)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (const unsigned char *c = (const unsigned char *)text; *c != '\0'; c++)
+        hash = (hash ^ *c) * 1099511628211ull;
+    return (uint32_t)(hash ^ (hash >> 32));
+}
+
+// Slots are filled to at most 3/5 of the capacity.
+bool too_full(size_t used, size_t capacity) { return used * 5 > capacity * 3; }
+
+} // namespace
+
+// ---- Records ---------------------------------------------------------------
+
+DbEntries::~DbEntries()
+{
+    free(rows_);
+    free(text_);
+}
+
+DbRecord DbEntries::operator[](int i) const
+{
+    DbRecord record;
+    memset(&record, 0, sizeof record);
+    record.latitude = latitude(i);
+    record.longitude = longitude(i);
+    copy_text(record.address, address(i));
+    copy_text(record.name, name(i));
+    copy_text(record.info, info(i));
+    return record;
+}
+
+const char *DbEntries::name(int i) const
+{
+    const char *text = address(i);
+    return text + strlen(text) + 1;
+}
+
+const char *DbEntries::info(int i) const
+{
+    const char *text = name(i);
+    return text + strlen(text) + 1;
+}
+
+bool DbEntries::grow_rows(size_t wanted)
+{
+    if (wanted <= row_capacity_)
+        return true;
+    size_t capacity = grown(row_capacity_, wanted, 16);
+    Row *rows = (Row *)realloc(rows_, capacity * sizeof(Row));
+    if (rows == nullptr)
+        return false;
+    rows_ = rows;
+    row_capacity_ = capacity;
+    return true;
+}
+
+bool DbEntries::grow_text(size_t wanted)
+{
+    if (wanted <= text_capacity_)
+        return true;
+    size_t capacity = grown(text_capacity_, wanted, 256);
+    char *text = (char *)realloc(text_, capacity);
+    if (text == nullptr)
+        return false;
+    text_ = text;
+    text_capacity_ = capacity;
+    return true;
+}
+
+bool DbEntries::reserve(size_t records, size_t bytes)
+{
+    if (!grow_rows(count_ + records) || !grow_text(text_length_ + bytes))
+        return false;
+    // Room that is reserved at once is filled at once, by a loader.
+    use_large_pages(rows_, row_capacity_ * sizeof(Row));
+    use_large_pages(text_, text_capacity_);
+    return true;
+}
+
+bool DbEntries::append(bool plain, double latitude, double longitude, const char *address,
+                       size_t address_length, const char *name, size_t name_length,
+                       const char *info, size_t info_length)
+{
+    if (!plain) {
+        address_length = strnlen(address, address_length);
+        name_length = strnlen(name, name_length);
+        info_length = strnlen(info, info_length);
+    }
+    size_t length = address_length + name_length + info_length + 3;
+    if (!grow_rows(count_ + 1) || !grow_text(text_length_ + length))
+        return false;
+    char *at = text_ + text_length_;
+    memcpy(at, address, address_length);
+    at[address_length] = '\0';
+    at += address_length + 1;
+    memcpy(at, name, name_length);
+    at[name_length] = '\0';
+    at += name_length + 1;
+    memcpy(at, info, info_length);
+    at[info_length] = '\0';
+    rows_[count_++] = Row{latitude, longitude, text_length_};
+    text_length_ += length;
+    return true;
+}
+
+bool DbEntries::append(const DbRecord &record)
+{
+    return append(false, record.latitude, record.longitude, record.address, sizeof record.address - 1,
+                  record.name, sizeof record.name - 1, record.info, sizeof record.info - 1);
+}
+
+void DbEntries::set_position(int i, double latitude, double longitude)
+{
+    rows_[i].latitude = latitude;
+    rows_[i].longitude = longitude;
+}
+
+bool DbEntries::set_info(int i, const char *new_info)
+{
+    size_t length = strnlen(new_info, sizeof DbRecord::info - 1);
+    char *old = text_ + (info(i) - text_);
+    if (length <= strlen(old)) {
+        memcpy(old, new_info, length);
+        old[length] = '\0';
+        return true;
+    }
+    // A longer text does not fit where the old one was: the record's texts
+    // move to the end of the block.
+    size_t offset = rows_[i].text;
+    size_t keys = (size_t)(info(i) - address(i));
+    if (!grow_text(text_length_ + keys + length + 1))
+        return false;
+    memcpy(text_ + text_length_, text_ + offset, keys);
+    memcpy(text_ + text_length_ + keys, new_info, length);
+    text_[text_length_ + keys + length] = '\0';
+    rows_[i].text = text_length_;
+    text_length_ += keys + length + 1;
+    return true;
+}
+
+void DbEntries::take(DbEntries &other)
+{
+    if (&other == this)
+        return;
+    free(rows_);
+    free(text_);
+    rows_ = other.rows_;
+    count_ = other.count_;
+    row_capacity_ = other.row_capacity_;
+    text_ = other.text_;
+    text_length_ = other.text_length_;
+    text_capacity_ = other.text_capacity_;
+    other.rows_ = nullptr;
+    other.text_ = nullptr;
+    other.count_ = other.row_capacity_ = other.text_length_ = other.text_capacity_ = 0;
+}
+
+// ---- Indexes ---------------------------------------------------------------
+
+DbIndex::~DbIndex() { free(slots_); }
+
+void DbIndex::clear()
+{
+    free(slots_);
+    slots_ = nullptr;
+    capacity_ = used_ = 0;
+}
+
+void DbIndex::take(DbIndex &other)
+{
+    if (&other == this)
+        return;
+    free(slots_);
+    slots_ = other.slots_;
+    capacity_ = other.capacity_;
+    used_ = other.used_;
+    other.slots_ = nullptr;
+    other.capacity_ = other.used_ = 0;
+}
+
+// Moves every slot into a new array of capacity slots (a power of two).
+bool DbIndex::resize(size_t capacity)
+{
+    uint64_t *slots = (uint64_t *)calloc(capacity, sizeof *slots);
+    if (slots == nullptr)
+        return false;
+    use_large_pages(slots, capacity * sizeof *slots);
+    for (size_t s = 0; s < capacity_; s++) {
+        uint64_t slot = slots_[s];
+        if (slot == 0)
+            continue;
+        size_t at = (slot >> 32) & (capacity - 1);
+        while (slots[at] != 0)
+            at = (at + 1) & (capacity - 1);
+        slots[at] = slot;
+    }
+    free(slots_);
+    slots_ = slots;
+    capacity_ = capacity;
+    return true;
+}
+
+void DbIndex::insert(const DbEntries &entries, DbKey key, int i, uint32_t hash)
+{
+    size_t mask = capacity_ - 1;
+    size_t at = hash & mask;
+    const char *text = entries.key(i, key);
+    for (uint64_t slot; (slot = slots_[at]) != 0; at = (at + 1) & mask)
+        if ((uint32_t)(slot >> 32) == hash &&
+            strcmp(entries.key((int)(uint32_t)slot - 1, key), text) == 0)
+            return; // an earlier record has this key
+    slots_[at] = (uint64_t)hash << 32 | (uint32_t)(i + 1);
+    used_++;
+}
+
+bool DbIndex::build(const DbEntries &entries, DbKey key)
+{
+    clear();
+    size_t count = (size_t)entries.size();
+    size_t capacity = 16;
+    while (too_full(count, capacity))
+        capacity *= 2;
+    uint32_t *hashes = (uint32_t *)malloc((count ? count : 1) * sizeof *hashes);
+    if (hashes == nullptr || !resize(capacity)) {
+        free(hashes);
+        return false;
+    }
+    for (size_t i = 0; i < count; i++)
+        hashes[i] = key_hash(entries.key((int)i, key));
+    // The slots are visited in no order: asking for each a few records
+    // ahead keeps the memory busy instead of waiting on it.
+    constexpr size_t AHEAD = 16;
+    for (size_t i = 0; i < count; i++) {
+        if (i + AHEAD < count)
+            __builtin_prefetch(&slots_[hashes[i + AHEAD] & (capacity_ - 1)], 1);
+        insert(entries, key, (int)i, hashes[i]);
+    }
+    free(hashes);
+    return true;
+}
+
+bool DbIndex::add(const DbEntries &entries, DbKey key, int i)
+{
+    if (slots_ == nullptr)
+        return false;
+    if (too_full(used_ + 1, capacity_) && !resize(capacity_ * 2)) {
+        clear();
+        return false;
+    }
+    insert(entries, key, i, key_hash(entries.key(i, key)));
+    return true;
+}
+
+int DbIndex::find(const DbEntries &entries, DbKey key, const char *text) const
+{
+    uint32_t hash = key_hash(text);
+    size_t mask = capacity_ - 1;
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+        uint64_t slot = slots_[at];
+        if (slot == 0)
+            return -1;
+        int i = (int)(uint32_t)slot - 1;
+        if ((uint32_t)(slot >> 32) == hash && strcmp(entries.key(i, key), text) == 0)
+            return i;
+    }
+}
+
+// ---- Tables ----------------------------------------------------------------
+
+static DbIndex *key_index(DbCache *table, DbKey key)
+{
+    return key == DB_KEY_NAME ? &table->by_name : &table->by_address;
+}
+
+DbCache *new_db_cache(int keys)
+{
+    DbCache *table = new (std::nothrow) DbCache;
+    if (table != nullptr)
+        table->keys = keys;
+    return table;
+}
+
+DbCache *make_db_cache(const DbRecord *rows, int count, int keys)
+{
+    DbCache *table = new_db_cache(keys);
+    if (table == nullptr)
+        return nullptr;
+    bool stored = table->entries.reserve((size_t)count, (size_t)count * 64);
+    for (int i = 0; i < count && stored; i++)
+        stored = table->entries.append(rows[i]);
+    table->count = table->entries.size();
+    if (!stored || !index_db_cache(table)) {
+        delete table;
+        return nullptr;
+    }
+    return table;
+}
+
+bool index_db_cache(DbCache *table)
+{
+    table->count = table->entries.size();
+    bool built = true;
+    for (DbKey key : {DB_KEY_ADDRESS, DB_KEY_NAME}) {
+        // An index that could not be built is left out: lookups then scan.
+        DbIndex *index = key_index(table, key);
+        index->clear();
+        if ((table->keys & key) != 0)
+            built = index->build(table->entries, key) && built;
+    }
+    return built;
+}
+
+bool append_db_record(DbCache *table, const DbRecord &record)
+{
+    if (!table->entries.append(record))
+        return false;
+    table->count = table->entries.size();
+    // An index that cannot grow is dropped: lookups then scan.
+    for (DbKey key : {DB_KEY_ADDRESS, DB_KEY_NAME}) {
+        DbIndex *index = key_index(table, key);
+        if (index->built())
+            index->add(table->entries, key, table->count - 1);
+    }
+    return true;
+}
+
+int find_db_record(const DbCache *table, DbKey key, const char *text)
+{
+    if (table == nullptr || text == nullptr)
+        return -1;
+    const DbIndex &index = key == DB_KEY_NAME ? table->by_name : table->by_address;
+    if (index.built())
+        return index.find(table->entries, key, text);
+    for (int i = 0; i < table->count; i++)
+        if (strcmp(table->entries.key(i, key), text) == 0)
+            return i;
+    return -1;
+}
