@@ -27,12 +27,7 @@ const Kind KINDS[] = {
     {"generic", load_generic_cache, write_generic_file, false, true, true},
 };
 
-void free_cache(DbCache *table)
-{
-    if (table != nullptr)
-        free(table->entries);
-    free(table);
-}
+void free_cache(DbCache *table) { delete table; }
 
 size_t count_lines(const uint8_t *data, size_t size)
 {
@@ -93,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         DbCache *table = kind.load(path.c_str());
         if (table == nullptr)
             fuzz_failure("loader gave no table");
-        if ((size_t)table->count != lines || (table->count == 0) != (table->entries == nullptr))
+        if ((size_t)table->count != lines || table->count != table->entries.size())
             fuzz_failure("record count", std::to_string(table->count) + " for " +
                                              std::to_string(lines) + " lines");
         bool whole = true;

@@ -3,6 +3,7 @@
 // placed through the whole chain of sources.
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,11 +21,17 @@ DbCache **const HANDLES[] = {&user_hosts_cache,    &site_hosts_cache, &hosts_cac
                              &user_generic_cache,  &builtin_site_cache};
 constexpr size_t TABLES = sizeof HANDLES / sizeof HANDLES[0];
 
+// Keys each table is indexed by, as its loader indexes it.
+const int KEYS[] = {DB_KEY_ADDRESS | DB_KEY_NAME, DB_KEY_ADDRESS | DB_KEY_NAME,
+                    DB_KEY_ADDRESS | DB_KEY_NAME, DB_KEY_ADDRESS, DB_KEY_ADDRESS,
+                    DB_KEY_ADDRESS, DB_KEY_NAME, 0};
+static_assert(sizeof KEYS / sizeof KEYS[0] == TABLES, "one key set per table");
+
 // Records from "address name info" texts, one per line; each part is
 // copied into its field whole or cut, as a loader or a dialog would give.
-DbCache make_table(const std::string &text, std::vector<DbRecord> &storage)
+DbCache *make_table(const std::string &text, int keys)
 {
-    storage.clear();
+    std::vector<DbRecord> storage;
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
@@ -43,7 +50,7 @@ DbCache make_table(const std::string &text, std::vector<DbRecord> &storage)
         record.longitude = (double)(storage.size() % 361) - 180;
         storage.push_back(record);
     }
-    return {storage.empty() ? nullptr : storage.data(), (int)storage.size()};
+    return make_db_cache(storage.data(), (int)storage.size(), keys);
 }
 
 } // namespace
@@ -58,11 +65,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (size_t i = 0; i < size; i++)
         given += data[i] == '\0';
 
-    static std::vector<DbRecord> storage[TABLES];
-    static DbCache tables[TABLES];
+    static std::unique_ptr<DbCache> tables[TABLES];
     for (size_t t = 0; t < TABLES; t++) {
-        tables[t] = make_table(parts[2 + t], storage[t]);
-        *HANDLES[t] = 2 + t < given ? &tables[t] : nullptr;
+        tables[t].reset(make_table(parts[2 + t], KEYS[t]));
+        if (!tables[t])
+            fuzz_failure("no table");
+        *HANDLES[t] = 2 + t < given ? tables[t].get() : nullptr;
     }
 
     reset_host_list();
