@@ -3,6 +3,7 @@
 // read back, and must come back as it was built.
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "dialogs/record_form.h"
@@ -24,28 +25,30 @@ void check_stored(RecordKind kind, const DbRecord &built)
 {
     static const std::string file = scratch_directory() + "/record.cache";
     DbRecord copy = built;
-    DbCache table = {&copy, 1};
+    std::unique_ptr<DbCache> table(make_db_cache(&copy, 1, 0));
+    if (!table)
+        fuzz_failure("no table");
     DbCache *again = nullptr;
     switch (kind) {
     case HOST_RECORD:
-        if (!write_hosts_file(&table, file.c_str()))
+        if (!write_hosts_file(table.get(), file.c_str()))
             fuzz_failure("write_hosts_file");
         again = load_hosts_cache(file.c_str());
         break;
     case NETWORK_RECORD:
-        if (!write_nets_file(&table, file.c_str()))
+        if (!write_nets_file(table.get(), file.c_str()))
             fuzz_failure("write_nets_file");
         again = load_nets_cache(file.c_str());
         break;
     case GENERIC_RECORD:
-        if (!write_generic_file(&table, file.c_str()))
+        if (!write_generic_file(table.get(), file.c_str()))
             fuzz_failure("write_generic_file");
         again = load_generic_cache(file.c_str());
         break;
     }
     if (again == nullptr || again->count != 1)
         fuzz_failure("an accepted record is not one line of its file");
-    const DbRecord &read = again->entries[0];
+    const DbRecord read = again->entries[0];
     if (kind != GENERIC_RECORD && strcmp(read.address, built.address) != 0)
         fuzz_failure("address not stored whole", std::string(built.address) + " -> " + read.address);
     if (kind != NETWORK_RECORD && strcmp(read.name, built.name) != 0)
@@ -59,8 +62,7 @@ void check_stored(RecordKind kind, const DbRecord &built)
             fuzz_failure("position not stored whole",
                          degree_text(before, axis) + " -> " + degree_text(after, axis));
     }
-    free(again->entries);
-    free(again);
+    delete again;
 }
 
 } // namespace
