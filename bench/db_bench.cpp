@@ -20,16 +20,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "app/message_box.h"
-#include "globe/scene.h"
 #include "locate/builtin_tables.h"
 #include "locate/db_files.h"
 #include "locate/resolver.h"
 #include "trace/host_list.h"
-
-// The core's two calls into the window layer; lookups never make them.
-void message_box(const char *) {}
-void redraw_scene() {}
 
 namespace {
 

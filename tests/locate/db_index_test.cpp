@@ -14,7 +14,7 @@
 #include "locate/db_files.h"
 #include "locate/geo_math.h"
 #include "locate/resolver.h"
-#include "support/shell_record.h"
+#include "support/hook_recorder.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -25,7 +25,7 @@ protected:
     {
         mkdir((home.path() + "/.hopglobe").c_str(), 0700);
         set_data_directory(data.path().c_str());
-        clear_shell_record();
+        record_core_hooks();
     }
     void TearDown() override { set_data_directory(HOPGLOBE_DATA_DIR); }
 
