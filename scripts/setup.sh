@@ -26,12 +26,16 @@ packages=(build-essential cmake pkg-config gettext
           libmaxminddb-dev)
 if ((tests)); then
   packages+=(libgtest-dev xvfb xauth xdotool x11-utils iproute2 imagemagick)
+  # checking the manual page and the desktop entry
+  packages+=(man-db desktop-file-utils)
   packages+=(mtr-tiny iputils-tracepath)  # the other listings, made by the route test
   packages+=(libmaxmind-db-writer-perl)  # writes the test IP geolocation databases
 fi
 if ((checks)); then
   # fuzzing: clang with its libFuzzer and sanitizer runtimes
   packages+=(clang libclang-rt-dev)
+  # the Debian package: dependencies from dpkg-shlibdeps
+  packages+=(dpkg-dev)
 fi
 
 missing=()

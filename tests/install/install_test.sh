@@ -1,0 +1,54 @@
+#!/bin/sh
+# What the build installs and how it reads to the tools that use it.
+#   install_test.sh files BUILD PREFIX DATA_DIR LOCALE_DIR
+#       cmake --install into a scratch DESTDIR puts every file in its place
+#   install_test.sh lint MAN_PAGE DESKTOP_ENTRY
+#       man --warnings and desktop-file-validate report nothing
+set -eu
+fail() { echo "FAILED: $*" >&2; exit 1; }
+
+case $1 in
+files)
+  build=$2 prefix=$3 data=$4 locale=$5
+  dest=$(mktemp -d)
+  trap 'rm -rf "$dest"' EXIT
+  DESTDIR=$dest cmake --install "$build" >/dev/null
+  [ -x "$dest$prefix/bin/hopglobe" ] || fail "no program in $prefix/bin"
+  for file in "$data/earth.tif" "$locale/sv/LC_MESSAGES/hopglobe.mo" \
+              "$prefix/share/man/man1/hopglobe.1.gz" \
+              "$prefix/share/applications/hopglobe.desktop" \
+              "$prefix/share/icons/hicolor/48x48/apps/hopglobe.png" \
+              "$prefix/share/icons/hicolor/128x128/apps/hopglobe.png" \
+              "$prefix/share/icons/hicolor/256x256/apps/hopglobe.png"; do
+    [ -s "$dest$file" ] || fail "$file was not installed"
+  done
+  # The icons are PNGs of the sizes their directories say, 8-bit RGBA (the
+  # header's width, height, bit depth and colour type).
+  for size in 48 128 256; do
+    header=$(od -An -tu1 -j12 -N14 "$dest$prefix/share/icons/hicolor/${size}x$size/apps/hopglobe.png" |
+             tr -s ' \n' ' ')
+    side="0 0 $((size / 256)) $((size % 256))"
+    expected=" 73 72 68 82 $side $side 8 6 "
+    [ "$header" = "$expected" ] || fail "icon $size: header$header"
+  done
+  echo "installed: $(cd "$dest" && find . -type f | wc -l) files"
+  ;;
+lint)
+  man_page=$2 desktop=$3
+  # man reads the page as a user's man would, with every groff warning on.
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$man_page" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "man --warnings: $warnings"
+  text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -E UTF-8 -l "$man_page" 2>/dev/null)
+  for section in NAME SYNOPSIS DESCRIPTION OPTIONS FILES "DATABASE FORMATS" ENVIRONMENT \
+                 "EXIT STATUS"; do
+    printf '%s\n' "$text" | grep -qx "$section" || fail "the manual page has no $section"
+  done
+  report=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $report"
+  [ -z "$report" ] || fail "desktop-file-validate: $report"
+  grep -q '^Name\[sv\]=' "$desktop" || fail "the desktop entry has no Swedish name"
+  echo "manual page and desktop entry are clean"
+  ;;
+*)
+  fail "usage: $0 files|lint ..."
+  ;;
+esac
