@@ -154,5 +154,6 @@ int main(int argc, char **argv)
         return 1;
     }
     g_object_unref(icon);
+    free_earth_texture(map);
     return 0;
 }

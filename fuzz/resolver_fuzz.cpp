@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     copy_text(hop.name, parts[0].c_str());
     copy_text(hop.address, parts[1].c_str());
     resolve_position(&hop);
-    if (hop.info_source < SOURCE_NONE || hop.info_source > SOURCE_PERSONAL)
+    if (hop.info_source < SOURCE_NONE || hop.info_source >= SOURCE_COUNT)
         fuzz_failure("info_source", std::to_string(hop.info_source));
     if (hop.valid != 1)
         fuzz_failure("a resolved hop is not valid");

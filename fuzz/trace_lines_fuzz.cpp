@@ -1,11 +1,14 @@
-// Traceroute output as the runner reads it: characters collected into lines
+// Traceroute output as the runner reads it (and mtr reports and tracepath
+// listings as they are pasted or opened): characters collected into lines
 // by add_line_char, each line stored into the host list by store_trace_line.
 #include <cstring>
+#include <string>
 
 #include "fuzz_input.h"
 #include "support/hook_recorder.h"
 #include "trace/host_list.h"
 #include "trace/trace_line.h"
+#include "trace/trace_listing.h"
 #include "trace/trace_state.h"
 
 namespace {
@@ -40,6 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         data++;
         size--;
     }
+    // A listing file opened with File > Open listing... is first asked
+    // whether it holds a hop at all.
+    listing_has_hop_line(std::string(reinterpret_cast<const char *>(data), size));
+
     reset_host_list();
     line_length = 0;
     for (size_t i = 0; i < size; i++) {

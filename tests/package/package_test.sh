@@ -61,7 +61,7 @@ deb=$(readlink -f "$1")
 # Fields: the name, and the dependencies the program needs to run.
 [[ $(dpkg-deb -f "$deb" Package) == hopglobe ]] || fail "package name"
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in traceroute libgtk2.0-0 libgtkgl2.0-1 libtiff6 libglu1-mesa libgl1 libc6; do
+for needed in traceroute libgtk2.0-0 libgtkgl2.0-1 libtiff6 libglu1-mesa libgl1 libmaxminddb0 libc6; do
   [[ ,$depends, =~ [,\ ]$needed[,\ ] ]] || fail "Depends lacks $needed: $depends"
 done
 echo "Depends: $depends"
