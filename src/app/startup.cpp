@@ -137,7 +137,10 @@ int read_command_line(int argc, char **argv, CommandLine &line)
             }
             if (line.texture_given)
                 g_print("%s", _("Two textures specified! Using second one.\n"));
+            // The second texture replaces the first, which nothing else holds.
+            EarthTexture *replaced = earth_texture;
             earth_texture = load_earth_texture(argv[++i]);
+            free_earth_texture(replaced);
             line.texture_given = 1;
             continue;
         }

@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# The checks that CI runs beside the test suite (.ci/run runs scripts/test.sh
+# first, then this). Each step fails the run on any finding:
+#   sanitize  the tests built with AddressSanitizer and UndefinedBehaviorSanitizer
+#             in build-asan/: the window-free ones with leak checking, the
+#             toolkit and program ones with the toolkit's own leaks suppressed
+#   fuzz      every fuzz harness for HOPGLOBE_FUZZ_SECONDS (default 20) seconds
+#   package   the Debian package made in build-deb/ with cpack, checked and
+#             installed with dpkg into a scratch root, and run from there
+#   scripts/ci-checks.sh [step...]     (every step by default, in this order)
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+jobs=$(nproc 2>/dev/null || echo 2)
+steps=("$@")
+((${#steps[@]})) || steps=(sanitize fuzz package)
+
+"$root/scripts/setup.sh" --checks --no-build
+
+# An X server for the toolkit tests and the installed program, as
+# scripts/test.sh starts one: our own Xvfb unless DISPLAY is set.
+xvfb_pid=
+cleanup() { [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true; }
+trap cleanup EXIT
+need_display() {
+  [[ -n ${DISPLAY:-} ]] && return
+  for n in $(seq 141 190); do
+    [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
+    Xvfb ":$n" -screen 0 1280x1024x24 +extension GLX -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 50); do
+      [[ -e /tmp/.X11-unix/X$n ]] && break
+      sleep 0.1
+    done
+    if kill -0 "$xvfb_pid" 2>/dev/null; then
+      export DISPLAY=":$n"
+      return
+    fi
+    xvfb_pid=
+  done
+  echo "Could not start Xvfb" >&2
+  exit 1
+}
+
+step_sanitize() {
+  local build=$root/build-asan
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DHOPGLOBE_SANITIZE=address,undefined \
+        -DHOPGLOBE_DATA_DIR="$build/share/hopglobe" \
+        -DHOPGLOBE_LOCALE_DIR="$build/locale" >/dev/null
+  cmake --build "$build" -j "$jobs" -- --no-print-directory >/dev/null
+  need_display
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  # The window-free core: every leak but the tables kept for the run is a
+  # finding.
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
+  LSAN_OPTIONS=suppressions=$root/scripts/lsan-core.supp:print_suppressions=0 \
+    ctest --test-dir "$build" --output-on-failure -j "$jobs" -L core
+  # The toolkit and the program: GTK, GLib, fontconfig and Mesa keep memory
+  # for the life of the process, which the suppressions name; a leak of
+  # the program's own code is still a finding.
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+  LSAN_OPTIONS=suppressions=$root/scripts/lsan-toolkit.supp:print_suppressions=0 \
+    ctest --test-dir "$build" --output-on-failure -j "$jobs" -L 'toolkit|program'
+}
+
+step_fuzz() {
+  bash "$root/scripts/fuzz.sh" "${HOPGLOBE_FUZZ_SECONDS:-20}"
+}
+
+step_package() {
+  local build=$root/build-deb
+  rm -f "$build"/hopglobe_*.deb
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHOPGLOBE_BUILD_TESTS=OFF \
+        -DCMAKE_INSTALL_PREFIX=/usr -DHOPGLOBE_DATA_DIR=/usr/share/hopglobe \
+        -DHOPGLOBE_LOCALE_DIR=/usr/share/locale >/dev/null
+  cmake --build "$build" -j "$jobs" -- --no-print-directory >/dev/null
+  (cd "$build" && cpack -G DEB >/dev/null)
+  need_display
+  bash "$root/tests/package/package_test.sh" "$build"/hopglobe_*.deb
+}
+
+for step in "${steps[@]}"; do
+  case $step in
+    sanitize|fuzz|package) ;;
+    *) echo "usage: $0 [sanitize] [fuzz] [package]" >&2; exit 2 ;;
+  esac
+  echo "== $step"
+  start=$SECONDS
+  "step_$step"
+  echo "== $step passed in $((SECONDS - start)) s"
+done
