@@ -29,6 +29,7 @@ if ((tests)); then
   # checking the manual page and the desktop entry
   packages+=(man-db desktop-file-utils)
   packages+=(mtr-tiny iputils-tracepath)  # the other listings, made by the route test
+  packages+=(openbox)  # a window manager for the desktop focus test
   packages+=(libmaxmind-db-writer-perl)  # writes the test IP geolocation databases
 fi
 if ((checks)); then

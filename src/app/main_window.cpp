@@ -4,6 +4,7 @@
 
 #include <gdk/gdkkeysyms.h>
 
+#include "app/dialog_parent.h"
 #include "app/i18n.h"
 #include "app/message_box.h"
 #include "app/version.h"
@@ -138,6 +139,7 @@ GtkWidget *build_main_window()
     gtk_paned_add2(GTK_PANED(paned), notebook);
 
     gtk_widget_show_all(outer_box);
+    keep_dialogs_on_main_window();
     gtk_widget_show(main_window);
     return main_window;
 }

@@ -1,0 +1,53 @@
+#include "app/dialog_parent.h"
+
+#include <gtk/gtk.h>
+
+#include "app/main_window.h"
+
+namespace {
+
+// A window of the program's own that should stand on the main window:
+// popups (menus, tooltips) and the main window itself do not.
+bool is_dialog_window(GObject *object)
+{
+    if (!GTK_IS_WINDOW(object) || main_window == nullptr || GTK_WIDGET(object) == main_window)
+        return false;
+    return gtk_window_get_window_type(GTK_WINDOW(object)) == GTK_WINDOW_TOPLEVEL;
+}
+
+void attach(GtkWindow *dialog)
+{
+    if (gtk_window_get_transient_for(dialog) == nullptr)
+        gtk_window_set_transient_for(dialog, GTK_WINDOW(main_window));
+}
+
+// Runs as each widget's "show" begins, before the window is mapped.
+gboolean dialog_shown(GSignalInvocationHint *, guint, const GValue *values, gpointer)
+{
+    GObject *object = (GObject *)g_value_get_object(&values[0]);
+    if (is_dialog_window(object))
+        attach(GTK_WINDOW(object));
+    return TRUE; // stay installed
+}
+
+} // namespace
+
+void keep_dialogs_on_main_window()
+{
+    static bool hooked = false;
+    if (!hooked) {
+        g_signal_add_emission_hook(g_signal_lookup("show", GTK_TYPE_WIDGET), 0, dialog_shown,
+                                   nullptr, nullptr);
+        hooked = true;
+    }
+    bool open_already = false;
+    GList *windows = gtk_window_list_toplevels();
+    for (GList *w = windows; w; w = w->next)
+        if (is_dialog_window(G_OBJECT(w->data)) && gtk_widget_get_visible(GTK_WIDGET(w->data))) {
+            attach(GTK_WINDOW(w->data));
+            open_already = true;
+        }
+    g_list_free(windows);
+    if (open_already)
+        gtk_window_set_focus_on_map(GTK_WINDOW(main_window), FALSE);
+}

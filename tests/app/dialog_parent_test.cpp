@@ -1,0 +1,49 @@
+// Every dialog of the program stands on the main window.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/main_window.h"
+#include "app/message_box.h"
+#include "dialogs/dialogs.h"
+#include "support/gtk_harness.h"
+#include "trace/host_list.h"
+#include "trace/listing_dialogs.h"
+#include "trace/new_trace_dialog.h"
+
+namespace {
+
+TEST(DialogParent, EveryDialogIsTransientForTheMainWindow)
+{
+    open_main_window();
+    reset_host_list();
+    host_list[0].valid = 1;
+    struct {
+        const char *what;
+        void (*open)();
+    } dialogs[] = {
+        {"message box", [] { message_box("a notice"); }},
+        {"About box", [] { about_box(nullptr, nullptr); }},
+        {"New trace", [] { new_trace_dialog(nullptr, nullptr); }},
+        {"Record info", [] { record_info_dialog(0); }},
+        {"Add host", [] { add_host_dialog(nullptr, nullptr); }},
+        {"Add net", [] { add_net_dialog(nullptr, nullptr); }},
+        {"Add keyword", [] { add_keyword_dialog(nullptr, nullptr); }},
+        {"Open listing", [] { open_listing_dialog(nullptr, nullptr); }},
+        {"Save listing", [] { save_listing_dialog(nullptr, nullptr); }},
+    };
+    for (const auto &d : dialogs) {
+        SCOPED_TRACE(d.what);
+        close_extra_windows();
+        d.open();
+        pump_events(20);
+        std::vector<GtkWidget *> shown = shown_windows(main_window);
+        ASSERT_FALSE(shown.empty());
+        for (GtkWidget *window : shown)
+            EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(window)), GTK_WINDOW(main_window));
+    }
+    close_extra_windows();
+    reset_host_list();
+}
+
+} // namespace

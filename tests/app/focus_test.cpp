@@ -1,0 +1,178 @@
+// The program on a desktop with a window manager: a display and Debian's
+// openbox of the test's own, real key events typed the moment the windows
+// are up. The New trace dialog of start-up has the keyboard, and it and
+// every other dialog stand on the main window.
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/process.h"
+#include "support/temp_dir.h"
+#include "support/tiff_fixture.h"
+
+namespace {
+
+// A command in the background with extra environment; ended by its id.
+class Background {
+public:
+    Background(const std::vector<std::string> &argv, const std::vector<std::string> &env,
+               const std::string &directory, const std::string &log)
+    {
+        pid_ = fork();
+        if (pid_ == 0) {
+            setpgid(0, 0);
+            for (const std::string &entry : env) {
+                size_t equals = entry.find('=');
+                setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+            }
+            if (chdir(directory.c_str()) != 0)
+                _exit(126);
+            FILE *out = freopen(log.c_str(), "a", stdout);
+            FILE *err = freopen(log.c_str(), "a", stderr);
+            (void)out;
+            (void)err;
+            std::vector<char *> args;
+            for (const std::string &a : argv)
+                args.push_back(const_cast<char *>(a.c_str()));
+            args.push_back(nullptr);
+            execvp(args[0], args.data());
+            _exit(127);
+        }
+    }
+    ~Background()
+    {
+        if (pid_ <= 0)
+            return;
+        kill(-pid_, SIGTERM);
+        kill(pid_, SIGTERM);
+        for (int i = 0; i < 100 && waitpid(pid_, nullptr, WNOHANG) == 0; i++)
+            usleep(20000);
+        if (waitpid(pid_, nullptr, WNOHANG) == 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+
+private:
+    pid_t pid_ = -1;
+};
+
+bool wait_for(const std::function<bool()> &condition, int timeout_ms)
+{
+    for (int waited = 0; waited < timeout_ms; waited += 50) {
+        if (condition())
+            return true;
+        usleep(50000);
+    }
+    return condition();
+}
+
+class Desktop : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char *tool : {"Xvfb", "openbox", "xdotool", "xprop"})
+            ASSERT_EQ(run_command("sh", {"-c", std::string("command -v ") + tool}).exit_code, 0)
+                << tool << " is not installed";
+        // A display number of this test's own, away from the suite's.
+        for (int n = 300 + getpid() % 300; n < 1000 && display_.empty(); n++) {
+            std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+            std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+            if (access(socket.c_str(), F_OK) == 0 || access(lock.c_str(), F_OK) == 0)
+                continue;
+            std::string name = ":" + std::to_string(n);
+            server_.reset(new Background({"Xvfb", name, "-screen", "0", "1024x768x24", "+extension",
+                                          "GLX", "-nolisten", "tcp"},
+                                         {}, dir_.path(), dir_.file("xvfb.log")));
+            if (wait_for([&] { return access(socket.c_str(), F_OK) == 0; }, 10000))
+                display_ = name;
+            else
+                server_.reset();
+        }
+        ASSERT_FALSE(display_.empty()) << read_file(dir_.file("xvfb.log"));
+        env_ = {"DISPLAY=" + display_, "HOME=" + dir_.path()};
+        wm_.reset(new Background({"openbox"}, env_, dir_.path(), dir_.file("openbox.log")));
+        ASSERT_TRUE(wait_for(
+            [&] { return x("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; },
+            20000))
+            << read_file(dir_.file("openbox.log"));
+    }
+    void TearDown() override
+    {
+        wm_.reset();
+        server_.reset();
+    }
+
+    // Output of a shell command run on the test's display.
+    std::string x(const std::string &command)
+    {
+        RunOptions options;
+        options.env = env_;
+        options.timeout_seconds = 30;
+        return run_command("sh", {"-c", command}, options).out;
+    }
+    // The id of the viewable window named exactly name; empty when none
+    // comes within the time.
+    std::string window(const std::string &name)
+    {
+        std::string id;
+        wait_for([&] {
+            id = x("xdotool search --onlyvisible --name '^" + name + "' | head -1");
+            while (!id.empty() && (id.back() == '\n' || id.back() == ' '))
+                id.pop_back();
+            return !id.empty();
+        }, 20000);
+        return id;
+    }
+
+    TempDir dir_;
+    std::string display_;
+    std::vector<std::string> env_;
+    std::unique_ptr<Background> server_, wm_;
+};
+
+TEST_F(Desktop, KeysTypedAtStartUpLandInTheNewTraceEntry)
+{
+    // A stand-in traceroute records the target it is given.
+    std::string bin = dir_.file("bin");
+    ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
+    ASSERT_TRUE(write_file(bin + "/traceroute",
+                           "#!/bin/sh\nfor a; do last=$a; done\necho \"$last\" > '" +
+                               dir_.file("target") + "'\n"));
+    ASSERT_EQ(chmod((bin + "/traceroute").c_str(), 0755), 0);
+    ASSERT_TRUE(write_test_map(dir_.file("map.tif"), 64, 32));
+    const char *path = getenv("PATH");
+    std::vector<std::string> env = env_;
+    env.push_back("PATH=" + bin + ":" + (path ? path : "/usr/bin:/bin"));
+    env.push_back("LANGUAGE=");
+    env.push_back("LC_ALL=C");
+    Background program({hopglobe_binary(), "-T", dir_.file("map.tif")}, env, dir_.path(),
+                       dir_.file("program.log"));
+
+    std::string dialog = window("New trace$");
+    ASSERT_FALSE(dialog.empty()) << read_file(dir_.file("program.log"));
+    std::string main = window("Hopglobe version");
+    ASSERT_FALSE(main.empty()) << read_file(dir_.file("program.log"));
+    char main_hex[32];
+    snprintf(main_hex, sizeof main_hex, "0x%lx", std::stoul(main));
+    EXPECT_NE(x("xprop -id " + dialog + " WM_TRANSIENT_FOR").find(main_hex), std::string::npos)
+        << "the dialog does not stand on the main window";
+    // At once, to whichever window has the keyboard.
+    x("xdotool type --delay 30 target.example; xdotool key Return");
+    EXPECT_TRUE(wait_for([&] { return read_file(dir_.file("target")) == "target.example\n"; },
+                         10000))
+        << "the typed host did not reach the New trace entry; focus on "
+        << x("xdotool getwindowfocus getwindowname");
+    EXPECT_TRUE(program.running());
+}
+
+} // namespace
