@@ -18,6 +18,35 @@ namespace {
 // list shows it already, or is being made to show it.
 int selection_in_step;
 
+// Hops that arrive together are drawn together: a stored hop asks for a
+// redraw from an idle routine, which runs once the input that is ready has
+// been read (a listing's lines come in one read, a running trace's one by
+// one); every other change redraws at once, which also does what a pending
+// redraw would have done.
+guint redraw_idle;
+
+gboolean redraw_when_idle(gpointer)
+{
+    redraw_idle = 0;
+    redraw_scene();
+    return FALSE;
+}
+
+void redraw_soon()
+{
+    if (redraw_idle == 0)
+        redraw_idle = g_idle_add(redraw_when_idle, nullptr);
+}
+
+void redraw_now()
+{
+    if (redraw_idle != 0) {
+        g_source_remove(redraw_idle);
+        redraw_idle = 0;
+    }
+    redraw_scene();
+}
+
 // Row texts as the list shows them; a record text that is not UTF-8 (binary
 // junk in a listing) is shown with replacement characters, the record keeps
 // it as stored.
@@ -112,5 +141,8 @@ void show_hops_changed(HopChange change, int index)
     case TRACE_ENDED:
         break;
     }
-    redraw_scene();
+    if (change == HOP_STORED)
+        redraw_soon();
+    else
+        redraw_now();
 }

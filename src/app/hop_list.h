@@ -14,6 +14,7 @@ extern GtkWidget *hop_list; // three-column list, row i shows record i
 GtkWidget *create_hop_list();
 
 // Shows a change of the hops: the rows, the selection, an open Record info
-// dialog and the globe, which is redrawn once per change. The program's
-// hops_changed hook.
+// dialog and the globe. The globe is redrawn once per change, but once for
+// hops stored together: after a stored hop the redraw waits for the main
+// loop to be idle. The program's hops_changed hook.
 void show_hops_changed(HopChange change, int index);

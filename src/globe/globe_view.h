@@ -17,8 +17,11 @@ void globe_size_allocate(GtkWidget *widget, GtkAllocation *allocation, gpointer 
 gint globe_expose(GtkWidget *widget, GdkEventExpose *event, gpointer data);
 gint globe_button_press(GtkWidget *widget, GdkEventButton *event, gpointer data);
 gint globe_button_release(GtkWidget *widget, GdkEventButton *event, gpointer data);
+// One drag step to the pointer's place, run once per pending idle routine
+// (returns FALSE, removing it); nothing when no drag is on.
 gint globe_drag_step(GtkWidget *widget);
-// The "motion_notify_event" connection: ignores the event, does a drag step.
+// The "motion_notify_event" connection: during a drag, asks for one drag
+// step (drag_idle) unless one is pending.
 gint globe_motion(GtkWidget *widget, GdkEventMotion *event, gpointer data);
 
 // The wheel zooms, the keys turn and zoom (view_keys.h); a press gives the

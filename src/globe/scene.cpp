@@ -264,8 +264,9 @@ GtkWidget *create_globe_area()
                         GDK_GL_DOUBLEBUFFER, GDK_GL_NONE};
     globe_area = gtk_gl_area_new(attributes);
     gtk_widget_set_size_request(globe_area, 450, 450);
-    gtk_widget_set_events(globe_area,
-                          GDK_EXPOSURE_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
+    gtk_widget_set_events(globe_area, GDK_EXPOSURE_MASK | GDK_BUTTON_PRESS_MASK |
+                                          GDK_BUTTON_RELEASE_MASK | GDK_BUTTON1_MOTION_MASK |
+                                          GDK_POINTER_MOTION_HINT_MASK);
     connect_view_keys(globe_area);
     g_signal_connect(globe_area, "expose_event", G_CALLBACK(globe_expose), nullptr);
     g_signal_connect(globe_area, "button_press_event", G_CALLBACK(globe_button_press), nullptr);
@@ -355,9 +356,13 @@ void record_scene()
     gtk_gl_area_endgl(GTK_GL_AREA(globe_area));
 }
 
+void (*scene_redrawn)();
+
 void redraw_scene()
 {
     record_scene();
     if (pick_mode == 0 && globe_area != nullptr)
         globe_expose(globe_area, nullptr, nullptr);
+    if (scene_redrawn)
+        scene_redrawn();
 }

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-Trackball trackball = {{0.0f, 0.0f, 0.0f, 1.0f}, 0, 0, 1, 0};
+Trackball trackball = {{0.0f, 0.0f, 0.0f, 1.0f}, 0, 0, 1, 0, 0};
 
 static int compose_count = 0;
 

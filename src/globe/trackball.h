@@ -16,7 +16,8 @@ struct Trackball {
     Quaternion orientation;   // unit quaternion of the globe's rotation
     int last_x, last_y;       // pointer at the press or the last moving step
     int rotation_changed;     // 1 until the orientation is applied to GL
-    unsigned int drag_idle;   // toolkit idle id of a running drag, 0 if none
+    unsigned int drag_idle;   // toolkit idle id of a pending drag step, 0 if none
+    int dragging;             // 1 while button 1, pressed off the markers, is held
 };
 
 extern Trackball trackball;

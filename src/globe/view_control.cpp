@@ -78,7 +78,7 @@ int pick_hop(int x, int y)
     return first_named_hit(buffer, pick_hit_records(x, y, buffer));
 }
 
-gint globe_button_press(GtkWidget *widget, GdkEventButton *event, gpointer)
+gint globe_button_press(GtkWidget *, GdkEventButton *event, gpointer)
 {
     int x = (int)event->x, y = (int)event->y;
     if (event->button != 1)
@@ -90,17 +90,20 @@ gint globe_button_press(GtkWidget *widget, GdkEventButton *event, gpointer)
     }
     trackball.last_x = x;
     trackball.last_y = y;
-    if (trackball.drag_idle == 0)
-        trackball.drag_idle = gtk_idle_add((GtkFunction)globe_drag_step, widget);
+    trackball.dragging = 1;
     return TRUE;
 }
 
-gint globe_button_release(GtkWidget *, GdkEventButton *event, gpointer)
+gint globe_button_release(GtkWidget *widget, GdkEventButton *event, gpointer)
 {
-    if (event->button == 1 && trackball.drag_idle != 0) {
+    if (event->button != 1)
+        return TRUE;
+    // A motion whose step has not run yet still turns the globe.
+    if (trackball.drag_idle != 0) {
         gtk_idle_remove(trackball.drag_idle);
-        trackball.drag_idle = 0;
+        globe_drag_step(widget);
     }
+    trackball.dragging = 0;
     return TRUE;
 }
 
@@ -119,20 +122,25 @@ void drag_to(int x, int y)
 
 gint globe_drag_step(GtkWidget *widget)
 {
+    // One step per pending routine: the next motion asks for the next.
+    trackball.drag_idle = 0;
     gint x = 0, y = 0;
     GdkModifierType mask;
-    if (widget->window == nullptr)
-        return TRUE;
+    if (!trackball.dragging || widget->window == nullptr)
+        return FALSE;
+    // Reading the pointer also lets the X server send the next motion.
     gdk_window_get_pointer(widget->window, &x, &y, &mask);
     drag_to(x, y);
-    return TRUE;
+    return FALSE;
 }
 
-// Motion events are not in the area's event mask; should one arrive, it
-// turns the globe only while button 1 drags it.
+// The drag follows the pointer's motion, which the area hears while button 1
+// is held, one motion at a time (the event is only a hint). Each motion asks
+// for one step from an idle routine, so a run of motions makes one step and
+// a button held still costs nothing.
 gint globe_motion(GtkWidget *widget, GdkEventMotion *, gpointer)
 {
-    if (trackball.drag_idle != 0)
-        globe_drag_step(widget);
+    if (trackball.dragging && trackball.drag_idle == 0)
+        trackball.drag_idle = gtk_idle_add((GtkFunction)globe_drag_step, widget);
     return TRUE;
 }

@@ -92,11 +92,13 @@ TEST_F(MainWindow, WidgetTreeTitlesAndSizes)
     EXPECT_EQ(gtk_paned_get_child1(GTK_PANED(paned)), globe_area);
     ASSERT_TRUE(GTK_IS_GL_AREA(globe_area));
     expect_requested_size(globe_area, 450, 450);
-    // Exposure and the buttons, no pointer motion; the wheel and the keys
-    // besides (the globe's zoom and turn keys).
+    // Exposure and the buttons; pointer motion only while button 1 is held,
+    // as hints (the drag); the wheel and the keys besides (the globe's zoom
+    // and turn keys).
     EXPECT_EQ(gtk_widget_get_events(globe_area),
               GDK_EXPOSURE_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
-                  GDK_SCROLL_MASK | GDK_KEY_PRESS_MASK);
+                  GDK_BUTTON1_MOTION_MASK | GDK_POINTER_MOTION_HINT_MASK | GDK_SCROLL_MASK |
+                  GDK_KEY_PRESS_MASK);
     EXPECT_EQ(globe_area->allocation.width, 450);
     EXPECT_EQ(globe_area->allocation.height, 450);
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
@@ -406,6 +407,43 @@ TEST_F(GlobeView, DragFromTheCentreToTheRightTurnsTheNearSideRight)
     Pixel meridian = project(sin(a), 0.3, cos(a));
     EXPECT_GT(meridian.x, centre.x + 40);
     EXPECT_TRUE(any_near(shot, meridian, is_green, 2));
+}
+
+// Processor time of this process (every thread) in milliseconds.
+double cpu_ms()
+{
+    rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// Button 1 held still on the globe: nothing runs until the pointer moves,
+// and then the globe turns.
+TEST_F(GlobeView, AButtonHeldStillCostsNothing)
+{
+    int w = globe_area->allocation.width, h = globe_area->allocation.height;
+    Pixel centre = on_screen({w / 2, h / 2});
+    ASSERT_EQ(xdotool(at(centre) + std::vector<std::string>{"mousedown", "1"}), 0);
+    ASSERT_TRUE(wait_until([] { return trackball.dragging == 1; }));
+    pump_events(50);
+    EXPECT_EQ(trackball.drag_idle, 0u) << "a drag step waits for no motion";
+
+    // The main loop as the program runs it, for 400 ms of a held button.
+    double before = cpu_ms();
+    g_timeout_add(400, [](gpointer) -> gboolean {
+        gtk_main_quit();
+        return FALSE;
+    }, nullptr);
+    gtk_main();
+    EXPECT_LT(cpu_ms() - before, 60) << "the held button kept the processor busy";
+    EXPECT_EQ(trackball.orientation.w, 1.0f);
+
+    ASSERT_EQ(xdotool(at({centre.x + w / 8, centre.y}) + std::vector<std::string>{"mouseup", "1"}),
+              0);
+    EXPECT_LT(trackball.orientation.w, 1.0f) << "the motion did not turn the globe";
+    EXPECT_EQ(trackball.dragging, 0);
+    EXPECT_EQ(trackball.drag_idle, 0u);
 }
 
 TEST_F(GlobeView, ButtonsTwoAndThreeNeitherPickNorTurn)
