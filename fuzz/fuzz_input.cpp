@@ -52,7 +52,11 @@ void remove_scratch()
 const std::string &scratch_directory()
 {
     if (scratch.empty()) {
+        // Memory-backed when there is such a place: the writers sync every
+        // file they replace, which on a disk would be most of each run.
         const char *base = getenv("TMPDIR");
+        if (access("/dev/shm", W_OK) == 0)
+            base = "/dev/shm";
         std::string pattern = std::string(base && *base ? base : "/tmp") + "/hopglobe-fuzz-XXXXXX";
         std::vector<char> name(pattern.begin(), pattern.end());
         name.push_back('\0');

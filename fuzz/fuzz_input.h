@@ -30,7 +30,8 @@ private:
     std::string path_;
 };
 
-// A private scratch directory, removed at exit.
+// A private scratch directory (in /dev/shm when it can be written), removed
+// at exit.
 const std::string &scratch_directory();
 
 // Sends standard output (the loaders' diagnostic lines) to /dev/null so
@@ -45,4 +46,11 @@ template <size_t N> void check_terminated(const char (&field)[N], const char *wh
 {
     if (memchr(field, '\0', N) == nullptr)
         fuzz_failure(what, "field not terminated");
+}
+
+// A text handed out by the core must end within a sane length.
+inline void check_terminated_text(const char *text, const char *what)
+{
+    if (text == nullptr || memchr(text, '\0', 4096) == nullptr)
+        fuzz_failure(what, "text not terminated");
 }

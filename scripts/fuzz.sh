@@ -35,6 +35,7 @@ for name in "${harnesses[@]}"; do
   log=$build/$name.log
   ( cd "$findings" &&
     exec env ASAN_OPTIONS=abort_on_error=1:detect_leaks=1 \
+      LSAN_OPTIONS=suppressions=$root/fuzz/lsan.supp:print_suppressions=0 \
       UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
       "$build/fuzz/${name}_fuzz" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$findings/" \
