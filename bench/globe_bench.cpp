@@ -7,14 +7,19 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <functional>
 #include <vector>
+
+#include <unistd.h>
 
 #include <GL/gl.h>
 #include <gtk/gtk.h>
 #include <gtkgl/gtkglarea.h>
 
 #include "app/main_window.h"
+#include "trace/trace_runner.h"
 #include "globe/globe_view.h"
 #include "globe/scene.h"
 #include "globe/scene_gl.h"
@@ -156,10 +161,105 @@ Figures measure(int lod, bool cached, int hop_x, int hop_y, int expected_hit)
     return f;
 }
 
+// Milliseconds from the start of this process to its first frame at lod,
+// and to the frame of the level asked for, measured in a process of its own
+// (this program with --first-frame lod), so that nothing is built yet:
+// toolkit, window, texture, globe and route, as start-up makes them. Medians
+// of five; -1 when a run fails.
+void first_frame_ms(const char *self, int lod, double &first, double &full)
+{
+    std::vector<double> firsts, fulls;
+    first = full = -1;
+    for (int run = 0; run < 5; run++) {
+        std::string command = std::string("'") + self + "' --first-frame " + std::to_string(lod);
+        FILE *child = popen(command.c_str(), "r");
+        double a = -1, b = -1;
+        if (child == nullptr || fscanf(child, "%lf %lf", &a, &b) != 2)
+            a = -1;
+        if (child != nullptr)
+            pclose(child);
+        if (a < 0)
+            return;
+        firsts.push_back(a);
+        fulls.push_back(b);
+    }
+    std::sort(firsts.begin(), firsts.end());
+    std::sort(fulls.begin(), fulls.end());
+    first = firsts[firsts.size() / 2];
+    full = fulls[fulls.size() / 2];
+}
+
+int redraw_count;
+int hops_at_last_redraw;
+
+// A 30-hop listing read from standard input in the program's main window at
+// lod, as --stdio reads it. Prints the milliseconds from the start of the
+// trace until the last row is shown with the globe redrawn with it, the
+// number of redraws that took, and the median milliseconds of one redraw.
+int listing_run(int lod)
+{
+    set_globe_lod(lod);
+    reset_host_list();
+    connect_core_hooks();
+    build_main_window();
+    redraw_first_frame();
+    while (!GTK_WIDGET_REALIZED(globe_area) || globe_viewport[2] == 0) {
+        gtk_main_iteration_do(TRUE);
+        pump();
+    }
+    pump(); // the refining idle routine
+    settle();
+    double one_redraw = median_ms(redraw_scene);
+
+    std::string listing = "traceroute to far.example (10.0.30.1), 30 hops max, 60 byte packets\n";
+    for (int hop = 1; hop <= HOST_LIST_SIZE; hop++) {
+        char line[96];
+        snprintf(line, sizeof line, "%2d  r%d.example.net (10.0.%d.1)  %d.512 ms  %d.463 ms\n", hop,
+                 hop, hop, hop, hop);
+        listing += line;
+    }
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0 || write(pipe_fds[1], listing.data(), listing.size()) !=
+                                   (ssize_t)listing.size())
+        return 1;
+    close(pipe_fds[1]);
+    dup2(pipe_fds[0], 0);
+    close(pipe_fds[0]);
+
+    scene_redrawn = [] {
+        redraw_count++;
+        hops_at_last_redraw = hop_count();
+    };
+    auto start = std::chrono::steady_clock::now();
+    start_trace(1);
+    while (GTK_CLIST(hop_list)->rows < HOST_LIST_SIZE || hops_at_last_redraw < HOST_LIST_SIZE)
+        gtk_main_iteration_do(TRUE);
+    settle();
+    double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    printf("%.3f %d %.3f\n", ms, redraw_count, one_redraw);
+    return 0;
+}
+
+// The figures of listing_run in a process of its own; false on failure.
+bool listing_figures(const char *self, int lod, double &ms, int &redraws, double &one_redraw)
+{
+    std::string command = std::string("'") + self + "' --listing " + std::to_string(lod);
+    FILE *child = popen(command.c_str(), "r");
+    if (child == nullptr)
+        return false;
+    bool read = fscanf(child, "%lf %d %lf", &ms, &redraws, &one_redraw) == 3;
+    pclose(child);
+    return read;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    auto process_start = std::chrono::steady_clock::now();
+    bool first_frame_only = argc == 3 && strcmp(argv[1], "--first-frame") == 0;
+    bool listing_only = argc == 3 && strcmp(argv[1], "--listing") == 0;
     if (!gtk_init_check(&argc, &argv)) {
         fprintf(stderr, "globe_bench: no X display (set DISPLAY to a server with GLX)\n");
         return 1;
@@ -170,6 +270,26 @@ int main(int argc, char **argv)
     }
     earth_texture = synthetic_map(2048, 1024);
     trackball_reset();
+    if (listing_only)
+        return listing_run(atoi(argv[2]));
+    if (first_frame_only) {
+        set_globe_lod(atoi(argv[2]));
+        fill_route();
+        open_window();
+        redraw_first_frame();
+        settle();
+        auto since_start = [&] {
+            return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                             process_start)
+                .count();
+        };
+        double first = since_start();
+        // The idle routine that draws the level asked for, where there is one.
+        pump();
+        settle();
+        printf("%.3f %.3f\n", first, since_start());
+        return 0;
+    }
     open_window();
     fill_route();
 
@@ -224,5 +344,32 @@ int main(int argc, char **argv)
     bool pick_goal = cached[8].pick < 0.1 * emitted[8].pick;
     printf("  pick at LOD 8 < 1/10 of re-emitting: %.3f vs %.3f ms: %s\n", cached[8].pick,
            0.1 * emitted[8].pick, pick_goal ? "holds" : "does not hold");
+
+    // Start-up, each level in a fresh process: from the process's start to
+    // its first frame of the route.
+    double at3, full3, at8, full8;
+    first_frame_ms(argv[0], 3, at3, full3);
+    first_frame_ms(argv[0], 8, at8, full8);
+    printf("\nStart-up to the first frame (fresh process, median of 5): LOD 3 %.1f ms, LOD 8 %.1f "
+           "ms\n(to the frame at the level asked for: LOD 3 %.1f ms, LOD 8 %.1f ms)\n",
+           at3, at8, full3, full8);
+    printf("  start-up at LOD 8 <= 2 x start-up at LOD 3: %.1f vs %.1f ms: %s\n", at8, 2 * at3,
+           at3 > 0 && at8 > 0 && at8 <= 2 * at3 ? "holds" : "does not hold");
+
+    // A 30-hop listing read as --stdio reads it, in the program's window.
+    printf("\n30-hop --stdio listing in the main window (fresh process):\n");
+    for (int lod : {3, 8}) {
+        double ms = -1, one = -1;
+        int redraws = -1;
+        if (!listing_figures(argv[0], lod, ms, redraws, one)) {
+            printf("  LOD %d: the run failed\n", lod);
+            continue;
+        }
+        printf("  LOD %d: last row shown and drawn after %.1f ms, %d redraws; one redraw %.1f ms\n",
+               lod, ms, redraws, one);
+        if (lod == 8)
+            printf("  at LOD 8 within 3 redraws' time: %.1f vs %.1f ms: %s\n", ms, 3 * one,
+                   ms <= 3 * one ? "holds" : "does not hold");
+    }
     return 0;
 }

@@ -237,7 +237,7 @@ int run_hopglobe(int argc, char **argv)
     print_table_sizes();
 
     build_main_window();
-    redraw_scene();
+    redraw_first_frame();
     gtk_main();
     return 0;
 }

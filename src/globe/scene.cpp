@@ -22,6 +22,27 @@ namespace {
 
 GLUquadricObj *marker_quadric;
 bool globe_caching = true;
+
+// The finest level the scene draws now: the level asked for, except while
+// the first frame is on its way (redraw_first_frame).
+constexpr int FIRST_FRAME_LOD = 5;
+int lod_limit = MAX_GLOBE_LOD;
+guint refine_idle;
+
+int drawn_lod()
+{
+    int lod = get_globe_lod();
+    return lod < lod_limit ? lod : lod_limit;
+}
+
+gboolean refine_globe(gpointer)
+{
+    refine_idle = 0;
+    lod_limit = MAX_GLOBE_LOD;
+    if (drawn_lod() > FIRST_FRAME_LOD)
+        redraw_scene();
+    return FALSE;
+}
 bool globe_list_built[MAX_GLOBE_LOD + 1];
 // Per level, the globe cut into small pieces with bounding spheres: picking
 // emits only the pieces that can touch the pick region.
@@ -181,15 +202,15 @@ private:
 
 void prepare_globe_list()
 {
-    int lod = get_globe_lod();
+    int lod = drawn_lod();
     if (!globe_caching || globe_list_built[lod])
         return;
     glNewList(GLOBE_LIST_BASE + lod, GL_COMPILE);
     draw_globe(lod);
     glEndList();
     globe_list_built[lod] = true;
-    if (pick_chunks[lod].empty())
-        pick_chunks[lod] = globe_chunks(lod);
+    // The pick pieces wait for the first pick (emit_pick_globe): a first
+    // frame does not need them.
 }
 
 bool begin_gl(GtkWidget *widget)
@@ -240,7 +261,7 @@ void draw_hop_marker(int name, float latitude, float longitude, int level, int s
 
 void emit_scene_contents()
 {
-    int lod = get_globe_lod();
+    int lod = drawn_lod();
     glPushMatrix();
     glMaterialfv(GL_FRONT, GL_DIFFUSE, GLOBE_DIFFUSE);
     glEnable(GL_TEXTURE_2D);
@@ -357,6 +378,16 @@ void record_scene()
 }
 
 void (*scene_redrawn)();
+
+void redraw_first_frame()
+{
+    if (get_globe_lod() > FIRST_FRAME_LOD) {
+        lod_limit = FIRST_FRAME_LOD;
+        if (refine_idle == 0)
+            refine_idle = g_idle_add(refine_globe, nullptr);
+    }
+    redraw_scene();
+}
 
 void redraw_scene()
 {

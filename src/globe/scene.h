@@ -9,3 +9,10 @@ void redraw_scene();
 // Called after every redraw of the scene when set: a test counts the
 // redraws with it.
 extern void (*scene_redrawn)();
+
+// The first redraw of the run. A fine globe takes long to build and to draw
+// (level 8 has 1.3 M triangles): the first frame shows it at level 5 at
+// most, which looks the same at the area's size, and an idle routine then
+// builds the level asked for and redraws. Until it has run every redraw and
+// pick uses the coarser globe.
+void redraw_first_frame();

@@ -446,6 +446,29 @@ TEST_F(GlobeView, AButtonHeldStillCostsNothing)
     EXPECT_EQ(trackball.drag_idle, 0u);
 }
 
+int first_frame_redraws;
+
+// The first frame of a fine globe comes at once, drawn coarser; an idle
+// routine then draws the level asked for. A coarse level is drawn once.
+TEST_F(GlobeView, AFineGlobeIsRefinedAfterTheFirstFrame)
+{
+    show_route({{20, -30, SOURCE_SITE}, {-20, 30, SOURCE_SITE}});
+    scene_redrawn = [] { first_frame_redraws++; };
+    for (int lod : {4, 6}) {
+        SCOPED_TRACE("LOD " + std::to_string(lod));
+        set_globe_lod(lod);
+        first_frame_redraws = 0;
+        redraw_first_frame();
+        EXPECT_EQ(first_frame_redraws, 1);
+        pump_events(50);
+        EXPECT_EQ(first_frame_redraws, lod > 5 ? 2 : 1);
+        // Picking works on the globe that is shown, before and after.
+        Pixel marker = project_hop(-20, 30);
+        EXPECT_EQ(pick_hop(marker.x, marker.y), 1);
+    }
+    scene_redrawn = nullptr;
+}
+
 TEST_F(GlobeView, ButtonsTwoAndThreeNeitherPickNorTurn)
 {
     show_route({{20, -30, SOURCE_SITE}, {-20, 30, SOURCE_SITE}});
