@@ -102,6 +102,28 @@ TEST_F(ListingFile, SavedRouteOpensAsTheSameRoute)
     EXPECT_FALSE(shows_box_with("listing"));
 }
 
+// Saving while the trace runs writes what has arrived so far, and the trace
+// goes on.
+TEST_F(ListingFile, SavingDuringATraceSavesWhatArrived)
+{
+    write_stand_in(std::string("printf 'traceroute to slow.example (10.0.0.9), 30 hops max\\n"
+                               " 1  gw.example.net (10.0.0.1)  1.250 ms *\\n 2  mid'\n") +
+                   RUN_FOREVER);
+    strcpy(trace_target, "slow.example");
+    start_trace(0);
+    ASSERT_TRUE(wait_until([] { return hop_rows().size() == 1 && line_length == 7; }));
+    save_listing_file(dir.file("so-far.txt").c_str());
+    EXPECT_EQ(read_file(dir.file("so-far.txt")),
+              "traceroute to slow.example (10.0.0.9), 30 hops max\n"
+              " 1  gw.example.net (10.0.0.1)  1.250 ms *\n 2  mid");
+    EXPECT_TRUE(trace_stream_open());
+    EXPECT_EQ(trace_running, 1);
+
+    save_listing_file(dir.file("no-such-dir/x.txt").c_str());
+    EXPECT_TRUE(shows_box_with("Could not write"));
+    EXPECT_TRUE(trace_stream_open()) << "a failed save leaves the trace alone";
+}
+
 // A file without any hop line is refused with a box and the route stays;
 // so is a file that cannot be read.
 TEST_F(ListingFile, FileWithoutHopsIsRefused)

@@ -1,0 +1,75 @@
+// The real program reads an mtr report and a tracepath listing on standard
+// input as it reads traceroute's: the second hop, known only by its ".it"
+// suffix, shows yellow at Italy. Runs the built program under DISPLAY.
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "support/program_screen.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+const char MTR_REPORT[] =
+    "Start: 2026-12-23T06:26:21+0000\n"
+    "HOST: desk                        Loss%   Snt   Last   Avg  Best  Wrst StDev\n"
+    "  1.|-- Stockholm-bras1.isp.examp  0.0%    10    4.9   4.9   4.8   5.1   0.1\n"
+    "  2.|-- rtr1.roma.example.it       0.0%    10   41.5  41.5  41.4  41.7   0.1\n";
+const char TRACEPATH_LISTING[] =
+    " 1?: [LOCALHOST]                      pmtu 1500\n"
+    " 1:  Stockholm-bras1.isp.example.se (198.51.100.9)   4.871ms\n"
+    " 1:  Stockholm-bras1.isp.example.se (198.51.100.9)   4.902ms\n"
+    " 2:  rtr1.roma.example.it (203.0.113.80)             41.512ms reached\n"
+    "     Resume: pmtu 1500 hops 2 back 2 \n";
+
+const double ITALY_LATITUDE = 41.9028, ITALY_LONGITUDE = 12.4964;
+
+// How far the most yellow pixel near (x, y) lies above its blue.
+int yellow_lead(const Screen &screen, int x, int y)
+{
+    int best = -255;
+    for (int dy = -2; dy <= 2; dy++)
+        for (int dx = -2; dx <= 2; dx++) {
+            const unsigned char *p = screen.at(x + dx, y + dy);
+            if (p[0] > 150 && p[1] > 150)
+                best = std::max(best, std::min((int)p[0], (int)p[1]) - (int)p[2]);
+        }
+    return best;
+}
+
+class StdioListings : public testing::TestWithParam<const char *> {};
+
+TEST_P(StdioListings, ItalianHopIsYellowAtItaly)
+{
+    ASSERT_NE(getenv("DISPLAY"), nullptr);
+    ASSERT_EQ(system("command -v xdotool >/dev/null && command -v import >/dev/null"), 0)
+        << "needs xdotool and ImageMagick's import";
+    TempDir home;
+    ASSERT_EQ(mkdir(home.file(".hopglobe").c_str(), 0755), 0);
+    ASSERT_TRUE(write_file(home.file("listing.txt"), GetParam()));
+    Program program(home, home.file("listing.txt"));
+    std::string main = window_named("^Hopglobe version");
+    ASSERT_FALSE(main.empty()) << read_file(home.file("program.log"));
+
+    int lead = -255;
+    for (int attempt = 0; attempt < 40 && lead <= 100; attempt++) {
+        Screen screen = screenshot(home);
+        int x, y;
+        if (screen.width > 0 &&
+            project(screen, geometry_of(main), ITALY_LATITUDE, ITALY_LONGITUDE, &x, &y))
+            lead = yellow_lead(screen, x, y);
+        if (lead <= 100)
+            usleep(250 * 1000);
+    }
+    EXPECT_GT(lead, 100) << "no yellow marker at Italy's position";
+    EXPECT_TRUE(program.running());
+}
+
+INSTANTIATE_TEST_SUITE_P(MtrAndTracepath, StdioListings,
+                         testing::Values(MTR_REPORT, TRACEPATH_LISTING));
+
+} // namespace
