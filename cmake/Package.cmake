@@ -9,13 +9,13 @@ set(CPACK_PACKAGE_NAME hopglobe)
 set(CPACK_PACKAGE_VENDOR "hopglobe developers")
 set(CPACK_PACKAGE_CONTACT "hopglobe developers <hopglobe-devel@lists.hopglobe.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "shows the route to a host on a rotatable 3-D globe")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "shows the route to a host on a rotatable 3-D globe
- hopglobe runs traceroute (or reads a finished listing) and shows every hop
- as a marker on a textured globe, joined by arcs along the great circle.
- Hops are placed from personal, site-wide and NDG-format location databases,
- a built-in table of places and the country of the host name's suffix; the
- user can correct a hop's position and add records.")
+# The summary is the synopsis line; this is the text below it.
+set(CPACK_PACKAGE_DESCRIPTION
+  "hopglobe runs traceroute (or reads a finished listing) and shows every hop
+as a marker on a textured globe, joined by arcs along the great circle.
+Hops are placed from personal, site-wide and NDG-format location databases,
+a built-in table of places, IP geolocation databases and the country of the
+host name's suffix; the user can correct a hop's position and add records.")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
