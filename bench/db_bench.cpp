@@ -23,7 +23,7 @@
 #include "locate/builtin_tables.h"
 #include "locate/db_files.h"
 #include "locate/resolver.h"
-#include "trace/host_list.h"
+#include "model/host_list.h"
 
 namespace {
 

@@ -25,8 +25,8 @@
 #include "globe/scene_gl.h"
 #include "globe/texture.h"
 #include "locate/resolver.h"
-#include "trace/host_list.h"
-#include "trace/trace_state.h"
+#include "model/host_list.h"
+#include "model/trace_state.h"
 
 namespace {
 

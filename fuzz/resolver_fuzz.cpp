@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "app/fixed_text.h"
 #include "fuzz_input.h"
 #include "locate/db_files.h"
 #include "locate/resolver.h"
+#include "model/fixed_text.h"
+#include "model/host_list.h"
 #include "support/hook_recorder.h"
-#include "trace/host_list.h"
 
 namespace {
 

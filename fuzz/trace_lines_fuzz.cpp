@@ -5,11 +5,11 @@
 #include <string>
 
 #include "fuzz_input.h"
+#include "model/host_list.h"
+#include "model/trace_state.h"
 #include "support/hook_recorder.h"
-#include "trace/host_list.h"
 #include "trace/trace_line.h"
 #include "trace/trace_listing.h"
-#include "trace/trace_state.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 
 #include <arpa/inet.h>
 
-#include "app/fixed_text.h"
-#include "app/i18n.h"
 #include "dialogs/dialogs.h"
 #include "globe/scene.h"
-#include "trace/host_list.h"
+#include "model/fixed_text.h"
+#include "model/host_list.h"
+#include "model/i18n.h"
 
 GtkWidget *hop_list;
 

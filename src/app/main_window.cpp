@@ -5,13 +5,13 @@
 #include <gdk/gdkkeysyms.h>
 
 #include "app/dialog_parent.h"
-#include "app/i18n.h"
 #include "app/message_box.h"
 #include "app/version.h"
 #include "dialogs/dialogs.h"
 #include "globe/globe_view.h"
-#include "trace/listing_dialogs.h"
 #include "model/core_hooks.h"
+#include "model/i18n.h"
+#include "trace/listing_dialogs.h"
 #include "trace/new_trace_dialog.h"
 #include "trace/trace_runner.h"
 

@@ -5,10 +5,10 @@
 
 #include <gtk/gtk.h>
 
-#include "app/i18n.h"
 #include "app/main_window.h"
 #include "app/version.h"
 #include "locate/geoip.h"
+#include "model/i18n.h"
 
 void message_box(const char *text)
 {

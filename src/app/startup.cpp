@@ -13,8 +13,6 @@
 #include <gtk/gtk.h>
 #include <gtkgl/gdkgl.h>
 
-#include "app/fixed_text.h"
-#include "app/i18n.h"
 #include "app/main_window.h"
 #include "app/version.h"
 #include "globe/globe_view.h"
@@ -23,10 +21,12 @@
 #include "locate/builtin_tables.h"
 #include "locate/db_files.h"
 #include "locate/geoip.h"
-#include "trace/host_list.h"
+#include "model/fixed_text.h"
+#include "model/host_list.h"
+#include "model/i18n.h"
+#include "model/trace_state.h"
 #include "trace/new_trace_dialog.h"
 #include "trace/trace_runner.h"
-#include "trace/trace_state.h"
 
 namespace {
 
@@ -196,10 +196,7 @@ void print_table_sizes()
 
 int run_hopglobe(int argc, char **argv)
 {
-    setlocale(LC_ALL, "");
-    bindtextdomain("hopglobe", HOPGLOBE_LOCALE_DIR);
-    bind_textdomain_codeset("hopglobe", "UTF-8");
-    textdomain("hopglobe");
+    start_message_catalogue(HOPGLOBE_LOCALE_DIR);
 
     gtk_init(&argc, &argv);
     connect_core_hooks();

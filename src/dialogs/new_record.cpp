@@ -2,11 +2,11 @@
 // menu: one design, told apart by a NewRecordKind each.
 #include <string>
 
-#include "app/i18n.h"
 #include "dialogs/dialogs.h"
 #include "dialogs/record_form.h"
 #include "locate/db_files.h"
 #include "model/core_hooks.h"
+#include "model/i18n.h"
 
 namespace {
 

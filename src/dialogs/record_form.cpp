@@ -6,8 +6,8 @@
 
 #include <glib.h>
 
-#include "app/fixed_text.h"
-#include "app/i18n.h"
+#include "model/fixed_text.h"
+#include "model/i18n.h"
 
 namespace {
 

@@ -5,8 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "app/fixed_text.h"
-#include "app/i18n.h"
 #include "dialogs/dialogs.h"
 #include "dialogs/record_form.h"
 #include "locate/db_files.h"
@@ -14,7 +12,9 @@
 #include "locate/plausibility.h"
 #include "locate/resolver.h"
 #include "model/core_hooks.h"
-#include "trace/host_list.h"
+#include "model/fixed_text.h"
+#include "model/host_list.h"
+#include "model/i18n.h"
 
 namespace {
 

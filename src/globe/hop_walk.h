@@ -2,7 +2,7 @@
 // Window-free; the GL layer turns each call into a sphere or a tube.
 #pragma once
 
-#include "trace/host_list.h"
+#include "model/host_list.h"
 
 // Two consecutive hops lie apart when latitude or longitude differ by more.
 constexpr float ARC_SPACING_DEGREES = 3.0f;

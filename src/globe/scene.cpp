@@ -11,8 +11,8 @@
 #include "globe/texture.h"
 #include "locate/plausibility.h"
 #include "locate/resolver.h"
-#include "trace/host_list.h"
-#include "trace/trace_state.h"
+#include "model/host_list.h"
+#include "model/trace_state.h"
 
 GtkWidget *globe_area;
 int pick_mode = 0;

@@ -13,7 +13,7 @@ constexpr GLuint GLOBE_LIST_BASE = 2;
 
 #include <gtk/gtk.h>
 
-#include "trace/host_list.h"
+#include "model/host_list.h"
 
 extern int pick_mode;          // 1 while the scene is emitted for picking
 extern GLint globe_viewport[4]; // as read back after every size change

@@ -6,7 +6,7 @@
 #include "globe/scene_gl.h"
 #include "globe/trackball.h"
 #include "globe/view_keys.h"
-#include "trace/host_list.h"
+#include "model/host_list.h"
 
 namespace {
 constexpr GLuint NO_NAME = (GLuint)-1;

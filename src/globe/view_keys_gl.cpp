@@ -7,7 +7,7 @@
 #include "globe/globe_view.h"
 #include "globe/scene_gl.h"
 #include "globe/view_keys.h"
-#include "trace/host_list.h"
+#include "model/host_list.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/i18n.h"
+#include "model/i18n.h"
 
 // Codes are stored as they always were, a few in lower case and the rest in
 // capitals; the resolver compares them without regard to case. "uk" stands

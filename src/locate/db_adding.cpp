@@ -11,9 +11,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/fixed_text.h"
 #include "locate/db_lines.h"
 #include "locate/db_replace.h"
+#include "model/fixed_text.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include <sys/mman.h>
 
-#include "app/fixed_text.h"
 #include "locate/db_files.h"
+#include "model/fixed_text.h"
 
 namespace {
 

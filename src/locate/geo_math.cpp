@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/fixed_text.h"
-#include "trace/host_list.h"
+#include "model/fixed_text.h"
+#include "model/host_list.h"
 
 namespace {
 

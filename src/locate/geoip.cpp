@@ -16,8 +16,8 @@
 
 #include <maxminddb.h>
 
-#include "app/fixed_text.h"
 #include "locate/db_files.h"
+#include "model/fixed_text.h"
 
 namespace {
 

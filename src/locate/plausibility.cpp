@@ -4,8 +4,8 @@
 
 #include <glib.h>
 
-#include "app/i18n.h"
 #include "locate/resolver.h"
+#include "model/i18n.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "trace/host_list.h"
+#include "model/host_list.h"
 
 constexpr double FIBRE_KM_PER_RTT_MS = 100.0;
 constexpr double FIRST_HOP_MARGIN_KM = 500.0;

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <strings.h>
 
-#include "app/fixed_text.h"
-#include "app/i18n.h"
 #include "locate/builtin_tables.h"
 #include "locate/geoip.h"
 #include "model/core_hooks.h"
+#include "model/fixed_text.h"
+#include "model/i18n.h"
 
 const char *const source_texts[SOURCE_COUNT] = {
     N_("There is no info on this site."),

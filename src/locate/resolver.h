@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "locate/db_files.h"
-#include "trace/host_list.h"
+#include "model/host_list.h"
 
 enum InfoSource {
     SOURCE_NONE = 0,

@@ -6,13 +6,13 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/fixed_text.h"
-#include "app/i18n.h"
 #include "model/core_hooks.h"
-#include "trace/host_list.h"
+#include "model/fixed_text.h"
+#include "model/host_list.h"
+#include "model/i18n.h"
+#include "model/trace_state.h"
 #include "trace/trace_listing.h"
 #include "trace/trace_runner.h"
-#include "trace/trace_state.h"
 
 namespace {
 

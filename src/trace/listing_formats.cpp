@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/fixed_text.h"
+#include "model/fixed_text.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // lines become the same hop records as traceroute's. Window-free.
 #pragma once
 
-#include "trace/host_list.h"
+#include "model/host_list.h"
 #include "trace/trace_line.h"
 
 // Reads line (NUL-terminated, newline included) when it belongs to an mtr

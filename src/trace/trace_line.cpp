@@ -6,12 +6,12 @@
 #include <cstring>
 #include <string>
 
-#include "app/fixed_text.h"
-#include "app/i18n.h"
 #include "locate/resolver.h"
 #include "model/core_hooks.h"
+#include "model/fixed_text.h"
+#include "model/i18n.h"
+#include "model/trace_state.h"
 #include "trace/listing_formats.h"
-#include "trace/trace_state.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // the parser (trace_parser) has each stored hop located and told.
 #pragma once
 
-#include "trace/host_list.h"
+#include "model/host_list.h"
 
 // What a caller must do after store_trace_line.
 enum TraceLineKind {

@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "trace/host_list.h"
+#include "model/host_list.h"
+#include "model/trace_state.h"
 #include "trace/trace_line.h"
-#include "trace/trace_state.h"
 
 namespace {
 std::string listing;

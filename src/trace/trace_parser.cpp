@@ -2,7 +2,7 @@
 
 #include "locate/resolver.h"
 #include "model/core_hooks.h"
-#include "trace/host_list.h"
+#include "model/host_list.h"
 #include "trace/trace_line.h"
 #include "trace/trace_runner.h"
 

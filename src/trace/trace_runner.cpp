@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "model/core_hooks.h"
+#include "model/trace_state.h"
 #include "trace/new_trace_dialog.h"
 #include "trace/trace_line.h"
 #include "trace/trace_listing.h"
 #include "trace/trace_parser.h"
-#include "trace/trace_state.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "app/main_window.h"
 #include "app/message_box.h"
 #include "dialogs/dialogs.h"
+#include "model/host_list.h"
 #include "support/gtk_harness.h"
-#include "trace/host_list.h"
 #include "trace/listing_dialogs.h"
 #include "trace/new_trace_dialog.h"
 

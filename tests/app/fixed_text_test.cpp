@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/fixed_text.h"
+#include "model/fixed_text.h"
 
 namespace {
 

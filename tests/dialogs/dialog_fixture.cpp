@@ -10,8 +10,8 @@
 
 #include "app/main_window.h"
 #include "locate/db_files.h"
+#include "model/host_list.h"
 #include "support/gtk_harness.h"
-#include "trace/host_list.h"
 
 PersonalHome::PersonalHome(bool writable) : home_(dir_.path().c_str())
 {

@@ -16,8 +16,8 @@
 #include "globe/scene_gl.h"
 #include "locate/db_files.h"
 #include "locate/resolver.h"
+#include "model/host_list.h"
 #include "support/gtk_harness.h"
-#include "trace/host_list.h"
 #include "trace/trace_parser.h"
 
 namespace {

@@ -18,9 +18,9 @@
 #include "globe/scene.h"
 #include "globe/scene_gl.h"
 #include "locate/resolver.h"
+#include "model/host_list.h"
+#include "model/trace_state.h"
 #include "support/gtk_harness.h"
-#include "trace/host_list.h"
-#include "trace/trace_state.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include "globe/scene_gl.h"
 #include "globe/view_keys.h"
 #include "locate/resolver.h"
+#include "model/host_list.h"
+#include "model/trace_state.h"
 #include "support/gtk_harness.h"
-#include "trace/host_list.h"
-#include "trace/trace_state.h"
 
 namespace {
 

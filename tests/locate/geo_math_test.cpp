@@ -7,7 +7,7 @@
 #include <string>
 
 #include "locate/geo_math.h"
-#include "trace/host_list.h"
+#include "model/host_list.h"
 
 namespace {
 

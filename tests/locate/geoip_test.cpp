@@ -13,8 +13,8 @@
 #include "locate/db_files.h"
 #include "locate/geoip.h"
 #include "locate/resolver.h"
-#include "support/mmdb_fixture.h"
 #include "support/hook_recorder.h"
+#include "support/mmdb_fixture.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -16,17 +16,17 @@
 #include "app/message_box.h"
 #include "dialogs/dialog_fixture.h"
 #include "globe/globe_view.h"
-#include "globe/scene.h"
 #include "globe/mesh.h"
+#include "globe/scene.h"
 #include "globe/scene_gl.h"
 #include "locate/geoip.h"
 #include "locate/resolver.h"
+#include "model/host_list.h"
+#include "model/trace_state.h"
 #include "support/gtk_harness.h"
 #include "support/mmdb_fixture.h"
 #include "support/temp_dir.h"
-#include "trace/host_list.h"
 #include "trace/trace_runner.h"
-#include "trace/trace_state.h"
 
 namespace {
 

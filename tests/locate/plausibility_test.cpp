@@ -7,7 +7,7 @@
 
 #include "locate/plausibility.h"
 #include "locate/resolver.h"
-#include "trace/host_list.h"
+#include "model/host_list.h"
 
 namespace {
 

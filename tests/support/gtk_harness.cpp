@@ -6,16 +6,16 @@
 #include <cstring>
 
 #include <gtest/gtest.h>
-#include <libintl.h>
 
 #include "app/main_window.h"
 #include "globe/globe_view.h"
 #include "globe/scene.h"
 #include "globe/texture.h"
 #include "locate/db_files.h"
+#include "model/host_list.h"
+#include "model/i18n.h"
 #include "support/temp_dir.h"
 #include "support/tiff_fixture.h"
-#include "trace/host_list.h"
 
 void pump_events(int ms)
 {
@@ -168,10 +168,7 @@ int main(int argc, char **argv)
         if (strcmp(argv[i], "--gtest_list_tests") == 0)
             listing = true;
     if (!listing) {
-        setlocale(LC_ALL, "");
-        bindtextdomain("hopglobe", HOPGLOBE_BUILD_DIR "/locale");
-        bind_textdomain_codeset("hopglobe", "UTF-8");
-        textdomain("hopglobe");
+        start_message_catalogue(HOPGLOBE_BUILD_DIR "/locale");
         if (!gtk_init_check(&argc, &argv)) {
             fprintf(stderr, "No X display: run the tests with DISPLAY set (scripts/test.sh does)\n");
             return 1;

@@ -8,13 +8,13 @@
 #include <gtest/gtest.h>
 
 #include "app/main_window.h"
+#include "model/host_list.h"
+#include "model/trace_state.h"
 #include "support/gtk_harness.h"
-#include "trace/host_list.h"
 #include "trace/listing_dialogs.h"
 #include "trace/trace_fixture.h"
 #include "trace/trace_listing.h"
 #include "trace/trace_runner.h"
-#include "trace/trace_state.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "model/host_list.h"
 #include "support/hook_recorder.h"
-#include "trace/host_list.h"
 #include "trace/trace_line.h"
 #include "trace/trace_listing.h"
 

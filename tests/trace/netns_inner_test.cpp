@@ -11,16 +11,16 @@
 #include "app/main_window.h"
 #include "locate/geoip.h"
 #include "locate/resolver.h"
+#include "model/host_list.h"
+#include "model/trace_state.h"
 #include "support/gtk_harness.h"
 #include "support/mmdb_fixture.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
-#include "trace/host_list.h"
 #include "trace/listing_dialogs.h"
 #include "trace/netns_route.h"
 #include "trace/trace_fixture.h"
 #include "trace/trace_runner.h"
-#include "trace/trace_state.h"
 
 TEST(NetnsRoute, EveryHopIsARow)
 {

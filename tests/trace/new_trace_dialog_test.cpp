@@ -5,12 +5,12 @@
 #include <gtk/gtk.h>
 
 #include "app/main_window.h"
+#include "model/host_list.h"
+#include "model/trace_state.h"
 #include "support/gtk_harness.h"
-#include "trace/host_list.h"
 #include "trace/new_trace_dialog.h"
 #include "trace/trace_fixture.h"
 #include "trace/trace_runner.h"
-#include "trace/trace_state.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 
 #include "app/main_window.h"
 #include "globe/scene.h"
+#include "model/host_list.h"
+#include "model/trace_state.h"
 #include "support/gtk_harness.h"
-#include "trace/host_list.h"
 #include "trace/trace_fixture.h"
 #include "trace/trace_runner.h"
-#include "trace/trace_state.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <gtk/gtk.h>
 
 #include "app/main_window.h"
+#include "model/host_list.h"
+#include "model/trace_state.h"
 #include "support/gtk_harness.h"
-#include "trace/host_list.h"
 #include "trace/trace_runner.h"
-#include "trace/trace_state.h"
 
 const char *const RUN_FOREVER = "sleep 600 &\necho $! > \"$DIR/sleeper\"\nwait\n";
 

@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include "model/host_list.h"
+#include "model/trace_state.h"
 #include "support/hook_recorder.h"
-#include "trace/host_list.h"
 #include "trace/trace_line.h"
-#include "trace/trace_state.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "trace/host_list.h"
+#include "model/host_list.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "trace/trace_state.h"
+#include "model/trace_state.h"
 
 char trace_target[TRACE_TARGET_SIZE];
 int trace_running;
