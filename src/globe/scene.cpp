@@ -265,6 +265,8 @@ void emit_scene_contents()
     glPushMatrix();
     glMaterialfv(GL_FRONT, GL_DIFFUSE, GLOBE_DIFFUSE);
     glEnable(GL_TEXTURE_2D);
+    if (pick_mode == 1)
+        glLoadName(GLOBE_PICK_NAME);
     if (globe_caching && pick_mode == 1)
         emit_pick_globe(lod);
     else if (globe_caching && globe_list_built[lod])

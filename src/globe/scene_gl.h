@@ -16,6 +16,10 @@ constexpr GLuint GLOBE_LIST_BASE = 2;
 #include "model/host_list.h"
 
 extern int pick_mode;          // 1 while the scene is emitted for picking
+// The globe's name while picking: its hit is told apart from the arcs' (which
+// carry the name -1 like everything unnamed), so that its depth can hide the
+// markers behind it.
+constexpr GLuint GLOBE_PICK_NAME = (GLuint)-2;
 extern GLint globe_viewport[4]; // as read back after every size change
 
 void set_pick_mode(int flag);

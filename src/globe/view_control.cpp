@@ -11,11 +11,17 @@
 namespace {
 constexpr GLuint NO_NAME = (GLuint)-1;
 
-// The first name that is not NO_NAME in the hit records, in buffer order;
-// -1 for none and for an overflowed buffer (hits < 0).
-int first_named_hit(const GLuint *buffer, GLint hits)
+// A hit record: its name (the top of the name stack) and nearest depth.
+struct PickHit {
+    GLuint name;
+    GLuint nearest;
+};
+
+// The records in buffer order, as far as they lie whole in the buffer; none
+// for an overflowed buffer (hits < 0).
+int read_hits(const GLuint *buffer, GLint hits, PickHit *out)
 {
-    int at = 0;
+    int at = 0, count = 0;
     for (GLint h = 0; h < hits; h++) {
         if (at + 3 > SELECT_BUFFER_SIZE)
             break;
@@ -23,9 +29,35 @@ int first_named_hit(const GLuint *buffer, GLint hits)
         if (at + 3 + (int)names > SELECT_BUFFER_SIZE)
             break;
         // The name stack never holds more than one name: its top is it.
-        if (names > 0 && buffer[at + 3 + names - 1] != NO_NAME)
-            return (int)buffer[at + 3 + names - 1];
+        if (names > 0)
+            out[count++] = {buffer[at + 3 + names - 1], buffer[at + 1]};
         at += 3 + (int)names;
+    }
+    return count;
+}
+
+// The hop of the first marker in buffer order that the user can see there,
+// or -1. The globe's front surface hides whatever is hit only deeper than
+// it: a marker on the far side lies under the pixel too, but behind the
+// globe. Neither the globe nor an arc names a hop.
+int first_named_hit(const GLuint *buffer, GLint hits)
+{
+    PickHit records[SELECT_BUFFER_SIZE / 4];
+    int count = read_hits(buffer, hits, records);
+    bool globe_hit = false;
+    GLuint globe_depth = 0;
+    for (int i = 0; i < count; i++)
+        if (records[i].name == GLOBE_PICK_NAME &&
+            (!globe_hit || records[i].nearest < globe_depth)) {
+            globe_hit = true;
+            globe_depth = records[i].nearest;
+        }
+    for (int i = 0; i < count; i++) {
+        if (records[i].name == NO_NAME || records[i].name == GLOBE_PICK_NAME)
+            continue;
+        if (globe_hit && records[i].nearest > globe_depth)
+            continue;
+        return (int)records[i].name;
     }
     return -1;
 }

@@ -360,17 +360,21 @@ TEST_F(GlobeView, ClickOnAMarkerSelectsItsRow)
     EXPECT_EQ(selected_row(), 1);
 }
 
-TEST_F(GlobeView, PickFindsTheFirstMarkerOfTheWalkEvenBehindTheGlobe)
+TEST_F(GlobeView, PickFindsTheFirstVisibleMarkerOfTheWalk)
 {
     // Hops 0 and 1 form a column; looking straight down it from the centre
-    // of the view both lie under the pixel and the first drawn wins.
+    // of the view both lie under the pixel and the first drawn wins. Hop 2
+    // lies exactly behind them, hidden by the globe.
     show_route({{0, 0, SOURCE_NONE}, {0, 0, SOURCE_SITE}, {0, 180, SOURCE_SITE}});
     Pixel centre = project(0, 0, 1);
     EXPECT_EQ(pick_hop(centre.x, centre.y), 0);
-    // Hop 2 sits behind the globe exactly under the centre too; the tube
-    // and the globe carry no name. From the far side, hop 2 comes first.
+    // Hop 0 first in the walk but behind the globe: the visible hop 1 is
+    // picked. The tube and the globe carry no hop's name.
     show_route({{0, 180, SOURCE_SITE}, {0, 0, SOURCE_SITE}});
-    EXPECT_EQ(pick_hop(centre.x, centre.y), 0);
+    EXPECT_EQ(pick_hop(centre.x, centre.y), 1);
+    // Only the hidden marker under the pixel: nothing is picked.
+    show_route({{0, 180, SOURCE_SITE}});
+    EXPECT_EQ(pick_hop(centre.x, centre.y), -1);
     Pixel corner = {3, 3};
     EXPECT_EQ(pick_hop(corner.x, corner.y), -1);
     // A whole route in one city turned to the front: every hop's markers lie
@@ -379,6 +383,39 @@ TEST_F(GlobeView, PickFindsTheFirstMarkerOfTheWalkEvenBehindTheGlobe)
     EXPECT_EQ(pick_hop(centre.x, centre.y), 0);
     Pixel bare = project_hop(-40, -40);
     EXPECT_EQ(pick_hop(bare.x, bare.y), -1);
+    // The same pile on the far side is hidden as a whole.
+    show_route(std::vector<Hop>(HOST_LIST_SIZE, Hop{0, 180, SOURCE_SITE}));
+    EXPECT_EQ(pick_hop(centre.x, centre.y), -1);
+    // Beside the globe nothing hides a marker: a column on the side of the
+    // globe (longitude 90, just behind the visible rim) rises past the limb;
+    // its top marker, hop 2, is picked there, the hidden foot is not.
+    show_route(std::vector<Hop>(3, Hop{0, 90, SOURCE_SITE}));
+    Pixel top = project_hop(0, 90, 2), foot = project_hop(0, 90, 0);
+    EXPECT_EQ(pick_hop(top.x, top.y), 2);
+    EXPECT_EQ(pick_hop(foot.x, foot.y), -1);
+}
+
+// With real pointer events: a press on the visible centre of the globe, with
+// a marker exactly behind it, starts a drag; the selection stays.
+TEST_F(GlobeView, PressOnTheGlobeInFrontOfAHiddenMarkerDrags)
+{
+    show_route({{0, 180, SOURCE_SITE}, {20, -30, SOURCE_SITE}});
+    gtk_clist_select_row(GTK_CLIST(hop_list), 1, 1);
+    pump_events(50);
+    ASSERT_EQ(selected_row(), 1);
+    int w = globe_area->allocation.width, h = globe_area->allocation.height;
+    Pixel centre = on_screen({w / 2, h / 2});
+    ASSERT_EQ(xdotool(at(centre) + std::vector<std::string>{"mousedown", "1"}), 0);
+    EXPECT_NE(trackball.dragging, 0) << "the press did not start a drag";
+    EXPECT_EQ(selected_row(), 1) << "the hidden hop was picked";
+    ASSERT_EQ(xdotool(at({centre.x + 60, centre.y}) + std::vector<std::string>{"sleep", "0.1"} +
+                      std::vector<std::string>{"mouseup", "1"}),
+              0);
+    EXPECT_EQ(trackball.dragging, 0);
+    EXPECT_LT(trackball.orientation.w, 0.999f) << "the globe did not turn";
+    EXPECT_EQ(selected_row(), 1);
+    EXPECT_EQ(host_list[0].selected, 0);
+    EXPECT_EQ(host_list[1].selected, 1);
 }
 
 TEST_F(GlobeView, DragFromTheCentreToTheRightTurnsTheNearSideRight)
