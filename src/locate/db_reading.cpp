@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
-#include <sys/stat.h>
+#include <pthread.h>
+#include <unistd.h>
 
 #include "locate/builtin_tables.h"
 #include "locate/db_lines.h"
@@ -247,63 +249,167 @@ const LineKind LINE_KINDS[] = {
     {read_generic_fields, DB_KEY_NAME},
 };
 
-// Reads the record of one line and appends it to entries; plain when the
-// line is known to hold no NUL. False without memory.
-bool append_line(const char *begin, const char *end, bool plain, DbLineKind kind,
-                 DbEntries &entries)
+constexpr size_t READ_BLOCK = 8 << 20;
+
+// One part of a text's lines, read by a thread of its own: its records go
+// to rows first.., its texts from text_at on.
+struct TextPart {
+    const char *begin, *end; // whole lines
+    DbLineKind kind;
+    DbEntries *entries;
+    size_t lines = 0;
+    size_t first = 0;
+    size_t text_at = 0, text_end = 0;
+};
+
+void *count_part(void *data)
 {
-    LineRecord record;
-    LineCursor cursor = {begin, end};
-    LINE_KINDS[kind].read_fields(cursor, record);
-    return entries.append(plain, record.latitude, record.longitude, record.address.text,
-                          record.address.length, record.name.text, record.name.length,
-                          record.info.text, record.info.length);
+    TextPart &part = *(TextPart *)data;
+    for (const char *at = part.begin;
+         (at = (const char *)memchr(at, '\n', (size_t)(part.end - at))) != nullptr; at++)
+        part.lines++;
+    return nullptr;
 }
 
-constexpr size_t READ_BLOCK = 1 << 20;
+void *read_part(void *data)
+{
+    TextPart &part = *(TextPart *)data;
+    // A NUL would end a text early: only a part that holds one needs its
+    // texts measured again.
+    bool plain = memchr(part.begin, '\0', (size_t)(part.end - part.begin)) == nullptr;
+    size_t row = part.first, at = part.text_at;
+    for (const char *line = part.begin, *lf;
+         (lf = (const char *)memchr(line, '\n', (size_t)(part.end - line))) != nullptr;
+         line = lf + 1) {
+        LineRecord record;
+        LineCursor cursor = {line, lf};
+        LINE_KINDS[part.kind].read_fields(cursor, record);
+        at += part.entries->place(row++, at, record.latitude, record.longitude,
+                                  record.address.text, record.address.length, record.name.text,
+                                  record.name.length, record.info.text, record.info.length,
+                                  plain);
+    }
+    part.text_end = at;
+    return nullptr;
+}
 
-// Hands every complete line of the file, without its LF, to line(begin,
-// end, plain), reading the file once in large blocks; plain is true when
-// the line is known to hold no NUL. Text after the last LF is not handed on.
-// Returns the number of lines (LF characters), or -1 when no buffer could
-// be had for a line.
-template <class Line> long for_each_line(FILE *file, Line line)
+// Runs work on every part, each in a thread of its own where one can be
+// had, the last in this one.
+void run_parts(std::vector<TextPart> &parts, void *(*work)(void *))
+{
+    std::vector<pthread_t> threads(parts.size());
+    std::vector<bool> started(parts.size(), false);
+    for (size_t p = 0; p + 1 < parts.size(); p++)
+        started[p] = pthread_create(&threads[p], nullptr, work, &parts[p]) == 0;
+    for (size_t p = 0; p < parts.size(); p++)
+        if (p + 1 == parts.size() || !started[p])
+            work(&parts[p]);
+    for (size_t p = 0; p + 1 < parts.size(); p++)
+        if (started[p])
+            pthread_join(threads[p], nullptr);
+}
+
+// Below this size a text is read by one thread.
+constexpr size_t PARALLEL_BYTES = 4 << 20;
+constexpr unsigned MAX_PARTS = 8;
+
+// Appends the records of the whole lines [text, end) to entries, the text
+// cut into parts that threads of their own read side by side. *lines gets
+// the number of lines in every case. False without memory; entries then
+// keep the records they had.
+bool append_lines(const char *text, const char *end, DbLineKind kind, DbEntries &entries,
+                  size_t *lines)
+{
+    size_t bytes = (size_t)(end - text);
+    long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    size_t wanted = bytes < PARALLEL_BYTES || cores < 2 ? 1
+                    : cores < (long)MAX_PARTS    ? (size_t)cores
+                                                 : MAX_PARTS;
+    std::vector<TextPart> parts;
+    for (const char *begin = text; begin < end || parts.empty();) {
+        const char *stop = end;
+        if (parts.size() + 1 < wanted) {
+            const char *cut = text + bytes * (parts.size() + 1) / wanted;
+            const char *lf = cut < end ? (const char *)memchr(cut, '\n', (size_t)(end - cut)) : nullptr;
+            stop = lf ? lf + 1 : end;
+        }
+        TextPart part;
+        part.begin = begin;
+        part.end = stop;
+        part.kind = kind;
+        part.entries = &entries;
+        parts.push_back(part);
+        begin = stop;
+    }
+    run_parts(parts, count_part);
+    // A record's texts take at most its line's bytes and two more (the line
+    // holds their separators, its LF and degree texts besides).
+    size_t first = (size_t)entries.size(), row = first;
+    size_t text_start = entries.text_size(), room = 0;
+    for (TextPart &part : parts) {
+        part.first = row;
+        part.text_at = text_start + room;
+        row += part.lines;
+        room += (size_t)(part.end - part.begin) + 2 * part.lines;
+    }
+    *lines = row - first;
+    if (!entries.reserve(row - first, room))
+        return false;
+    run_parts(parts, read_part);
+    entries.placed(row, parts.back().text_end);
+    return true;
+}
+
+// The number of LF characters of [text, end).
+size_t count_lines(const char *text, const char *end)
+{
+    size_t lines = 0;
+    for (; (text = (const char *)memchr(text, '\n', (size_t)(end - text))) != nullptr; text++)
+        lines++;
+    return lines;
+}
+
+// Reads the records of the file, one per LF, from its current position into
+// entries, in large blocks; text after the last LF is not a record, and a
+// read error ends the file where it happened. *count gets the number of
+// LFs in every case. False without memory.
+bool read_file_records(FILE *file, DbLineKind kind, DbEntries &entries, long *count)
 {
     size_t size = READ_BLOCK;
     char *buffer = (char *)malloc(size);
+    *count = 0;
     if (buffer == nullptr)
-        return -1;
+        return false;
+    bool stored = true;
     size_t kept = 0; // the start of a line whose LF has not been read yet
-    long lines = 0;
-    for (;;) {
+    for (size_t got; (got = fread(buffer + kept, 1, size - kept, file)) > 0;) {
+        char *end = buffer + kept + got;
+        char *last_lf = (char *)memrchr(buffer + kept, '\n', got);
+        kept += got;
+        if (last_lf != nullptr) {
+            // Once memory has run out the rest is only counted.
+            size_t lines = 0;
+            if (stored)
+                stored = append_lines(buffer, last_lf + 1, kind, entries, &lines);
+            else
+                lines = count_lines(buffer, last_lf + 1);
+            *count += (long)lines;
+            kept = (size_t)(end - (last_lf + 1));
+            memmove(buffer, last_lf + 1, kept);
+        }
         if (kept == size) {
             // One line fills the whole buffer.
             char *bigger = (char *)realloc(buffer, size * 2);
             if (bigger == nullptr) {
                 free(buffer);
-                return -1;
+                return false;
             }
             buffer = bigger;
             size *= 2;
         }
-        size_t got = fread(buffer + kept, 1, size - kept, file);
-        if (got == 0)
-            break;
-        char *start = buffer, *end = buffer + kept + got;
-        // A NUL would end a text early: only a block that holds one needs
-        // its texts measured again.
-        bool plain = memchr(buffer, '\0', kept + got) == nullptr;
-        for (char *scan = buffer + kept, *lf;
-             (lf = (char *)memchr(scan, '\n', (size_t)(end - scan))) != nullptr;
-             start = scan = lf + 1) {
-            line(start, lf, plain);
-            lines++;
-        }
-        kept = (size_t)(end - start);
-        memmove(buffer, start, kept);
     }
     free(buffer);
-    return lines;
+    return stored;
 }
 
 struct CacheKind {
@@ -331,21 +437,11 @@ DbCache *load_cache(const char *name, const CacheKind &kind)
         return table;
 
     printf("Found a %s with ", name);
-    // Room for the records at once: their texts take no more bytes than
-    // their lines, and a line of the formats has at least 16 bytes. The
-    // room is only a hint; a file of other lines just grows it.
-    struct stat st;
-    if (fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-        table->entries.reserve((size_t)st.st_size / 16 + 1, (size_t)st.st_size + 3);
-    // Every LF ends one record; once memory runs out the rest are only
-    // counted, for the line above. What could be read is used.
-    bool stored = true;
-    long count = for_each_line(file, [&](const char *begin, const char *end, bool plain) {
-        stored = stored && append_line(begin, end, plain, kind.lines, table->entries);
-    });
+    long count = 0;
+    bool stored = read_file_records(file, kind.lines, table->entries, &count);
     fclose(file);
-    printf("%ld entries.\n", count < 0 ? 0 : count);
-    if (count < 0 || !stored || !index_db_cache(table)) {
+    printf("%ld entries.\n", count);
+    if (!stored || !index_db_cache(table)) {
         perror(kind.array_failure);
         delete table;
         return nullptr;
@@ -403,14 +499,10 @@ int count_records(const char *text, size_t length)
 bool read_records(const char *text, size_t length, DbLineKind kind, DbEntries &entries)
 {
     DbEntries records;
-    if (!records.reserve((size_t)count_records(text, length), length + 3))
+    const char *last_lf = length ? (const char *)memrchr(text, '\n', length) : nullptr;
+    size_t lines;
+    if (last_lf != nullptr && !append_lines(text, last_lf + 1, kind, records, &lines))
         return false;
-    bool plain = memchr(text, '\0', length) == nullptr;
-    const char *end = text + length;
-    for (const char *lf; (lf = (const char *)memchr(text, '\n', (size_t)(end - text)));
-         text = lf + 1)
-        if (!append_line(text, lf, plain, kind, records))
-            return false;
     entries.take(records);
     return true;
 }

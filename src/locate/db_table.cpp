@@ -1,12 +1,16 @@
 // Compact records and the key indexes of the location tables.
 #include "locate/db_table.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <new>
+#include <vector>
 
+#include <pthread.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include "locate/db_files.h"
 #include "model/fixed_text.h"
@@ -22,11 +26,11 @@ size_t grown(size_t capacity, size_t wanted, size_t minimum)
     return next;
 }
 
-// Asks for large pages under a large block that is filled at once (an index,
-// the room a loader reserves): with small pages much of that time goes to
-// faults and page-table walks. A hint only; nothing depends on it. Not for
-// blocks that grow step by step: a block split by the hint can no longer be
-// moved by remapping, and each growth would copy it.
+// Asks for large pages under a large index, which is filled and probed all
+// over: with small pages much of that time goes to faults and page-table
+// walks. A hint only; nothing depends on it. Not for blocks that grow: a
+// block split by the hint can no longer be moved by remapping, and each
+// growth would copy it.
 void use_large_pages(void *block, size_t size)
 {
     constexpr uintptr_t LARGE = 2 << 20;
@@ -112,12 +116,7 @@ bool DbEntries::grow_text(size_t wanted)
 
 bool DbEntries::reserve(size_t records, size_t bytes)
 {
-    if (!grow_rows(count_ + records) || !grow_text(text_length_ + bytes))
-        return false;
-    // Room that is reserved at once is filled at once, by a loader.
-    use_large_pages(rows_, row_capacity_ * sizeof(Row));
-    use_large_pages(text_, text_capacity_);
-    return true;
+    return grow_rows(count_ + records) && grow_text(text_length_ + bytes);
 }
 
 bool DbEntries::append(bool plain, double latitude, double longitude, const char *address,
@@ -179,6 +178,34 @@ bool DbEntries::set_info(int i, const char *new_info)
     rows_[i].text = text_length_;
     text_length_ += keys + length + 1;
     return true;
+}
+
+size_t DbEntries::place(size_t i, size_t at, double latitude, double longitude,
+                        const char *address, size_t address_length, const char *name,
+                        size_t name_length, const char *info, size_t info_length, bool plain)
+{
+    if (!plain) {
+        address_length = strnlen(address, address_length);
+        name_length = strnlen(name, name_length);
+        info_length = strnlen(info, info_length);
+    }
+    char *to = text_ + at;
+    memcpy(to, address, address_length);
+    to[address_length] = '\0';
+    to += address_length + 1;
+    memcpy(to, name, name_length);
+    to[name_length] = '\0';
+    to += name_length + 1;
+    memcpy(to, info, info_length);
+    to[info_length] = '\0';
+    rows_[i] = Row{latitude, longitude, at};
+    return address_length + name_length + info_length + 3;
+}
+
+void DbEntries::placed(size_t count, size_t text_end)
+{
+    count_ = count;
+    text_length_ = text_end;
 }
 
 void DbEntries::take(DbEntries &other)
@@ -256,6 +283,73 @@ void DbIndex::insert(const DbEntries &entries, DbKey key, int i, uint32_t hash)
     used_++;
 }
 
+namespace {
+
+// Runs work(part) for parts 0 .. parts - 1, each in a thread of its own
+// where one can be had, the last in this one.
+template <class Work> void run_in_parts(size_t parts, Work &work)
+{
+    struct Job {
+        Work *work;
+        size_t part;
+        static void *run(void *data)
+        {
+            Job *job = (Job *)data;
+            (*job->work)(job->part);
+            return nullptr;
+        }
+    };
+    std::vector<Job> jobs(parts);
+    std::vector<pthread_t> threads(parts);
+    std::vector<char> started(parts, 0);
+    for (size_t p = 0; p < parts; p++)
+        jobs[p] = Job{&work, p};
+    for (size_t p = 0; p + 1 < parts; p++)
+        started[p] = pthread_create(&threads[p], nullptr, Job::run, &jobs[p]) == 0;
+    for (size_t p = 0; p < parts; p++)
+        if (p + 1 == parts || !started[p])
+            Job::run(&jobs[p]);
+    for (size_t p = 0; p + 1 < parts; p++)
+        if (started[p])
+            pthread_join(threads[p], nullptr);
+}
+
+// Tables of fewer records are indexed by one thread.
+constexpr size_t PARALLEL_RECORDS = 1 << 18;
+constexpr size_t MAX_INDEX_PARTS = 8;
+
+size_t index_parts(size_t count)
+{
+    long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    if (count < PARALLEL_RECORDS || cores < 2)
+        return 1;
+    return cores < (long)MAX_INDEX_PARTS ? (size_t)cores : MAX_INDEX_PARTS;
+}
+
+} // namespace
+
+bool DbIndex::insert_within(const DbEntries &entries, DbKey key, int i, uint32_t hash,
+                            size_t high, size_t &used)
+{
+    size_t mask = capacity_ - 1;
+    const char *text = nullptr;
+    for (size_t at = hash & mask; at < high; at++) {
+        uint64_t slot = slots_[at];
+        if (slot == 0) {
+            slots_[at] = (uint64_t)hash << 32 | (uint32_t)(i + 1);
+            used++;
+            return true;
+        }
+        if ((uint32_t)(slot >> 32) == hash) {
+            if (text == nullptr)
+                text = entries.key(i, key);
+            if (strcmp(entries.key((int)(uint32_t)slot - 1, key), text) == 0)
+                return true; // an earlier record has this key
+        }
+    }
+    return false;
+}
+
 bool DbIndex::build(const DbEntries &entries, DbKey key)
 {
     clear();
@@ -268,16 +362,39 @@ bool DbIndex::build(const DbEntries &entries, DbKey key)
         free(hashes);
         return false;
     }
-    for (size_t i = 0; i < count; i++)
-        hashes[i] = key_hash(entries.key((int)i, key));
-    // The slots are visited in no order: asking for each a few records
-    // ahead keeps the memory busy instead of waiting on it.
-    constexpr size_t AHEAD = 16;
-    for (size_t i = 0; i < count; i++) {
-        if (i + AHEAD < count)
-            __builtin_prefetch(&slots_[hashes[i + AHEAD] & (capacity_ - 1)], 1);
-        insert(entries, key, (int)i, hashes[i]);
-    }
+    size_t parts = index_parts(count);
+    auto hash_part = [&](size_t part) {
+        for (size_t i = count * part / parts; i < count * (part + 1) / parts; i++)
+            hashes[i] = key_hash(entries.key((int)i, key));
+    };
+    run_in_parts(parts, hash_part);
+
+    // Each part fills its own run of slots: the records whose first slot
+    // lies there, in table order, so that of records with one key (one
+    // hash, one first slot) the first takes the slot. A record whose probe
+    // would run past its part's end waits for the pass after the parts,
+    // in table order too: an earlier record with its key waited as well.
+    std::vector<std::vector<int>> waiting(parts);
+    std::vector<size_t> used(parts, 0);
+    auto fill_part = [&](size_t part) {
+        size_t low = capacity_ * part / parts, high = capacity_ * (part + 1) / parts;
+        size_t mask = capacity_ - 1;
+        for (size_t i = 0; i < count; i++) {
+            size_t first = hashes[i] & mask;
+            if (first >= low && first < high &&
+                !insert_within(entries, key, (int)i, hashes[i], high, used[part]))
+                waiting[part].push_back((int)i);
+        }
+    };
+    run_in_parts(parts, fill_part);
+    for (size_t part = 0; part < parts; part++)
+        used_ += used[part];
+    std::vector<int> late;
+    for (const std::vector<int> &part : waiting)
+        late.insert(late.end(), part.begin(), part.end());
+    std::sort(late.begin(), late.end());
+    for (int i : late)
+        insert(entries, key, i, hashes[i]);
     free(hashes);
     return true;
 }

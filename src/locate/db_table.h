@@ -59,6 +59,20 @@ public:
     // Takes other's records, leaving other empty.
     void take(DbEntries &other);
 
+    // For a loader that fills many records at once, in parts side by side:
+    // after reserve, place writes record i (at most size() + the records
+    // reserved) with its texts at offset at of the text and returns the
+    // bytes they took, and placed ends the filling with count records whose
+    // texts end before text_end. Places are the caller's to choose: the
+    // texts of records must not overlap and must lie from text_size() on
+    // within the bytes reserved; bytes between them are never read (nor,
+    // unwritten, made resident).
+    size_t text_size() const { return text_length_; }
+    size_t place(size_t i, size_t at, double latitude, double longitude, const char *address,
+                 size_t address_length, const char *name, size_t name_length, const char *info,
+                 size_t info_length, bool plain);
+    void placed(size_t count, size_t text_end);
+
 private:
     struct Row {
         double latitude;
@@ -100,6 +114,10 @@ public:
 private:
     bool resize(size_t capacity);
     void insert(const DbEntries &entries, DbKey key, int i, uint32_t hash);
+    // Inserts record i probing no slot at or past high; false (nothing
+    // changed) when the probe would have to go on there.
+    bool insert_within(const DbEntries &entries, DbKey key, int i, uint32_t hash, size_t high,
+                       size_t &used);
 
     uint64_t *slots_ = nullptr; // hash << 32 | (record + 1); 0 = free
     size_t capacity_ = 0;       // a power of two

@@ -240,3 +240,43 @@ TEST_F(IndexedTables, DegreeTextsReadAsParseDegreesReadsThem)
     EXPECT_DOUBLE_EQ(nets->entries.latitude(0), parse_degrees("57 42 30n", 0));
     EXPECT_DOUBLE_EQ(nets->entries.longitude(0), -(11 + 58 / 60.0));
 }
+
+// A file large enough to be read in more than one block, each cut into
+// parts that threads read side by side, and a table indexed by several
+// threads: every record is read whole wherever the text was cut, and of two
+// records with one name the first keeps it, across the parts.
+TEST_F(IndexedTables, ALargeFileReadInPartsGivesTheRecordsInOrder)
+{
+    constexpr int HALF = 150000;
+    std::string lines;
+    lines.reserve((size_t)HALF * 2 * 48);
+    char line[96];
+    for (int i = 0; i < 2 * HALF; i++) {
+        // The name comes twice, HALF records apart; the latitude tells which.
+        snprintf(line, sizeof line, "10.%d.%d.%d h%d.example %d 0 0n %d 0 0e\n", i >> 16,
+                 (i >> 8) & 255, i & 255, i % HALF, i < HALF ? 1 : 2, i % 180);
+        lines += line;
+    }
+    DbCache *hosts = load(load_hosts_cache, "hosts.cache", lines);
+    ASSERT_TRUE(hosts);
+    ASSERT_EQ(hosts->count, 2 * HALF);
+    for (int i = 0; i < 2 * HALF; i++) {
+        char address[18];
+        snprintf(address, sizeof address, "10.%d.%d.%d", i >> 16, (i >> 8) & 255, i & 255);
+        if (strcmp(hosts->entries.address(i), address) != 0 ||
+            hosts->entries.longitude(i) != i % 180) {
+            ADD_FAILURE() << "record " << i << " is " << hosts->entries.address(i);
+            break;
+        }
+    }
+    for (int i = 0; i < HALF; i += 997) {
+        SCOPED_TRACE(i);
+        char name[50], later[18];
+        snprintf(name, sizeof name, "h%d.example", i);
+        EXPECT_DOUBLE_EQ(host_answer(hosts, name, "x"), 1);
+        snprintf(later, sizeof later, "10.%d.%d.%d", (i + HALF) >> 16, ((i + HALF) >> 8) & 255,
+                 (i + HALF) & 255);
+        EXPECT_DOUBLE_EQ(host_answer(hosts, "x", later), 2);
+        EXPECT_EQ(find_db_record(hosts, DB_KEY_NAME, name), i);
+    }
+}
