@@ -65,7 +65,7 @@ constexpr GLfloat LIGHT1_DIFFUSE[4] = {0.9f, 0.9f, 0.9f, 1.0f};
 
 constexpr float MARKER_RADIUS = 0.03f;
 constexpr float MARKER_STEP = 0.06f; // one marker diameter per level
-constexpr GLfloat IMPOSSIBLE_OUTLINE[4] = {1.0f, 0.2f, 1.0f, 1.0f}; // magenta
+constexpr GLfloat IMPOSSIBLE_OUTLINE[4] = {0.1f, 1.0f, 1.0f, 1.0f}; // cyan: no marker colour
 constexpr float IMPOSSIBLE_OUTLINE_RADIUS = 0.05f;
 
 

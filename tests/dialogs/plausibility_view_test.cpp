@@ -111,8 +111,8 @@ Pixel project_hop(double latitude, double longitude)
     return {gl_x, globe_area->allocation.height - gl_y};
 }
 
-// Magenta pixels within radius of p in the globe area as shown.
-int magenta_near(GdkPixbuf *shot, Pixel p, int radius)
+// Cyan pixels within radius of p in the globe area as shown.
+int cyan_near(GdkPixbuf *shot, Pixel p, int radius)
 {
     int count = 0, w = gdk_pixbuf_get_width(shot), h = gdk_pixbuf_get_height(shot);
     for (int y = p.y - radius; y <= p.y + radius; y++)
@@ -121,7 +121,7 @@ int magenta_near(GdkPixbuf *shot, Pixel p, int radius)
                 continue;
             const guchar *c = gdk_pixbuf_get_pixels(shot) + y * gdk_pixbuf_get_rowstride(shot) +
                               x * gdk_pixbuf_get_n_channels(shot);
-            if (c[0] > 150 && c[2] > 150 && c[1] < 120)
+            if (c[1] > 150 && c[2] > 150 && c[0] < 120)
                 count++;
         }
     return count;
@@ -135,10 +135,10 @@ TEST_F(Plausible, MarkerOfTheImpossibleHopIsOutlined)
     GdkPixbuf *shot =
         gdk_pixbuf_get_from_drawable(nullptr, globe_area->window, nullptr, 0, 0, 0, 0, w, h);
     ASSERT_NE(shot, nullptr);
-    EXPECT_GT(magenta_near(shot, project_hop(10, 20), 8), 3) << "no outline";
-    EXPECT_EQ(magenta_near(shot, project_hop(-10, 20), 8), 0);
-    EXPECT_EQ(magenta_near(shot, project_hop(-30, 40), 8), 0);
-    EXPECT_EQ(magenta_near(shot, project_hop(0, 0), 8), 0);
+    EXPECT_GT(cyan_near(shot, project_hop(10, 20), 8), 3) << "no outline";
+    EXPECT_EQ(cyan_near(shot, project_hop(-10, 20), 8), 0);
+    EXPECT_EQ(cyan_near(shot, project_hop(-30, 40), 8), 0);
+    EXPECT_EQ(cyan_near(shot, project_hop(0, 0), 8), 0);
     g_object_unref(shot);
 }
 
