@@ -38,7 +38,24 @@ const char *base_name(const char *path)
     return slash != nullptr ? slash + 1 : path;
 }
 
-std::string describe(const MMDB_s &mmdb)
+// A database without a description of its own may have one in a text file
+// beside it, "<file>.about" (its first line): the set-up script writes one
+// for the default database, whose licence asks for an attribution.
+std::string describe_beside(const char *path)
+{
+    std::string about = std::string(path) + ".about";
+    FILE *file = fopen(about.c_str(), "r");
+    if (file == nullptr)
+        return "";
+    char line[256] = "";
+    if (fgets(line, sizeof line, file) == nullptr)
+        line[0] = '\0';
+    fclose(file);
+    line[strcspn(line, "\r\n")] = '\0';
+    return line;
+}
+
+std::string describe(const MMDB_s &mmdb, const char *path)
 {
     const MMDB_description_s *const *list = mmdb.metadata.description.descriptions;
     size_t count = mmdb.metadata.description.count;
@@ -53,8 +70,12 @@ std::string describe(const MMDB_s &mmdb)
             break;
         }
     }
-    if (chosen == nullptr)
+    if (chosen == nullptr || chosen[0] == '\0') {
+        std::string beside = describe_beside(path);
+        if (!beside.empty())
+            return beside;
         chosen = mmdb.metadata.database_type != nullptr ? mmdb.metadata.database_type : "";
+    }
     return chosen;
 }
 
@@ -175,7 +196,7 @@ int open_geoip_database(const char *path)
     db->device = info.st_dev;
     db->inode = info.st_ino;
     copy_text(db->name, base_name(path));
-    db->description = describe(db->mmdb);
+    db->description = describe(db->mmdb, path);
 
     char built[32] = "?";
     time_t epoch = (time_t)db->mmdb.metadata.build_epoch;

@@ -33,7 +33,7 @@ int geoip_database_count();
 // The file name of database index (without its directory).
 const char *geoip_database_name(int index);
 // The database's own description (English when it has one, else its first),
-// or its type when it carries none.
+// else the first line of a file "<file>.about" beside it, else its type.
 const char *geoip_database_description(int index);
 
 // Looks the numeric IPv4 or IPv6 address up in the databases in order from
