@@ -77,7 +77,8 @@ int match_geoip(HostRecord *record)
     GeoipAnswer answer;
     // A database that knows only a code the country table lacks has no
     // answer: the next one is asked.
-    for (int first = 0; geoip_lookup(record->address, &answer, first); first = answer.database + 1) {
+    for (int first = 0; geoip_lookup(record->address, &answer, first);
+         first = answer.database + 1) {
         if (answer.has_position) {
             record->latitude = answer.latitude;
             record->longitude = answer.longitude;
