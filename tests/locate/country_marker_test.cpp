@@ -16,13 +16,11 @@ namespace {
 
 // The first hop is found in the built-in site table (a green marker, and no
 // warning box about the user's own site); the second only by its suffix,
-// written in lower case as DNS names usually are. Its address is one that no
-// IP geolocation database in the data directory carries (the default one
-// places 203.0.113.0/24, wrongly, in Australia), so the suffix decides.
+// written in lower case as DNS names usually are.
 const char LISTING[] =
-    "traceroute to www.example.it (192.0.2.80), 30 hops max, 60 byte packets\n"
+    "traceroute to www.example.it (203.0.113.80), 30 hops max, 60 byte packets\n"
     " 1  Stockholm-bras1.isp.example.se (198.51.100.9)  4.871 ms  4.902 ms\n"
-    " 2  rtr1.roma.example.it (192.0.2.80)  41.512 ms  41.463 ms\n";
+    " 2  rtr1.roma.example.it (203.0.113.80)  41.512 ms  41.463 ms\n";
 
 const double ITALY_LATITUDE = 41.9028, ITALY_LONGITUDE = 12.4964;
 

@@ -1,0 +1,161 @@
+// Times the IP geolocation databases: opening them at start-up and looking a
+// hop's address up, alone and through the whole chain of sources (whose
+// other tables are empty here). Prints figures, is not a test:
+//   bench/geoip_bench [file.mmdb ...]
+// Without files it uses the *.mmdb of the build tree's data directory.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "locate/db_files.h"
+#include "locate/geoip.h"
+#include "locate/resolver.h"
+#include "trace/host_list.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double since(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Standard output goes to /dev/null while the object lives: the start-up
+// lines are printed and timed, but not shown.
+class Quiet {
+public:
+    Quiet()
+    {
+        fflush(stdout);
+        saved_ = dup(1);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        close(null);
+    }
+    ~Quiet()
+    {
+        fflush(stdout);
+        dup2(saved_, 1);
+        close(saved_);
+    }
+
+private:
+    int saved_;
+};
+
+// Opens every file as start-up does, printing its line.
+double open_all(const std::vector<std::string> &files)
+{
+    Quiet quiet;
+    Clock::time_point start = Clock::now();
+    for (const std::string &file : files)
+        open_geoip_database(file.c_str());
+    fflush(stdout);
+    return since(start);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::vector<std::string> files(argv + 1, argv + argc);
+    if (files.empty()) {
+        if (DIR *dir = opendir(HOPGLOBE_DATA_DIR)) {
+            while (struct dirent *e = readdir(dir)) {
+                size_t n = strlen(e->d_name);
+                if (n > 5 && strcmp(e->d_name + n - 5, ".mmdb") == 0)
+                    files.push_back(std::string(HOPGLOBE_DATA_DIR "/") + e->d_name);
+            }
+            closedir(dir);
+        }
+    }
+    if (files.empty()) {
+        fprintf(stderr, "no .mmdb files given and none in %s\n", HOPGLOBE_DATA_DIR);
+        return 1;
+    }
+
+    // Opening: the first time, then 50 times again (pages cached).
+    double first = open_all(files);
+    close_geoip_databases();
+    std::vector<double> opens;
+    for (int i = 0; i < 50; i++) {
+        opens.push_back(open_all(files));
+        if (i < 49)
+            close_geoip_databases();
+    }
+    printf("databases: %d of %zu files\n", geoip_database_count(), files.size());
+    for (int i = 0; i < geoip_database_count(); i++)
+        printf("  %s (%s)\n", geoip_database_name(i), geoip_database_description(i));
+    printf("open, first time:        %9.1f us\n", first);
+    printf("open, median of 50:      %9.1f us  (max %.1f us)\n", median(opens),
+           *std::max_element(opens.begin(), opens.end()));
+
+    // Addresses spread over the IPv4 unicast space and over IPv6 blocks.
+    std::mt19937 random(13);
+    std::vector<std::string> v4, v6;
+    for (int i = 0; i < 10000; i++) {
+        char text[64];
+        unsigned a = random();
+        snprintf(text, sizeof text, "%u.%u.%u.%u", 1 + (a >> 24) % 223, (a >> 16) & 255,
+                 (a >> 8) & 255, a & 255);
+        v4.push_back(text);
+        // Within the blocks the registries hand out, so that most are known.
+        const unsigned blocks[] = {0x2001, 0x2400, 0x2600, 0x2800, 0x2a00, 0x2c00};
+        unsigned b = random(), c = random();
+        unsigned first = blocks[b % 6] + ((b >> 8) % 16 * (b % 6 != 0));
+        snprintf(text, sizeof text, "%x:%x:%x:%x::%x", first, (b >> 12) & 0xfff, c >> 16,
+                 c & 0xffff, (unsigned)random() & 0xffff);
+        v6.push_back(text);
+    }
+
+    set_data_directory("/nonexistent-hopglobe-bench");
+    {
+        Quiet quiet;
+        load_location_tables(); // no files: only the built-in site table
+    }
+
+    for (const auto *set : {&v4, &v6}) {
+        const char *family = set == &v4 ? "IPv4" : "IPv6";
+        int answered = 0;
+        GeoipAnswer answer;
+        // Warm the pages the lookups touch, then time three rounds.
+        for (const std::string &a : *set)
+            answered += geoip_lookup(a.c_str(), &answer);
+        std::vector<double> lookup, chain;
+        for (int round = 0; round < 3; round++) {
+            Clock::time_point start = Clock::now();
+            for (const std::string &a : *set)
+                geoip_lookup(a.c_str(), &answer);
+            lookup.push_back(since(start) / set->size());
+            start = Clock::now();
+            for (const std::string &a : *set) {
+                HostRecord record = {};
+                snprintf(record.name, sizeof record.name, "%s", a.c_str());
+                snprintf(record.address, sizeof record.address, "%s", a.c_str());
+                resolve_position(&record);
+            }
+            chain.push_back(since(start) / set->size());
+        }
+        printf("%s: %d of %zu addresses answered\n", family, answered, set->size());
+        printf("  lookup in the databases:   %6.3f us per hop (median of 3 rounds)\n",
+               median(lookup));
+        printf("  whole chain of sources:    %6.3f us per hop\n", median(chain));
+    }
+    close_geoip_databases();
+    return 0;
+}
