@@ -18,7 +18,7 @@
 #include "locate/db_files.h"
 #include "locate/geoip.h"
 #include "locate/resolver.h"
-#include "trace/host_list.h"
+#include "model/host_list.h"
 
 namespace {
 
