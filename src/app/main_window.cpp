@@ -106,9 +106,7 @@ GtkWidget *build_main_window()
     create_hop_list();
 
     g_signal_connect(main_window, "destroy", G_CALLBACK(quit_program), nullptr);
-    char title[500];
-    snprintf(title, sizeof title, "%s%s", _("Hopglobe version "), hopglobe_version());
-    gtk_window_set_title(GTK_WINDOW(main_window), title);
+    gtk_window_set_title(GTK_WINDOW(main_window), version_line().c_str());
 
     gtk_container_add(GTK_CONTAINER(main_window), outer_box);
 

@@ -41,19 +41,16 @@ constexpr int MAX_LOD = 8;
 
 void print_version()
 {
-    g_print("%s%s\n", _("Hopglobe version "), hopglobe_version());
+    g_print("%s\n", version_line().c_str());
 }
 
 void print_usage()
 {
-    char version_line[200];
-    snprintf(version_line, sizeof version_line, "%s%s", _("Hopglobe version "),
-             hopglobe_version());
     g_print(_("%s\n\nUsage: hopglobe [--texture <texturename>]\n"
               "                   [--lod <level-of-detail>]\n"
               "                   [--stdio | <site> ]\n"
               "                   [--version]\n"),
-            version_line);
+            version_line().c_str());
     g_print("%s", _("                   [--geoip <file.mmdb>]\n"));
 }
 

@@ -4,6 +4,7 @@
 
 #include "dialogs/dialogs.h"
 #include "dialogs/record_form.h"
+#include "dialogs/record_save.h"
 #include "locate/db_files.h"
 #include "model/core_hooks.h"
 #include "model/i18n.h"
@@ -107,14 +108,8 @@ gint save_new_record(GtkWidget *button, gpointer data)
                        form_entry(kind, FIELD_INFO)};
     DbRecord record;
     std::string problem = build_db_record(kind->kind, form, &record);
-    if (!problem.empty()) {
-        tell_notice(problem.c_str());
-        g_signal_stop_emission_by_name(button, "clicked");
-        return TRUE;
-    }
-    kind->edited = 0;
-    if (!kind->add(*kind->table, &record))
-        tell_notice(save_failed_text(kind->file_name).c_str());
+    save_dialog_record(button, problem, record, &kind->edited,
+                       {*kind->table, kind->add, kind->file_name});
     return TRUE;
 }
 

@@ -6,6 +6,7 @@
 
 #include <glib.h>
 
+#include "model/blanks.h"
 #include "model/fixed_text.h"
 #include "model/i18n.h"
 
@@ -50,7 +51,7 @@ const char *text_of(const FormEntry &entry)
 bool has_white_space(const char *text)
 {
     for (const char *c = text; *c; c++)
-        if (strchr(" \t\n\r\v\f", *c))
+        if (is_word_space((unsigned char)*c))
             return true;
     return false;
 }

@@ -7,6 +7,7 @@
 
 #include "dialogs/dialogs.h"
 #include "dialogs/record_form.h"
+#include "dialogs/record_save.h"
 #include "locate/db_files.h"
 #include "locate/geo_math.h"
 #include "locate/plausibility.h"
@@ -121,15 +122,9 @@ gint save_record_info(GtkWidget *button, gpointer)
     };
     DbRecord record;
     std::string problem = build_hop_record(form, &record);
-    if (!problem.empty()) {
-        tell_notice(problem.c_str());
-        g_signal_stop_emission_by_name(button, "clicked");
-        return TRUE;
-    }
-    record_info_edited = 0;
-    if (!add_host_record(user_hosts_cache, &record))
-        tell_notice(save_failed_text("user_hosts.cache").c_str());
-    show_correction(record);
+    if (save_dialog_record(button, problem, record, &record_info_edited,
+                           {user_hosts_cache, add_host_record, "user_hosts.cache"}))
+        show_correction(record);
     return TRUE;
 }
 

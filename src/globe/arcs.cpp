@@ -2,10 +2,13 @@
 
 #include <cmath>
 
+#include "locate/geo_math.h"
+
 namespace {
 
-constexpr float DEG_TO_RAD = 0.017453f;
-constexpr float RAD_TO_DEG = 57.29578f;
+// The arcs turn in single precision: the program's factors as floats.
+constexpr float DEG_TO_RAD = (float)DEGREE_TO_RADIAN;
+constexpr float RAD_TO_DEG = (float)RADIAN_TO_DEGREE;
 constexpr float TWO_PI = 6.28318530717958647692f;
 
 float clamp_unit(double value)

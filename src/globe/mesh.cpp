@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+#include "locate/geo_math.h"
 
-// Factors of the program's own: not exactly pi/180 and 180/pi.
-constexpr double DEG_TO_RAD = 0.017453;
-constexpr double RAD_TO_DEG = 57.29578;
+namespace {
 
 int globe_lod = DEFAULT_GLOBE_LOD;
 
@@ -38,7 +36,7 @@ const float GLOBE_FACES[GLOBE_FACE_COUNT][3][3] = {
 
 GeoVector geo_to_xyz(double latitude, double longitude)
 {
-    double phi = latitude * DEG_TO_RAD, lambda = longitude * DEG_TO_RAD;
+    double phi = latitude * DEGREE_TO_RADIAN, lambda = longitude * DEGREE_TO_RADIAN;
     return {cos(phi) * sin(lambda), sin(phi), cos(phi) * cos(lambda)};
 }
 
@@ -46,7 +44,7 @@ double vector_latitude(double, double y, double)
 {
     // Clamped: a unit vector rounded a hair past the pole must not give NaN.
     double s2 = 1.0 - y * y;
-    return atan2(y, sqrt(s2 > 0.0 ? s2 : 0.0)) * RAD_TO_DEG;
+    return atan2(y, sqrt(s2 > 0.0 ? s2 : 0.0)) * RADIAN_TO_DEGREE;
 }
 
 double vector_longitude(double x, double y, double z)
@@ -54,7 +52,7 @@ double vector_longitude(double x, double y, double z)
     if (y >= 1.0 || y <= -1.0)
         return POLE_LONGITUDE;
     double s = sqrt(1.0 - y * y);
-    return atan2(x / s, z / s) * RAD_TO_DEG;
+    return atan2(x / s, z / s) * RADIAN_TO_DEGREE;
 }
 
 void set_globe_lod(int lod)
@@ -105,17 +103,6 @@ GlobeVertex globe_vertex(float x, float y, float z, double &carried)
     return out;
 }
 
-namespace {
-
-struct RowCollector {
-    std::vector<GlobeVertex> vertices;
-    void begin_strip() { vertices.clear(); }
-    void vertex(const GlobeVertex &v) { vertices.push_back(v); }
-    void end_strip() {}
-};
-
-} // namespace
-
 std::vector<GlobeChunk> globe_chunks(int lod)
 {
     if (lod < 0)
@@ -124,7 +111,7 @@ std::vector<GlobeChunk> globe_chunks(int lod)
         lod = MAX_GLOBE_LOD;
     int n = 1 << lod;
     std::vector<GlobeChunk> chunks;
-    RowCollector row;
+    GlobeRow row;
     for (int face = 0; face < GLOBE_FACE_COUNT; face++)
         for (int r = 0; r < n; r++) {
             generate_globe_row(n, face, r, row);

@@ -29,7 +29,7 @@ constexpr int MAX_GLOBE_LOD = 8;
 // counter-clockwise seen from outside.
 extern const float GLOBE_FACES[GLOBE_FACE_COUNT][3][3];
 
-// Point on the unit sphere; degrees to radians by 0.017453.
+// Point on the unit sphere; degrees to radians by DEGREE_TO_RADIAN.
 GeoVector geo_to_xyz(double latitude, double longitude);
 // Latitude of a unit vector (only y is read), in degrees.
 double vector_latitude(double x, double y, double z);
@@ -56,6 +56,14 @@ struct GlobeVertex {
 // strip's longitude, read and updated (poles take the carried longitude
 // -+36, longitudes continue past +-180 instead of jumping by 360).
 GlobeVertex globe_vertex(float x, float y, float z, double &carried);
+
+// A sink that keeps the vertices of the last row generated into it.
+struct GlobeRow {
+    std::vector<GlobeVertex> vertices;
+    void begin_strip() { vertices.clear(); }
+    void vertex(const GlobeVertex &v) { vertices.push_back(v); }
+    void end_strip() {}
+};
 
 // Generates row r (0..n-1, n = 2^lod) of face as one triangle strip of
 // 2r + 3 vertices: sink.begin_strip(), sink.vertex(GlobeVertex) per vertex,

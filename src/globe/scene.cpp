@@ -4,6 +4,7 @@
 #include <GL/glu.h>
 #include <gtkgl/gtkglarea.h>
 
+#include "globe/camera.h"
 #include "globe/globe_view.h"
 #include "globe/hop_walk.h"
 #include "globe/scene.h"
@@ -105,13 +106,6 @@ struct GlVertexSink {
     void end_strip() { glEnd(); }
 };
 
-struct RowCache {
-    std::vector<GlobeVertex> vertices;
-    void begin_strip() { vertices.clear(); }
-    void vertex(const GlobeVertex &v) { vertices.push_back(v); }
-    void end_strip() {}
-};
-
 void multiply(const double a[16], const double b[16], double out[16])
 {
     for (int c = 0; c < 4; c++)
@@ -137,7 +131,7 @@ void emit_pick_globe(int lod)
     glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
     multiply(projection, modelview, clip);
     int n = 1 << lod, face = -1, row = -1;
-    RowCache cache;
+    GlobeRow cache;
     GlVertexSink sink;
     for (const GlobeChunk &chunk : pick_chunks[lod]) {
         if (!sphere_may_be_visible(clip, chunk.centre, chunk.radius))
@@ -229,12 +223,6 @@ void set_globe_caching(bool on)
     globe_caching = on;
 }
 
-void emit_globe_vertex(float x, float y, float z, double &carried_longitude)
-{
-    GlVertexSink sink;
-    sink.vertex(globe_vertex(x, y, z, carried_longitude));
-}
-
 void draw_globe(int lod)
 {
     GlVertexSink sink;
@@ -309,11 +297,8 @@ void globe_realize(GtkWidget *widget, gpointer)
         glEnable(GL_DEPTH_TEST);
         glEnable(GL_LIGHTING);
 
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        gluPerspective(40.0, 1.0, 1.0, 10.0);
-        glMatrixMode(GL_MODELVIEW);
-        gluLookAt(0.0, 0.0, 4.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0);
+        apply_view_zoom();
+        gluLookAt(0.0, 0.0, CAMERA_DISTANCE, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0);
         // The camera matrix stays below; apply_view_rotation works above it.
         glPushMatrix();
 

@@ -40,7 +40,6 @@ void prepare_globe_list();
 
 // Emits the globe of a level vertex by vertex (no glBegin may be open).
 void draw_globe(int lod);
-void emit_globe_vertex(float x, float y, float z, double &carried_longitude);
 void draw_hop_marker(int name, float latitude, float longitude, int level, int selected,
                      int source);
 
@@ -56,7 +55,10 @@ void draw_torus_section(float tube_radius, float ring_radius, int sides, int seg
 
 // View control (view_control.cpp).
 void apply_view_rotation();
-// Puts the zoom's field of view into the projection (view_keys_gl.cpp).
+// Multiplies the camera's perspective at the zoom's field of view onto the
+// current matrix (view_keys_gl.cpp).
+void apply_camera_perspective();
+// Makes the projection the camera's perspective alone (view_keys_gl.cpp).
 void apply_view_zoom();
 // HostList index of the marker under window pixel (x, y), or -1. Brackets
 // its own OpenGL calls.

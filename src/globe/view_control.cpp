@@ -87,7 +87,7 @@ int pick_hit_records(int x, int y, GLuint buffer[SELECT_BUFFER_SIZE])
     glLoadIdentity();
     // OpenGL counts window rows from the bottom.
     gluPickMatrix(x, globe_area->allocation.height - y, 1, 1, globe_viewport);
-    gluPerspective(view_field_of_view(), 1.0, 1.0, 40.0);
+    apply_camera_perspective();
     glMatrixMode(GL_MODELVIEW);
 
     // The scene is emitted anew rather than SCENE_LIST replayed: replaying
@@ -143,13 +143,7 @@ void drag_to(int x, int y)
 {
     if (!trackball_drag_to(x, y, globe_area->allocation.width, globe_area->allocation.height))
         return;
-    if (begin_gl(globe_area)) {
-        apply_view_rotation();
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glCallList(SCENE_LIST);
-        gtk_gl_area_endgl(GTK_GL_AREA(globe_area));
-    }
-    gtk_gl_area_swapbuffers(GTK_GL_AREA(globe_area));
+    globe_expose(globe_area, nullptr, nullptr);
 }
 
 gint globe_drag_step(GtkWidget *widget)

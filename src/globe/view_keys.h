@@ -4,6 +4,7 @@
 // trackball, the zoom here.
 #pragma once
 
+#include "globe/camera.h"
 #include "globe/trackball.h"
 
 // The globe's size on screen stays between 1 / ZOOM_LIMIT and ZOOM_LIMIT
@@ -13,8 +14,6 @@ constexpr double ZOOM_LIMIT = 3.0;
 constexpr double ZOOM_STEP = 1.15;
 // Degrees one arrow key press turns the globe.
 constexpr float TURN_STEP_DEGREES = 10.0f;
-// The view's vertical field of view at the start size, in degrees.
-constexpr double START_FIELD_OF_VIEW = 40.0;
 
 // Back to the start size.
 void zoom_reset();

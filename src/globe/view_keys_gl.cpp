@@ -100,11 +100,16 @@ void globe_first_focus(GtkWidget *area, gpointer)
 
 } // namespace
 
+void apply_camera_perspective()
+{
+    gluPerspective(view_field_of_view(), 1.0, CAMERA_NEAR, CAMERA_FAR);
+}
+
 void apply_view_zoom()
 {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluPerspective(view_field_of_view(), 1.0, 1.0, 10.0);
+    apply_camera_perspective();
     glMatrixMode(GL_MODELVIEW);
 }
 

@@ -12,6 +12,7 @@
 #include "locate/builtin_tables.h"
 #include "locate/db_lines.h"
 #include "locate/geo_math.h"
+#include "model/blanks.h"
 
 DbCache *hosts_cache, *site_hosts_cache, *user_hosts_cache, *networks_cache,
     *site_networks_cache, *user_networks_cache, *user_generic_cache, *builtin_site_cache;
@@ -36,26 +37,11 @@ struct FileCursor {
     int get() { return getc(file); }
 };
 
-int is_record_blank(int c) { return c == ' ' || c == '\t' || c == '\n'; }
-
 void LineCursor::skip_blanks()
 {
-    while (next < end && is_record_blank((unsigned char)*next))
+    while (next < end && is_blank((unsigned char)*next))
         next++;
 }
-
-// White space as "%s" sees it in the C locale, whatever locale is set.
-struct WordSpaces {
-    bool space[256];
-    constexpr WordSpaces() : space()
-    {
-        for (unsigned char c : {' ', '\t', '\n', '\r', '\v', '\f'})
-            space[c] = true;
-    }
-};
-constexpr WordSpaces WORD_SPACES;
-
-int is_word_space(int c) { return c >= 0 && WORD_SPACES.space[c]; }
 
 int ends_degree_text(int c, int axis)
 {
@@ -134,7 +120,7 @@ template <class Cursor> double read_degree_text(Cursor &cursor, int axis)
     int c;
     do
         c = cursor.get();
-    while (is_record_blank(c));
+    while (is_blank(c));
     while (c != EOF) {
         text[length++] = (char)c;
         if ((length > 1 && ends_degree_text(c, axis)) || length == DEGREE_TEXT_LIMIT)

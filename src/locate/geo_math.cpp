@@ -7,17 +7,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "model/blanks.h"
 #include "model/fixed_text.h"
 #include "model/host_list.h"
 
 namespace {
 
 constexpr int LATITUDE = 0;
-// Not pi/180 in full: the route lengths users know were measured with this.
-constexpr double DEGREE = 0.017453;
 constexpr double EARTH_CIRCUMFERENCE = 40075016.68557849; // metres, radius 6378137
-
-int is_blank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
 // 1 for a letter that makes the value of this axis negative, 0 for one that
 // keeps it, -1 for any other character (a letter of the other axis included).
@@ -57,7 +54,7 @@ double read_number(const char *text)
 // The point of a position on the unit sphere, +y north, +z at 0, 0.
 void unit_vector(double latitude, double longitude, double out[3])
 {
-    double phi = latitude * DEGREE, lambda = longitude * DEGREE;
+    double phi = latitude * DEGREE_TO_RADIAN, lambda = longitude * DEGREE_TO_RADIAN;
     out[0] = std::cos(phi) * std::sin(lambda);
     out[1] = std::sin(phi);
     out[2] = std::cos(phi) * std::cos(lambda);
@@ -181,7 +178,7 @@ int32_t path_distance(int n)
             cosine = -1;
         // acos in double precision of the single-precision cosine (acosf
         // would round once more and shift some legs by a metre).
-        float angle = (float)(std::acos((double)cosine) * 57.29578);
+        float angle = (float)(std::acos((double)cosine) * RADIAN_TO_DEGREE);
         sum += (int32_t)std::rint(angle / 360.0 * EARTH_CIRCUMFERENCE);
     }
     return sum;

@@ -3,6 +3,13 @@
 
 #include <cstdint>
 
+// The program's own factors between degrees and radians, for every position
+// it computes (route lengths, the globe, the arcs): not pi/180 and 180/pi in
+// full, and not each other's inverse. The route lengths users know were
+// measured with them.
+constexpr double DEGREE_TO_RADIAN = 0.017453;
+constexpr double RADIAN_TO_DEGREE = 57.29578;
+
 // The value in degrees of a degree text such as "57 42 30n" (axis 0) or
 // "11 58 0w" (axis 1): whole numbers weighted 1, 1/60, 1/3600 ..., negative
 // for s and w. A text without a letter of the axis ends at its first other

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "locate/resolver.h"
+#include "model/blanks.h"
 #include "model/core_hooks.h"
 #include "model/fixed_text.h"
 #include "model/i18n.h"
@@ -17,18 +18,16 @@ namespace {
 
 constexpr int SHORTEST_ANSWERED_LINE = 10;
 
-bool is_gap(char c) { return c == ' ' || c == '\t' || c == '\n'; }
-
 const char *skip_gaps(const char *p)
 {
-    while (is_gap(*p))
+    while (is_blank(*p))
         p++;
     return p;
 }
 
 const char *token_end(const char *p)
 {
-    while (*p != '\0' && !is_gap(*p))
+    while (*p != '\0' && !is_blank(*p))
         p++;
     return p;
 }
@@ -78,7 +77,7 @@ namespace {
 void store_answered_hop(const char *line, HostRecord &record)
 {
     const char *p = line + 1;
-    while (*p != '\0' && !is_gap(*p))
+    while (*p != '\0' && !is_blank(*p))
         p++;
 
     p = skip_gaps(p);

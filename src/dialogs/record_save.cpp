@@ -1,0 +1,18 @@
+#include "dialogs/record_save.h"
+
+#include "dialogs/record_form.h"
+#include "model/core_hooks.h"
+
+bool save_dialog_record(GtkWidget *button, const std::string &problem, const DbRecord &record,
+                        int *edited, const PersonalTable &personal)
+{
+    if (!problem.empty()) {
+        tell_notice(problem.c_str());
+        g_signal_stop_emission_by_name(button, "clicked");
+        return false;
+    }
+    *edited = 0;
+    if (!personal.add(personal.table, &record))
+        tell_notice(save_failed_text(personal.file_name).c_str());
+    return true;
+}
