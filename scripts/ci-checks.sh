@@ -18,28 +18,7 @@ steps=("$@")
 
 # An X server for the toolkit tests and the installed program, as
 # scripts/test.sh starts one: our own Xvfb unless DISPLAY is set.
-xvfb_pid=
-cleanup() { [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true; }
-trap cleanup EXIT
-need_display() {
-  [[ -n ${DISPLAY:-} ]] && return
-  for n in $(seq 141 190); do
-    [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
-    Xvfb ":$n" -screen 0 1280x1024x24 +extension GLX -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 50); do
-      [[ -e /tmp/.X11-unix/X$n ]] && break
-      sleep 0.1
-    done
-    if kill -0 "$xvfb_pid" 2>/dev/null; then
-      export DISPLAY=":$n"
-      return
-    fi
-    xvfb_pid=
-  done
-  echo "Could not start Xvfb" >&2
-  exit 1
-}
+source "$root/scripts/xvfb.sh"
 
 step_sanitize() {
   local build=$root/build-asan
@@ -48,7 +27,7 @@ step_sanitize() {
         -DHOPGLOBE_DATA_DIR="$build/share/hopglobe" \
         -DHOPGLOBE_LOCALE_DIR="$build/locale" >/dev/null
   cmake --build "$build" -j "$jobs" -- --no-print-directory >/dev/null
-  need_display
+  start_xvfb
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   # The window-free core: every leak but the tables kept for the run is a
   # finding.
@@ -75,7 +54,7 @@ step_package() {
         -DHOPGLOBE_LOCALE_DIR=/usr/share/locale >/dev/null
   cmake --build "$build" -j "$jobs" -- --no-print-directory >/dev/null
   (cd "$build" && cpack -G DEB >/dev/null)
-  need_display
+  start_xvfb
   bash "$root/tests/package/package_test.sh" "$build"/hopglobe_*.deb
 }
 
