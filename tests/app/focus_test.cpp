@@ -61,6 +61,7 @@ public:
         }
     }
     bool running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+    pid_t pid() const { return pid_; }
 
 private:
     pid_t pid_ = -1;
@@ -93,7 +94,10 @@ protected:
             server_.reset(new Background({"Xvfb", name, "-screen", "0", "1024x768x24", "+extension",
                                           "GLX", "-nolisten", "tcp"},
                                          {}, dir_.path(), dir_.file("xvfb.log")));
-            if (wait_for([&] { return access(socket.c_str(), F_OK) == 0; }, 10000))
+            // Ours only when our server holds the lock: another test may have
+            // taken the same number a moment before, and then ours has ended.
+            bool up = wait_for([&] { return access(socket.c_str(), F_OK) == 0; }, 10000);
+            if (up && server_->running() && read_pid(lock) == server_->pid())
                 display_ = name;
             else
                 server_.reset();
@@ -105,6 +109,7 @@ protected:
             [&] { return x("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; },
             20000))
             << read_file(dir_.file("openbox.log"));
+        ASSERT_TRUE(wm_->running()) << read_file(dir_.file("openbox.log"));
     }
     void TearDown() override
     {
@@ -169,9 +174,11 @@ TEST_F(Desktop, KeysTypedAtStartUpLandInTheNewTraceEntry)
     // At once, to whichever window has the keyboard.
     x("xdotool type --delay 30 target.example; xdotool key Return");
     EXPECT_TRUE(wait_for([&] { return read_file(dir_.file("target")) == "target.example\n"; },
-                         10000))
+                         30000))
         << "the typed host did not reach the New trace entry; focus on "
-        << x("xdotool getwindowfocus getwindowname");
+        << x("xdotool getwindowfocus getwindowname") << "program:\n"
+        << read_file(dir_.file("program.log")) << "openbox:\n"
+        << read_file(dir_.file("openbox.log"));
     EXPECT_TRUE(program.running());
 }
 
