@@ -168,14 +168,14 @@ TEST_F(CommandLine, UnreadableTexturesEndTheProgram)
               std::string::npos);
 }
 
-// These start the program for real; it is stopped once it has printed its
-// start-up lines.
+// These start the program for real; it is stopped once it shows its main
+// window.
 TEST_F(CommandLine, TargetThenStdioReadsStandardInput)
 {
-    options.timeout_seconds = 4;
+    options.stop_when = shows_main_window;
     options.input = " 1  gw.example (127.0.0.1)  0.123 ms  0.101 ms\n";
     RunResult r = run({"-T", "@map.tif", "host.example", "--stdio"});
-    EXPECT_TRUE(r.timed_out) << "the program should be running its window: " << r.out;
+    EXPECT_TRUE(r.stopped) << "the program should be running its window: " << r.out;
     EXPECT_EQ(r.out.find("Usage:"), std::string::npos);
     EXPECT_NE(r.out.find(TABLE_SIZES), std::string::npos) << r.out;
 }

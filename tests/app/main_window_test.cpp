@@ -234,13 +234,13 @@ TEST(MainWindowProgram, QuitEndsWithExitCodeZero)
     options.directory = dir.path();
     options.timeout_seconds = 30;
     std::string name = "quit-test-" + std::to_string(getpid());
-    // The driver waits for the window, then opens File with F10, wraps up to
-    // its last item (Quit) and presses it.
-    std::string driver = "sleep 0.5; for i in $(seq 100); do w=$(xdotool search --name '^" +
-                         std::string("Hopglobe version ") +
-                         "' | tail -1); [ -n \"$w\" ] && break; sleep 0.1; done; "
-                         "xdotool windowfocus --sync $w; sleep 0.3; xdotool key --window $w F10;"
-                         "sleep 0.5; xdotool key Up Return";
+    // The driver waits for the window to be shown and to have the keyboard,
+    // then opens File with F10, wraps up to its last item (Quit) and presses
+    // it. The toolkit takes the keys in order: the ones after F10 reach the
+    // menu it opened.
+    std::string driver = "w=$(xdotool search --sync --onlyvisible --name '^Hopglobe version ' |"
+                         " tail -1); xdotool windowfocus --sync $w; xdotool key --window $w F10;"
+                         " xdotool key Up Return";
     pid_t pid = fork();
     if (pid == 0) {
         execlp("sh", "sh", "-c", driver.c_str(), (char *)nullptr);

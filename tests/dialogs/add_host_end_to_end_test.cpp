@@ -95,11 +95,9 @@ TEST(AddHostEndToEnd, TypedHostIsPlacedGreenInTheNextTrace)
         Geometry g = geometry_of(main);
         xdotool("mousemove --sync " + std::to_string(g.x + g.width / 2) + " " +
                 std::to_string(g.y + g.height - 20));
-        xdotool("key F10");
-        usleep(200 * 1000);
-        xdotool("key Right");
-        usleep(200 * 1000);
-        xdotool("key Down Return");
+        // The toolkit takes the keys in order, each after the menu the one
+        // before opened.
+        xdotool("key F10 Right Down Return");
         std::string dialog = window_named("^Record info$");
         ASSERT_FALSE(dialog.empty());
 

@@ -127,38 +127,47 @@ TEST_F(NewRecordDialog, OkWithoutTypingAndCancelStoreNothing)
 
 TEST_F(NewRecordDialog, EachKindStoresItsRecordInItsFile)
 {
+    // What is typed into each kind, the line its file then holds, and one
+    // coordinate of the one record its table then holds (table null: not
+    // looked at).
+    const struct {
+        const Kind &kind;
+        std::vector<std::pair<const char *, const char *>> typed;
+        const char *file;
+        const char *contents;
+        DbCache *const *table;
+        double DbRecord::*coordinate;
+        double value;
+    } cases[] = {
+        {kinds[0],
+         {{"Hostname:", "gw.example.net"}, {"IP number:", "192.0.2.1"}, {"Latitude:", "57.7"},
+          {"Longitude:", "-123.45"}},
+         "user_hosts.cache", "192.0.2.1 gw.example.net 57 42 0n 123 27 0w\n", &user_hosts_cache,
+         &DbRecord::longitude, -123.45},
+        {kinds[1],
+         {{"IP number:", "10.1"}, {"Latitude:", "57.5"}, {"Longitude:", "12.0"},
+          {"Info:", "Gothenburg"}},
+         "user_networks.cache", "10.1\t\t57 30 0n 12 0 0e\t\t#Gothenburg\n", nullptr, nullptr, 0},
+        {kinds[2],
+         {{"Match string:", "chalmers"}, {"Latitude:", " 57.75 "}, {"Longitude:", "11.97"},
+          {"Info:", "Campus, Gothenburg"}},
+         "user_generic.cache", "57 45 0n 11 58 12e\tchalmers\t#Campus, Gothenburg\n",
+         &user_generic_cache, &DbRecord::latitude, 57.75},
+    };
     PersonalHome home;
-    GtkWidget *dialog = open_host();
-    type_into(dialog, "Hostname:", "gw.example.net");
-    type_into(dialog, "IP number:", "192.0.2.1");
-    type_into(dialog, "Latitude:", "57.7");
-    type_into(dialog, "Longitude:", "-123.45");
-    press(dialog, "OK");
-    EXPECT_EQ(new_record_window("New host record"), nullptr);
-    ASSERT_EQ(user_hosts_cache->count, 1);
-    EXPECT_DOUBLE_EQ(user_hosts_cache->entries[0].longitude, -123.45);
-    EXPECT_EQ(read_file(home.file("user_hosts.cache")),
-              "192.0.2.1 gw.example.net 57 42 0n 123 27 0w\n");
-
-    dialog = open(kinds[1]);
-    type_into(dialog, "IP number:", "10.1");
-    type_into(dialog, "Latitude:", "57.5");
-    type_into(dialog, "Longitude:", "12.0");
-    type_into(dialog, "Info:", "Gothenburg");
-    press(dialog, "OK");
-    EXPECT_EQ(read_file(home.file("user_networks.cache")),
-              "10.1\t\t57 30 0n 12 0 0e\t\t#Gothenburg\n");
-
-    dialog = open(kinds[2]);
-    type_into(dialog, "Match string:", "chalmers");
-    type_into(dialog, "Latitude:", " 57.75 ");
-    type_into(dialog, "Longitude:", "11.97");
-    type_into(dialog, "Info:", "Campus, Gothenburg");
-    press(dialog, "OK");
-    ASSERT_EQ(user_generic_cache->count, 1);
-    EXPECT_DOUBLE_EQ(user_generic_cache->entries[0].latitude, 57.75);
-    EXPECT_EQ(read_file(home.file("user_generic.cache")),
-              "57 45 0n 11 58 12e\tchalmers\t#Campus, Gothenburg\n");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind.heading);
+        GtkWidget *dialog = open(c.kind);
+        for (const auto &entry : c.typed)
+            type_into(dialog, entry.first, entry.second);
+        press(dialog, "OK");
+        EXPECT_EQ(new_record_window(c.kind.heading), nullptr);
+        if (c.table) {
+            ASSERT_EQ((*c.table)->count, 1);
+            EXPECT_DOUBLE_EQ((*c.table)->entries[0].*c.coordinate, c.value);
+        }
+        EXPECT_EQ(read_file(home.file(c.file)), c.contents);
+    }
     EXPECT_TRUE(message_box_texts().empty());
 }
 

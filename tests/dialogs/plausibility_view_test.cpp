@@ -97,18 +97,11 @@ TEST_F(Plausible, RecordInfoSaysSoInALineOfItsOwn)
     EXPECT_TRUE(line_shown(dialog));
 }
 
-struct Pixel {
-    int x, y;
-};
+using Pixel = AreaPixel;
 
 Pixel project_hop(double latitude, double longitude)
 {
-    GeoVector v = geo_to_xyz(latitude, longitude);
-    double f = 1.0 / tan(20.0 * M_PI / 180.0), depth = 4.0 - v.z;
-    int side = globe_viewport[2];
-    int gl_x = globe_viewport[0] + (int)lround((f * v.x / depth + 1.0) / 2.0 * side);
-    int gl_y = globe_viewport[1] + (int)lround((f * v.y / depth + 1.0) / 2.0 * side);
-    return {gl_x, globe_area->allocation.height - gl_y};
+    return area_pixel(project_hop_position(latitude, longitude));
 }
 
 // Cyan pixels within radius of p in the globe area as shown.

@@ -397,15 +397,12 @@ TEST_F(RecordInfoDialog, RowsRecordsAndTheDialogAgreeForUnevenListings)
     }
 }
 
-// Where a point of the unturned globe's surface shows in the globe area:
-// the camera at (0, 0, 4), 40 degrees of view, the centred square viewport.
+// Where a point of the unturned globe's surface shows in the globe area.
 void project_on_globe(double latitude, double longitude, int *x, int *y)
 {
-    GeoVector v = geo_to_xyz(latitude, longitude);
-    double f = 1.0 / tan(20.0 * M_PI / 180.0), depth = 4.0 - v.z;
-    int vx = globe_viewport[0], vy = globe_viewport[1], side = globe_viewport[2];
-    *x = vx + (int)lround((f * v.x / depth + 1.0) / 2.0 * side);
-    *y = globe_area->allocation.height - (vy + (int)lround((f * v.y / depth + 1.0) / 2.0 * side));
+    AreaPixel p = area_pixel(project_hop_position(latitude, longitude));
+    *x = p.x;
+    *y = p.y;
 }
 
 // Whether a pixel near the point passes test, in what the X server shows.

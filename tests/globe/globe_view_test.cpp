@@ -69,27 +69,15 @@ std::string describe(Rgb c)
     return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
 }
 
-struct Pixel {
-    int x, y;
-};
+using Pixel = AreaPixel;
 
-// Where a point of globe space appears in the area with the identity
-// rotation: the camera at (0, 0, 4), 40 degrees of view, the square viewport.
-Pixel project(double x, double y, double z)
-{
-    double f = 1.0 / tan(20.0 * M_PI / 180.0);
-    double depth = 4.0 - z;
-    double nx = f * x / depth, ny = f * y / depth;
-    int vx = globe_viewport[0], vy = globe_viewport[1], side = globe_viewport[2];
-    int gl_y = vy + (int)lround((ny + 1.0) / 2.0 * side);
-    return {vx + (int)lround((nx + 1.0) / 2.0 * side), globe_area->allocation.height - gl_y};
-}
+// Where a point of globe space, or a hop's marker, appears in the area with
+// the identity rotation.
+Pixel project(double x, double y, double z) { return area_pixel(project_globe_point(x, y, z)); }
 
 Pixel project_hop(double latitude, double longitude, int level = 0)
 {
-    GeoVector v = geo_to_xyz(latitude, longitude);
-    double r = 1.0 + 0.06 * level;
-    return project(r * v.x, r * v.y, r * v.z);
+    return area_pixel(project_hop_position(latitude, longitude, level));
 }
 
 // The pixel nearest to p (within a few pixels) that passes the test.

@@ -93,10 +93,10 @@ double yellow_offset(const Picture &p)
 // Where the view puts a point of globe space at the start size.
 void projected(double x, double y, double z, int *px, int *py)
 {
-    double f = 1.0 / tan(START_FIELD_OF_VIEW / 2 * M_PI / 180.0);
+    ViewPoint p = project_globe_point(x, y, z);
     double half = globe_viewport[2] / 2.0;
-    *px = centre_x() + (int)lround(f * x / (4.0 - z) * half);
-    *py = centre_y() - (int)lround(f * y / (4.0 - z) * half);
+    *px = centre_x() + (int)lround(p.x * half);
+    *py = centre_y() - (int)lround(p.y * half);
 }
 
 bool yellow_near(const Picture &p, int x, int y, int radius = 2)

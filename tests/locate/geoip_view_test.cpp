@@ -65,17 +65,12 @@ public:
 // nor the other markers or the tubes show it.
 bool is_magenta(Rgb c) { return c.r > 60 && c.b > 60 && c.r > 2 * c.g && c.b > 2 * c.g; }
 
-// Where a point on the surface of the unturned globe shows in the area: the
-// camera at (0, 0, 4), 40 degrees of view, the square viewport.
+// Where a point on the surface of the unturned globe shows in the area.
 void project_hop(double latitude, double longitude, int *x, int *y)
 {
-    GeoVector v = geo_to_xyz(latitude, longitude);
-    double f = 1.0 / tan(20.0 * M_PI / 180.0);
-    double depth = 4.0 - v.z;
-    int side = globe_viewport[2];
-    *x = globe_viewport[0] + (int)lround((f * v.x / depth + 1.0) / 2.0 * side);
-    *y = globe_area->allocation.height -
-         (globe_viewport[1] + (int)lround((f * v.y / depth + 1.0) / 2.0 * side));
+    AreaPixel p = area_pixel(project_hop_position(latitude, longitude));
+    *x = p.x;
+    *y = p.y;
 }
 
 bool magenta_near(const Snapshot &shot, double latitude, double longitude)

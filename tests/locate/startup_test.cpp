@@ -44,7 +44,7 @@ RunResult start_program(const TempDir &home, std::vector<std::string> options_fi
     RunOptions options;
     options.env = {"HOME=" + home.path(), "LANGUAGE=", "LC_ALL=C", "LANG=C"};
     options.directory = home.path();
-    options.timeout_seconds = 4;
+    options.stop_when = shows_main_window;
     write_test_map(home.file("map.tif"), 64, 32);
     std::vector<std::string> args = options_first;
     for (std::string arg : {std::string("-T"), home.file("map.tif"), std::string("--stdio")})
@@ -68,7 +68,7 @@ TEST(StartUp, PrintsOneLinePerDatabaseFileInOrder)
             write_file(user_dir + "/user_networks.cache", "");
         }
         RunResult r = start_program(home);
-        ASSERT_TRUE(r.timed_out) << "the program should be running its window: " << r.out << r.err;
+        ASSERT_TRUE(r.stopped) << "the program should be running its window: " << r.out << r.err;
 
         std::string expected;
         for (const char *name : FILES_IN_ORDER)
@@ -101,7 +101,7 @@ TEST(StartUp, OpensTheIpGeolocationDatabasesAndSkipsBrokenOnes)
     std::string good = read_file(named);
     write_file(user_dir + "/a-truncated.mmdb", good.substr(0, good.size() - 40));
     RunResult r = start_program(home, {"--geoip", named});
-    ASSERT_TRUE(r.timed_out) << "the program should be running its window: " << r.out << r.err;
+    ASSERT_TRUE(r.stopped) << "the program should be running its window: " << r.out << r.err;
 
     size_t user_files = r.out.find("Can't open the database file " + user_dir +
                                    "/user_generic.cache!(In mode r)\n");

@@ -1,6 +1,7 @@
 #include "support/gtk_harness.h"
 
 #include <chrono>
+#include <cmath>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "app/main_window.h"
 #include "globe/globe_view.h"
 #include "globe/scene.h"
+#include "globe/scene_gl.h"
 #include "globe/texture.h"
 #include "locate/db_files.h"
 #include "model/host_list.h"
@@ -158,6 +160,13 @@ GtkWidget *open_main_window()
     wait_until([] { return GTK_WIDGET_REALIZED(globe_area) && GTK_WIDGET_MAPPED(main_window); });
     pump_events(100);
     return main_window;
+}
+
+AreaPixel area_pixel(ViewPoint p)
+{
+    int vx = globe_viewport[0], vy = globe_viewport[1], side = globe_viewport[2];
+    int gl_y = vy + (int)lround((p.y + 1.0) / 2.0 * side);
+    return {vx + (int)lround((p.x + 1.0) / 2.0 * side), globe_area->allocation.height - gl_y};
 }
 
 int main(int argc, char **argv)

@@ -7,6 +7,8 @@
 
 #include <gtk/gtk.h>
 
+#include "support/globe_projection.h"
+
 // Runs the main loop's pending work for about ms milliseconds.
 void pump_events(int ms = 30);
 
@@ -40,3 +42,11 @@ void close_extra_windows();
 // Builds the main window as start-up does, with a small test texture and
 // empty location tables; idempotent within a test binary.
 GtkWidget *open_main_window();
+
+// A pixel of the globe area, counted from its top-left corner.
+struct AreaPixel {
+    int x, y;
+};
+
+// The pixel of the globe area at which the viewport shows p.
+AreaPixel area_pixel(ViewPoint p);

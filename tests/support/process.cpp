@@ -1,5 +1,6 @@
 #include "support/process.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -83,7 +84,8 @@ RunResult run_command(const std::string &program, const std::vector<std::string>
         if (out_fd >= 0) { out_at = n; fds[n++] = {out_fd, POLLIN, 0}; }
         if (err_fd >= 0) { err_at = n; fds[n++] = {err_fd, POLLIN, 0}; }
         if (in_fd >= 0) { in_at = n; fds[n++] = {in_fd, POLLOUT, 0}; }
-        if (poll(fds, n, (int)left) < 0 && errno != EINTR)
+        int wait_ms = (int)(options.stop_when && !result.stopped ? std::min(left, 50L) : left);
+        if (poll(fds, n, wait_ms) < 0 && errno != EINTR)
             break;
         char buffer[4096];
         auto drain = [&](int at, int &fd, std::string &into) {
@@ -99,6 +101,10 @@ RunResult run_command(const std::string &program, const std::vector<std::string>
         };
         drain(out_at, out_fd, result.out);
         drain(err_at, err_fd, result.err);
+        if (options.stop_when && !result.stopped && options.stop_when(pid, result)) {
+            result.stopped = true;
+            kill(-pid, SIGTERM);
+        }
         if (in_at >= 0 && (fds[in_at].revents & (POLLOUT | POLLERR | POLLHUP))) {
             ssize_t put = write(in_fd, options.input.data() + written, options.input.size() - written);
             if (put > 0)
@@ -121,6 +127,13 @@ RunResult run_command(const std::string &program, const std::vector<std::string>
     else if (WIFSIGNALED(status))
         result.exit_code = 128 + WTERMSIG(status);
     return result;
+}
+
+bool shows_main_window(pid_t pid, const RunResult &)
+{
+    std::string command = "xdotool search --onlyvisible --pid " + std::to_string(pid) +
+                          " --name '^Hopglobe version' >/dev/null 2>&1";
+    return system(command.c_str()) == 0;
 }
 
 RunResult run_hopglobe(const std::vector<std::string> &args, const RunOptions &options)

@@ -1,7 +1,9 @@
 // Running the real program (or any command) and collecting what it prints.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 struct RunResult {
@@ -9,6 +11,7 @@ struct RunResult {
     std::string err;  // standard error
     int exit_code;    // exit status, or 128 + signal, or -1 when it timed out
     bool timed_out;
+    bool stopped = false; // ended by the test once stop_when held
 };
 
 struct RunOptions {
@@ -16,6 +19,10 @@ struct RunOptions {
     std::vector<std::string> env;      // "NAME=value" to set, "NAME" to unset
     std::string directory;             // working directory; empty = current
     double timeout_seconds = 60;       // killed (SIGKILL) after this
+    // Asked about every 50 ms while the command runs, with its pid and what
+    // it printed so far: once true, the command is ended (SIGTERM to its
+    // group) and the result is marked stopped. Null: never.
+    std::function<bool(pid_t pid, const RunResult &so_far)> stop_when;
 };
 
 // Runs program with args (argv[0] is program). Never throws.
@@ -25,6 +32,10 @@ RunResult run_command(const std::string &program, const std::vector<std::string>
 // Runs the built hopglobe binary with args.
 RunResult run_hopglobe(const std::vector<std::string> &args,
                        const RunOptions &options = RunOptions());
+
+// The stop_when of a program that is running its main window: true once a
+// window of pid whose name begins with "Hopglobe version" is shown.
+bool shows_main_window(pid_t pid, const RunResult &so_far);
 
 // Path of the built program.
 std::string hopglobe_binary();

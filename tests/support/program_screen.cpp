@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/globe_projection.h"
 #include "support/process.h"
 
 Program::Program(const TempDir &home, const std::string &listing)
@@ -116,9 +117,8 @@ Screen screenshot(const TempDir &dir)
 }
 
 // Where a point on the globe's surface lands on the screen, with the globe
-// unturned: the camera at (0, 0, 4) looks at the centre, 40 degrees high, in
-// the centred square of the globe area (top..bottom of the black area below
-// the menu bar, across the whole window).
+// unturned, in the centred square of the globe area (top..bottom of the
+// black area below the menu bar, across the whole window).
 bool project(const Screen &screen, const Geometry &window, double latitude, double longitude,
              int *sx, int *sy)
 {
@@ -133,10 +133,8 @@ bool project(const Screen &screen, const Geometry &window, double latitude, doub
         return false;
     int side = std::min(width, height);
     double left = window.x + (width - side) / 2.0, upper = top + (height - side) / 2.0;
-    double phi = latitude * M_PI / 180, lambda = longitude * M_PI / 180;
-    double x = cos(phi) * sin(lambda), y = sin(phi), z = cos(phi) * cos(lambda);
-    double scale = (4.0 - z) * tan(20.0 * M_PI / 180);
-    *sx = (int)lround(left + side / 2.0 * (1 + x / scale));
-    *sy = (int)lround(upper + side / 2.0 * (1 - y / scale));
+    ViewPoint p = project_hop_position(latitude, longitude);
+    *sx = (int)lround(left + side / 2.0 * (1 + p.x));
+    *sy = (int)lround(upper + side / 2.0 * (1 - p.y));
     return true;
 }

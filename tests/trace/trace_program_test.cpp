@@ -34,7 +34,7 @@ RunResult run_then_close(const std::vector<std::string> &args, const RunOptions 
     std::thread closer([&] {
         eventually(ready, 15000);
         run_command("xdotool", {"search", "--sync", "--name", "^Hopglobe version", "windowclose"},
-                    {"", {}, "", 15});
+                    {"", {}, "", 15, nullptr});
         closed_at = Clock::now();
     });
     RunResult result = run_hopglobe(args, options);
