@@ -30,6 +30,27 @@ gboolean dialog_shown(GSignalInvocationHint *, guint, const GValue *values, gpoi
     return TRUE; // stay installed
 }
 
+// The dialogs shown before the main window: the window manager read their
+// transient hint while the main window was none of its own, so it is given
+// again now that the main window is mapped, and each dialog is brought up
+// over it with the keyboard.
+gboolean main_window_mapped(GtkWidget *window, GdkEvent *, gpointer)
+{
+    g_signal_handlers_disconnect_by_func(window, (gpointer)main_window_mapped, nullptr);
+    GList *windows = gtk_window_list_toplevels();
+    for (GList *w = windows; w; w = w->next) {
+        GtkWindow *dialog = GTK_WINDOW(w->data);
+        if (!is_dialog_window(G_OBJECT(dialog)) || !gtk_widget_get_visible(GTK_WIDGET(dialog)) ||
+            gtk_window_get_transient_for(dialog) != GTK_WINDOW(main_window))
+            continue;
+        gtk_window_set_transient_for(dialog, nullptr);
+        gtk_window_set_transient_for(dialog, GTK_WINDOW(main_window));
+        gtk_window_present(dialog);
+    }
+    g_list_free(windows);
+    return FALSE;
+}
+
 } // namespace
 
 void keep_dialogs_on_main_window()
@@ -48,6 +69,8 @@ void keep_dialogs_on_main_window()
             open_already = true;
         }
     g_list_free(windows);
-    if (open_already)
+    if (open_already) {
         gtk_window_set_focus_on_map(GTK_WINDOW(main_window), FALSE);
+        g_signal_connect(main_window, "map-event", G_CALLBACK(main_window_mapped), nullptr);
+    }
 }

@@ -113,6 +113,7 @@ protected:
     }
     void TearDown() override
     {
+        program_.reset();
         wm_.reset();
         server_.reset();
     }
@@ -139,10 +140,47 @@ protected:
         return id;
     }
 
+    // True when the window manager stacks window over below (both ids as
+    // xdotool gives them).
+    bool stacked_over(const std::string &over, const std::string &below)
+    {
+        std::string list = x("xprop -root _NET_CLIENT_LIST_STACKING");
+        size_t at_over = list.find(hex(over) + ","), at_below = list.find(hex(below) + ",");
+        if (at_over == std::string::npos)
+            at_over = list.find(hex(over) + "\n");
+        if (at_below == std::string::npos)
+            at_below = list.find(hex(below) + "\n");
+        return at_over != std::string::npos && at_below != std::string::npos && at_over > at_below;
+    }
+    static std::string hex(const std::string &id)
+    {
+        char text[32];
+        snprintf(text, sizeof text, "0x%lx", std::stoul(id));
+        return text;
+    }
+
+    // Starts the program without a target, so with the New trace dialog of
+    // start-up, and waits for that dialog and the main window.
+    void start_program(const std::vector<std::string> &extra_env)
+    {
+        ASSERT_TRUE(write_test_map(dir_.file("map.tif"), 64, 32));
+        std::vector<std::string> env = env_;
+        env.insert(env.end(), extra_env.begin(), extra_env.end());
+        env.push_back("LANGUAGE=");
+        env.push_back("LC_ALL=C");
+        program_.reset(new Background({hopglobe_binary(), "-T", dir_.file("map.tif")}, env,
+                                      dir_.path(), dir_.file("program.log")));
+        dialog_ = window("New trace$");
+        ASSERT_FALSE(dialog_.empty()) << read_file(dir_.file("program.log"));
+        main_ = window("Hopglobe version");
+        ASSERT_FALSE(main_.empty()) << read_file(dir_.file("program.log"));
+    }
+
     TempDir dir_;
     std::string display_;
     std::vector<std::string> env_;
-    std::unique_ptr<Background> server_, wm_;
+    std::unique_ptr<Background> server_, wm_, program_;
+    std::string dialog_, main_;
 };
 
 TEST_F(Desktop, KeysTypedAtStartUpLandInTheNewTraceEntry)
@@ -154,23 +192,14 @@ TEST_F(Desktop, KeysTypedAtStartUpLandInTheNewTraceEntry)
                            "#!/bin/sh\nfor a; do last=$a; done\necho \"$last\" > '" +
                                dir_.file("target") + "'\n"));
     ASSERT_EQ(chmod((bin + "/traceroute").c_str(), 0755), 0);
-    ASSERT_TRUE(write_test_map(dir_.file("map.tif"), 64, 32));
     const char *path = getenv("PATH");
-    std::vector<std::string> env = env_;
-    env.push_back("PATH=" + bin + ":" + (path ? path : "/usr/bin:/bin"));
-    env.push_back("LANGUAGE=");
-    env.push_back("LC_ALL=C");
-    Background program({hopglobe_binary(), "-T", dir_.file("map.tif")}, env, dir_.path(),
-                       dir_.file("program.log"));
-
-    std::string dialog = window("New trace$");
-    ASSERT_FALSE(dialog.empty()) << read_file(dir_.file("program.log"));
-    std::string main = window("Hopglobe version");
-    ASSERT_FALSE(main.empty()) << read_file(dir_.file("program.log"));
-    char main_hex[32];
-    snprintf(main_hex, sizeof main_hex, "0x%lx", std::stoul(main));
-    EXPECT_NE(x("xprop -id " + dialog + " WM_TRANSIENT_FOR").find(main_hex), std::string::npos)
+    start_program({"PATH=" + bin + ":" + (path ? path : "/usr/bin:/bin")});
+    ASSERT_FALSE(main_.empty());
+    const std::string &dialog = dialog_, &main = main_;
+    EXPECT_NE(x("xprop -id " + dialog + " WM_TRANSIENT_FOR").find(hex(main)), std::string::npos)
         << "the dialog does not stand on the main window";
+    EXPECT_TRUE(wait_for([&] { return stacked_over(dialog, main); }, 10000))
+        << "the main window covers the dialog: " << x("xprop -root _NET_CLIENT_LIST_STACKING");
     // At once, to whichever window has the keyboard.
     x("xdotool type --delay 30 target.example; xdotool key Return");
     EXPECT_TRUE(wait_for([&] { return read_file(dir_.file("target")) == "target.example\n"; },
@@ -179,7 +208,20 @@ TEST_F(Desktop, KeysTypedAtStartUpLandInTheNewTraceEntry)
         << x("xdotool getwindowfocus getwindowname") << "program:\n"
         << read_file(dir_.file("program.log")) << "openbox:\n"
         << read_file(dir_.file("openbox.log"));
-    EXPECT_TRUE(program.running());
+    EXPECT_TRUE(program_->running());
+}
+
+TEST_F(Desktop, TheStartUpDialogStaysOverTheMainWindowWhenThatIsActivated)
+{
+    start_program({});
+    ASSERT_FALSE(main_.empty());
+    const std::string &dialog = dialog_, &main = main_;
+    ASSERT_TRUE(wait_for([&] { return stacked_over(dialog, main); }, 10000))
+        << x("xprop -root _NET_CLIENT_LIST_STACKING");
+    // Activating the main window raises it, and the window manager its dialog with it.
+    x("xdotool windowactivate --sync " + main);
+    EXPECT_TRUE(stacked_over(dialog, main)) << x("xprop -root _NET_CLIENT_LIST_STACKING");
+    EXPECT_TRUE(program_->running());
 }
 
 } // namespace
