@@ -32,6 +32,11 @@ GtkWidget *file_chooser(const char *title, GtkFileChooserAction action, const ch
         title, parent ? GTK_WINDOW(parent) : nullptr, action, GTK_STOCK_CANCEL,
         GTK_RESPONSE_CANCEL, accept, GTK_RESPONSE_ACCEPT, nullptr);
     gtk_dialog_set_default_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+    // The chooser starts in the working directory: left to itself it starts
+    // in its recently used list, where a typed name has no folder to go to.
+    gchar *here = g_get_current_dir();
+    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), here);
+    g_free(here);
     return chooser;
 }
 

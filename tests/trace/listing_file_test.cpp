@@ -204,4 +204,40 @@ TEST_F(ListingFile, ChoosersFromTheMenuAndTheKeys)
     EXPECT_EQ(hop_rows().size(), 9u);
 }
 
+// Both choosers start in the working directory, so a name typed alone in the
+// save chooser is saved there.
+TEST_F(ListingFile, ChoosersStartInTheWorkingDirectory)
+{
+    write_stand_in("cat '" + EXAMPLE + "'\n");
+    strcpy(trace_target, "www.example.com");
+    start_trace(0);
+    ASSERT_TRUE(wait_for_trace_end());
+
+    ASSERT_TRUE(gtk_accel_groups_activate(G_OBJECT(main_window), GDK_s, GDK_CONTROL_MASK));
+    ASSERT_TRUE(wait_until([] { return choosers().size() == 1; }));
+    GtkWidget *save = choosers()[0];
+    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(save), "typed.txt");
+    EXPECT_TRUE(wait_until([&] {
+        gchar *name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(save));
+        bool ready = name && dir.file("typed.txt") == name;
+        g_free(name);
+        return ready;
+    })) << "a name typed alone has no folder";
+    gtk_dialog_response(GTK_DIALOG(save), GTK_RESPONSE_ACCEPT);
+    EXPECT_TRUE(wait_until([] { return choosers().empty(); }));
+    EXPECT_EQ(read_file(dir.file("typed.txt")), read_file(EXAMPLE));
+
+    ASSERT_TRUE(gtk_accel_groups_activate(G_OBJECT(main_window), GDK_o, GDK_CONTROL_MASK));
+    ASSERT_TRUE(wait_until([] { return choosers().size() == 1; }));
+    GtkWidget *open = choosers()[0];
+    EXPECT_TRUE(wait_until([&] {
+        gchar *folder = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(open));
+        bool here = folder && dir.path() == folder;
+        g_free(folder);
+        return here;
+    }));
+    gtk_dialog_response(GTK_DIALOG(open), GTK_RESPONSE_CANCEL);
+    EXPECT_TRUE(wait_until([] { return choosers().empty(); }));
+}
+
 } // namespace
