@@ -285,7 +285,7 @@ void DbIndex::insert(const DbEntries &entries, DbKey key, int i, uint32_t hash)
 
 namespace {
 
-// Runs work(part) for parts 0 .. parts - 1, each in a thread of its own
+// Runs work(part) for every part below the count parts, each in a thread of its own
 // where one can be had, the last in this one.
 template <class Work> void run_in_parts(size_t parts, Work &work)
 {
