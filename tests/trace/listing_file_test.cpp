@@ -58,6 +58,17 @@ std::vector<GtkWidget *> choosers()
     return found;
 }
 
+// Waits until the chooser holds path as its file.
+bool chooses(GtkWidget *chooser, const std::string &path)
+{
+    return wait_until([&] {
+        gchar *name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser));
+        bool ready = name && path == name;
+        g_free(name);
+        return ready;
+    });
+}
+
 bool shows_box_with(const std::string &part)
 {
     for (const std::string &text : message_box_texts())
@@ -168,12 +179,7 @@ TEST_F(ListingFile, ChoosersFromTheMenuAndTheKeys)
     EXPECT_EQ(gtk_file_chooser_get_action(GTK_FILE_CHOOSER(save)), GTK_FILE_CHOOSER_ACTION_SAVE);
     gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(save), dir.path().c_str());
     gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(save), "route.txt");
-    ASSERT_TRUE(wait_until([&] {
-        gchar *name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(save));
-        bool ready = name && dir.file("route.txt") == name;
-        g_free(name);
-        return ready;
-    }));
+    ASSERT_TRUE(chooses(save, dir.file("route.txt")));
     gtk_dialog_response(GTK_DIALOG(save), GTK_RESPONSE_ACCEPT);
     EXPECT_TRUE(wait_until([] { return choosers().empty(); }));
     EXPECT_EQ(read_file(dir.file("route.txt")), read_file(EXAMPLE));
@@ -186,12 +192,7 @@ TEST_F(ListingFile, ChoosersFromTheMenuAndTheKeys)
     EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(open)), GTK_WINDOW(main_window));
     EXPECT_EQ(gtk_file_chooser_get_action(GTK_FILE_CHOOSER(open)), GTK_FILE_CHOOSER_ACTION_OPEN);
     gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(open), dir.file("route.txt").c_str());
-    ASSERT_TRUE(wait_until([&] {
-        gchar *name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(open));
-        bool ready = name && dir.file("route.txt") == name;
-        g_free(name);
-        return ready;
-    }));
+    ASSERT_TRUE(chooses(open, dir.file("route.txt")));
     gtk_dialog_response(GTK_DIALOG(open), GTK_RESPONSE_ACCEPT);
     ASSERT_TRUE(wait_until([] { return hop_rows().size() == 9 && !trace_stream_open(); }));
     EXPECT_EQ(hop_rows()[8], (Row{"8", "www.example.com", "203.0.113.80"}));
@@ -217,12 +218,7 @@ TEST_F(ListingFile, ChoosersStartInTheWorkingDirectory)
     ASSERT_TRUE(wait_until([] { return choosers().size() == 1; }));
     GtkWidget *save = choosers()[0];
     gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(save), "typed.txt");
-    EXPECT_TRUE(wait_until([&] {
-        gchar *name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(save));
-        bool ready = name && dir.file("typed.txt") == name;
-        g_free(name);
-        return ready;
-    })) << "a name typed alone has no folder";
+    EXPECT_TRUE(chooses(save, dir.file("typed.txt"))) << "a name typed alone has no folder";
     gtk_dialog_response(GTK_DIALOG(save), GTK_RESPONSE_ACCEPT);
     EXPECT_TRUE(wait_until([] { return choosers().empty(); }));
     EXPECT_EQ(read_file(dir.file("typed.txt")), read_file(EXAMPLE));
