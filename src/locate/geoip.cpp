@@ -173,7 +173,9 @@ void open_directory(const std::string &directory)
 int open_geoip_database(const char *path)
 {
     struct stat info;
-    if (stat(path, &info) != 0) {
+    // Only a regular file is a database: the library would wait for ever
+    // on a pipe named here, and read a directory as a broken file.
+    if (stat(path, &info) != 0 || !S_ISREG(info.st_mode)) {
         printf("Can't open the IP geolocation database %s!\n", path);
         return 0;
     }

@@ -17,6 +17,7 @@
 #include "support/mmdb_fixture.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
+#include "support/time_limit.h"
 
 namespace {
 
@@ -278,6 +279,25 @@ TEST_F(Geoip, BrokenFilesGetOneLineEachAndChangeNothingElse)
     record = hop("r.example.fr", "203.0.113.3");
     resolve_position(&record);
     EXPECT_EQ(record.info_source, SOURCE_SUFFIX);
+}
+
+// A pipe or a directory named on the command line is no database: one line
+// each, as for a missing file, and start-up never waits on the pipe.
+TEST_F(Geoip, NamedPipeOrDirectoryIsLikeAMissingFile)
+{
+    TimeLimit limit(30);
+    std::string pipe = dbs.file("pipe.mmdb"), directory = dbs.file("directory.mmdb");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(directory.c_str(), 0700), 0);
+    std::string out = open({pipe, directory, dbs.file("flat.mmdb")});
+    EXPECT_EQ(out.rfind("Can't open the IP geolocation database " + pipe + "!\n" +
+                            "Can't open the IP geolocation database " + directory + "!\n" +
+                            "Found a " + dbs.file("flat.mmdb") + " ",
+                        0),
+              0u)
+        << out;
+    EXPECT_EQ(geoip_database_count(), 1);
+    EXPECT_STREQ(geoip_database_name(0), "flat.mmdb");
 }
 
 TEST_F(Geoip, LongTextsAreCutToTheirFields)
