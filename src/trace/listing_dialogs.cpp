@@ -106,7 +106,10 @@ gint save_listing_dialog(GtkWidget *, gpointer parent)
     GtkWidget *chooser =
         file_chooser(_("Save listing"), GTK_FILE_CHOOSER_ACTION_SAVE, GTK_STOCK_SAVE, parent);
     gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser), TRUE);
-    std::string name = trace_target[0] ? std::string(trace_target) + ".txt" : "traceroute.txt";
+    // The target's name, or the name of the listing file opened.
+    std::string name = trace_target[0] ? trace_target : "traceroute";
+    if (!g_str_has_suffix(name.c_str(), ".txt"))
+        name += ".txt";
     gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), name.c_str());
     g_signal_connect(chooser, "response", G_CALLBACK(chosen), GINT_TO_POINTER(1));
     gtk_widget_show(chooser);

@@ -206,7 +206,7 @@ TEST_F(ListingFile, ChoosersFromTheMenuAndTheKeys)
 }
 
 // Both choosers start in the working directory, so a name typed alone in the
-// save chooser is saved there.
+// save chooser is saved there; the name offered is the listing's own.
 TEST_F(ListingFile, ChoosersStartInTheWorkingDirectory)
 {
     write_stand_in("cat '" + EXAMPLE + "'\n");
@@ -222,6 +222,15 @@ TEST_F(ListingFile, ChoosersStartInTheWorkingDirectory)
     gtk_dialog_response(GTK_DIALOG(save), GTK_RESPONSE_ACCEPT);
     EXPECT_TRUE(wait_until([] { return choosers().empty(); }));
     EXPECT_EQ(read_file(dir.file("typed.txt")), read_file(EXAMPLE));
+
+    // The name offered for a listing opened from a file is that file's.
+    open_listing_file(dir.file("typed.txt").c_str());
+    ASSERT_TRUE(wait_until([] { return hop_rows().size() == 9 && !trace_stream_open(); }));
+    ASSERT_TRUE(gtk_accel_groups_activate(G_OBJECT(main_window), GDK_s, GDK_CONTROL_MASK));
+    ASSERT_TRUE(wait_until([] { return choosers().size() == 1; }));
+    EXPECT_TRUE(chooses(choosers()[0], dir.file("typed.txt")));
+    gtk_dialog_response(GTK_DIALOG(choosers()[0]), GTK_RESPONSE_CANCEL);
+    EXPECT_TRUE(wait_until([] { return choosers().empty(); }));
 
     ASSERT_TRUE(gtk_accel_groups_activate(G_OBJECT(main_window), GDK_o, GDK_CONTROL_MASK));
     ASSERT_TRUE(wait_until([] { return choosers().size() == 1; }));
