@@ -1,6 +1,7 @@
-// The real program reads an mtr report and a tracepath listing on standard
-// input as it reads traceroute's: the second hop, known only by its ".it"
-// suffix, shows yellow at Italy. Runs the built program under DISPLAY.
+// The real program reads a traceroute listing, an mtr report and a tracepath
+// listing on standard input alike: the second hop, known only by its ".it"
+// suffix in lower case as DNS names usually are, shows a yellow marker at
+// Italy's position. Runs the built program under DISPLAY.
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -14,6 +15,12 @@
 
 namespace {
 
+// The first hop is found in the built-in site table (a green marker, and no
+// warning box about the user's own site).
+const char TRACEROUTE_LISTING[] =
+    "traceroute to www.example.it (203.0.113.80), 30 hops max, 60 byte packets\n"
+    " 1  Stockholm-bras1.isp.example.se (198.51.100.9)  4.871 ms  4.902 ms\n"
+    " 2  rtr1.roma.example.it (203.0.113.80)  41.512 ms  41.463 ms\n";
 const char MTR_REPORT[] =
     "Start: 2026-12-23T06:26:21+0000\n"
     "HOST: desk                        Loss%   Snt   Last   Avg  Best  Wrst StDev\n"
@@ -28,7 +35,9 @@ const char TRACEPATH_LISTING[] =
 
 const double ITALY_LATITUDE = 41.9028, ITALY_LONGITUDE = 12.4964;
 
-// How far the most yellow pixel near (x, y) lies above its blue.
+// How far the most yellow pixel near (x, y) lies above its blue: a lit
+// yellow marker is bright in red and green and dark in blue, the map around
+// Rome (sea, green and brown land) is not.
 int yellow_lead(const Screen &screen, int x, int y)
 {
     int best = -255;
@@ -69,7 +78,7 @@ TEST_P(StdioListings, ItalianHopIsYellowAtItaly)
     EXPECT_TRUE(program.running());
 }
 
-INSTANTIATE_TEST_SUITE_P(MtrAndTracepath, StdioListings,
-                         testing::Values(MTR_REPORT, TRACEPATH_LISTING));
+INSTANTIATE_TEST_SUITE_P(TracerouteMtrAndTracepath, StdioListings,
+                         testing::Values(TRACEROUTE_LISTING, MTR_REPORT, TRACEPATH_LISTING));
 
 } // namespace
