@@ -84,24 +84,21 @@ protected:
         for (const char *tool : {"Xvfb", "openbox", "xdotool", "xprop"})
             ASSERT_EQ(run_command("sh", {"-c", std::string("command -v ") + tool}).exit_code, 0)
                 << tool << " is not installed";
-        // A display number of this test's own, away from the suite's.
-        for (int n = 300 + getpid() % 300; n < 1000 && display_.empty(); n++) {
-            std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-            std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-            if (access(socket.c_str(), F_OK) == 0 || access(lock.c_str(), F_OK) == 0)
-                continue;
-            std::string name = ":" + std::to_string(n);
-            server_.reset(new Background({"Xvfb", name, "-screen", "0", "1024x768x24", "+extension",
-                                          "GLX", "-nolisten", "tcp"},
-                                         {}, dir_.path(), dir_.file("xvfb.log")));
-            // Ours only when our server holds the lock: another test may have
-            // taken the same number a moment before, and then ours has ended.
-            bool up = wait_for([&] { return access(socket.c_str(), F_OK) == 0; }, 10000);
-            if (up && server_->running() && read_pid(lock) == server_->pid())
-                display_ = name;
-            else
-                server_.reset();
-        }
+        // A display of this test's own: the server takes a free number itself
+        // and writes it once it accepts connections, so nothing else can
+        // hold or half-hold the number we use.
+        std::string number_file = dir_.file("display");
+        server_.reset(new Background({"sh", "-c",
+                                      "exec Xvfb -displayfd 3 -screen 0 1024x768x24 +extension GLX "
+                                      "-nolisten tcp 3>'" + number_file + "'"},
+                                     {}, dir_.path(), dir_.file("xvfb.log")));
+        wait_for([&] {
+            std::string number = read_file(number_file);
+            if (number.empty() || number.back() != '\n')
+                return !server_->running();
+            display_ = ":" + number.substr(0, number.size() - 1);
+            return true;
+        }, 20000);
         ASSERT_FALSE(display_.empty()) << read_file(dir_.file("xvfb.log"));
         env_ = {"DISPLAY=" + display_, "HOME=" + dir_.path()};
         wm_.reset(new Background({"openbox"}, env_, dir_.path(), dir_.file("openbox.log")));
