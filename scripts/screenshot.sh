@@ -24,7 +24,7 @@ trap cleanup EXIT
 
 for n in $(seq 150 199); do
   [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
-  Xvfb ":$n" -screen 0 800x700x24 +extension GLX -nolisten tcp >/dev/null 2>&1 &
+  Xvfb ":$n" -noreset -screen 0 800x700x24 +extension GLX -nolisten tcp >/dev/null 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$n ]] && break; sleep 0.1; done
   if kill -0 "$xvfb_pid" 2>/dev/null; then export DISPLAY=":$n"; break; fi

@@ -206,8 +206,10 @@ public:
                 int null = open("/dev/null", O_WRONLY);
                 dup2(null, 1), dup2(null, 2);
                 std::string display = ":" + std::to_string(n);
-                execlp("Xvfb", "Xvfb", display.c_str(), "-extension", "GLX", "-nolisten", "tcp",
-                       (char *)nullptr);
+                // No reset when a run ends: the next run would be dropped
+                // if it connected during it.
+                execlp("Xvfb", "Xvfb", display.c_str(), "-noreset", "-extension", "GLX", "-nolisten",
+                       "tcp", (char *)nullptr);
                 _exit(127);
             }
             for (int i = 0; i < 100 && !file_exists(socket); i++)

@@ -86,10 +86,12 @@ protected:
                 << tool << " is not installed";
         // A display of this test's own: the server takes a free number itself
         // and writes it once it accepts connections, so nothing else can
-        // hold or half-hold the number we use.
+        // hold or half-hold the number we use. No reset when the last client
+        // leaves: a client that connects during one (openbox, between the
+        // xprop calls) is dropped.
         std::string number_file = dir_.file("display");
         server_.reset(new Background({"sh", "-c",
-                                      "exec Xvfb -displayfd 3 -screen 0 1024x768x24 +extension GLX "
+                                      "exec Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 +extension GLX "
                                       "-nolisten tcp 3>'" + number_file + "'"},
                                      {}, dir_.path(), dir_.file("xvfb.log")));
         wait_for([&] {

@@ -86,7 +86,7 @@ TEST(AddHostEndToEnd, TypedHostIsPlacedGreenInTheNextTrace)
     {
         Program program(home, home.file("first.txt"));
         std::string main = window_named("^Hopglobe version");
-        ASSERT_FALSE(main.empty()) << read_file(home.file("program.log"));
+        ASSERT_FALSE(main.empty()) << program.report();
         EXPECT_LE(green_lead_at_typed_position(home, main, false), MARKER_GREEN_LEAD)
             << "green at the typed position before the host was added";
 
@@ -121,7 +121,7 @@ TEST(AddHostEndToEnd, TypedHostIsPlacedGreenInTheNextTrace)
 
     Program program(home, home.file("second.txt"));
     std::string main = window_named("^Hopglobe version");
-    ASSERT_FALSE(main.empty());
+    ASSERT_FALSE(main.empty()) << program.report();
     int lead = green_lead_at_typed_position(home, main, true);
     EXPECT_GT(lead, MARKER_GREEN_LEAD) << "no green marker at " << LATITUDE << ", " << LONGITUDE;
     EXPECT_TRUE(program.running());

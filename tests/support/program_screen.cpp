@@ -16,6 +16,7 @@
 #include "support/process.h"
 
 Program::Program(const TempDir &home, const std::string &listing)
+    : log_(home.file("program.log"))
 {
     pid_ = fork();
     if (pid_ == 0) {
@@ -44,6 +45,27 @@ Program::~Program()
 }
 
 bool Program::running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+
+std::string Program::report() const
+{
+    std::string proc = "/proc/" + std::to_string(pid_);
+    std::ostringstream out;
+    out << "--- program.log:\n" << read_file(log_);
+    out << "--- process " << pid_ << ": state " << (process_state(pid_) ? process_state(pid_) : '-')
+        << ", wchan " << read_file(proc + "/wchan") << "\n";
+    out << output_of("for t in " + proc + "/task/*; do echo \"thread ${t##*/} $(cat $t/comm)"
+                     " wchan $(cat $t/wchan 2>/dev/null)\"; cat $t/stack 2>/dev/null; done");
+    if (system("command -v gdb >/dev/null") == 0)
+        out << "--- threads:\n"
+            << output_of("timeout 30 gdb -p " + std::to_string(pid_) +
+                         " -batch -nx -ex 'thread apply all bt' 2>&1 | grep -E '^(Thread|#)'");
+    out << "--- windows named:\n"
+        << output_of("for w in $(xdotool search --name . 2>/dev/null); do echo \"$w pid "
+                     "$(xdotool getwindowpid $w 2>/dev/null)"
+                     " $(xwininfo -id $w 2>/dev/null | grep -E 'Map State' | tr -d ' ')"
+                     " $(xdotool getwindowname $w 2>/dev/null)\"; done");
+    return out.str();
+}
 
 std::string output_of(const std::string &command)
 {

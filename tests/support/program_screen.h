@@ -18,9 +18,15 @@ public:
     Program(const Program &) = delete;
     Program &operator=(const Program &) = delete;
     bool running() const;
+    pid_t pid() const { return pid_; }
+    // What a failed wait on the program shows: its log, its process state
+    // (state, kernel wait channel and stack, the threads' stacks when gdb is
+    // there) and the windows of the display with their names.
+    std::string report() const;
 
 private:
     pid_t pid_ = -1;
+    std::string log_;
 };
 
 // Standard output of a shell command.
