@@ -208,8 +208,8 @@ public:
                 std::string display = ":" + std::to_string(n);
                 // No reset when a run ends: the next run would be dropped
                 // if it connected during it.
-                execlp("Xvfb", "Xvfb", display.c_str(), "-noreset", "-extension", "GLX", "-nolisten",
-                       "tcp", (char *)nullptr);
+                execlp("Xvfb", "Xvfb", display.c_str(), "-noreset", "-extension", "GLX",
+                       "-nolisten", "tcp", (char *)nullptr);
                 _exit(127);
             }
             for (int i = 0; i < 100 && !file_exists(socket); i++)

@@ -91,8 +91,8 @@ protected:
         // xprop calls) is dropped.
         std::string number_file = dir_.file("display");
         server_.reset(new Background({"sh", "-c",
-                                      "exec Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 +extension GLX "
-                                      "-nolisten tcp 3>'" + number_file + "'"},
+                                      "exec Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 "
+                                      "+extension GLX -nolisten tcp 3>'" + number_file + "'"},
                                      {}, dir_.path(), dir_.file("xvfb.log")));
         wait_for([&] {
             std::string number = read_file(number_file);
