@@ -131,16 +131,8 @@ bool DbEntries::append(bool plain, double latitude, double longitude, const char
     size_t length = address_length + name_length + info_length + 3;
     if (!grow_rows(count_ + 1) || !grow_text(text_length_ + length))
         return false;
-    char *at = text_ + text_length_;
-    memcpy(at, address, address_length);
-    at[address_length] = '\0';
-    at += address_length + 1;
-    memcpy(at, name, name_length);
-    at[name_length] = '\0';
-    at += name_length + 1;
-    memcpy(at, info, info_length);
-    at[info_length] = '\0';
-    rows_[count_++] = Row{latitude, longitude, text_length_};
+    place(count_++, text_length_, latitude, longitude, address, address_length, name, name_length,
+          info, info_length, true);
     text_length_ += length;
     return true;
 }
