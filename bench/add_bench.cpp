@@ -106,9 +106,10 @@ int main(int argc, char **argv)
     FILE *file = fopen(path.c_str(), "w");
     long lines = 0;
     for (long bytes = 0; bytes < megabytes << 20; lines++) {
-        bytes += fprintf(file, "%ld.%ld.%ld.%ld host-%08ld.city%ld.example.net 59 19 47n 18 3 35e\n",
-                         1 + (lines >> 24) % 200, (lines >> 16) & 255, (lines >> 8) & 255,
-                         lines & 255, lines, lines % 97);
+        bytes +=
+            fprintf(file, "%ld.%ld.%ld.%ld host-%08ld.city%ld.example.net 59 19 47n 18 3 35e\n",
+                    1 + (lines >> 24) % 200, (lines >> 16) & 255, (lines >> 8) & 255, lines & 255,
+                    lines, lines % 97);
     }
     fclose(file);
     struct stat st;

@@ -210,9 +210,8 @@ int main(int argc, char **argv)
     });
     double empty_us = unknown_hop_us();
     printf("unknown hop with empty tables: %.3f us\n\n", empty_us);
-    printf("| %9s | %8s | %8s | %7s | %6s | %8s | %8s | %5s | %9s | %6s |\n", "lines",
-           "hosts s", "nets s", "wc -l s", "net/wc", "files MB", "table MB", "/file", "unknown us",
-           "/empty");
+    printf("| %9s | %8s | %8s | %7s | %6s | %8s | %8s | %5s | %9s | %6s |\n", "lines", "hosts s",
+           "nets s", "wc -l s", "net/wc", "files MB", "table MB", "/file", "unknown us", "/empty");
     printf("|-----------|----------|----------|---------|--------|----------|----------|-------|"
            "-----------|--------|\n");
     fflush(stdout);

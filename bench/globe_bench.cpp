@@ -40,7 +40,10 @@ void pump()
 }
 
 // The globe area's view.
-GlobeViewState &view() { return *globe_view_of(globe_area); }
+GlobeViewState &view()
+{
+    return *globe_view_of(globe_area);
+}
 
 // Waits until the GL pipeline and the X server have done the work.
 void settle()
@@ -60,9 +63,8 @@ double median_ms(const std::function<void()> &work, bool finish = true)
 {
     std::vector<double> samples;
     auto begin = std::chrono::steady_clock::now();
-    while (samples.size() < 5 ||
-           (samples.size() < 201 &&
-            std::chrono::steady_clock::now() - begin < std::chrono::seconds(2))) {
+    while (samples.size() < 5 || (samples.size() < 201 && std::chrono::steady_clock::now() - begin <
+                                                              std::chrono::seconds(2))) {
         auto t0 = std::chrono::steady_clock::now();
         work();
         if (finish)
@@ -95,7 +97,7 @@ void fill_route()
 {
     reset_host_list();
     HostList route = {};
-    const double places[][2] = {{59.3, 18.1}, {55.7, 12.6}, {52.4, 4.9},  {51.5, -0.1},
+    const double places[][2] = {{59.3, 18.1},  {55.7, 12.6},  {52.4, 4.9},    {51.5, -0.1},
                                 {40.7, -74.0}, {41.9, -87.6}, {37.8, -122.4}, {35.7, 139.7},
                                 {1.3, 103.8},  {-33.9, 151.2}};
     for (int i = 0; i < HOST_LIST_SIZE; i++) {
@@ -216,8 +218,8 @@ int listing_run(int lod)
         listing += line;
     }
     int pipe_fds[2];
-    if (pipe(pipe_fds) != 0 || write(pipe_fds[1], listing.data(), listing.size()) !=
-                                   (ssize_t)listing.size())
+    if (pipe(pipe_fds) != 0 ||
+        write(pipe_fds[1], listing.data(), listing.size()) != (ssize_t)listing.size())
         return 1;
     close(pipe_fds[1]);
     dup2(pipe_fds[0], 0);
@@ -309,16 +311,15 @@ int main(int argc, char **argv)
     printf("Globe view timings, %d x %d area, %d-hop route, median milliseconds\n", AREA_SIZE,
            AREA_SIZE, HOST_LIST_SIZE);
     printf("(redraw = record + display; record = up to glEndList; display = replay + swap)\n\n");
-    printf("%-4s %-9s %-12s %9s %9s %9s %9s %9s\n", "LOD", "triangles", "way", "redraw",
-           "record", "display", "drag", "pick");
+    printf("%-4s %-9s %-12s %9s %9s %9s %9s %9s\n", "LOD", "triangles", "way", "redraw", "record",
+           "display", "drag", "pick");
     Figures cached[9], emitted[9];
     for (int lod : LEVELS) {
         emitted[lod] = measure(lod, false, hop_x, hop_y, expected);
         cached[lod] = measure(lod, true, hop_x, hop_y, expected);
         const Figures &e = emitted[lod], &c = cached[lod];
-        printf("%-4d %-9ld %-12s %9.3f %9.3f %9.3f %9.3f %9.3f\n", lod,
-               globe_triangle_count(lod), "re-emitting", e.redraw, e.record, e.display, e.drag,
-               e.pick);
+        printf("%-4d %-9ld %-12s %9.3f %9.3f %9.3f %9.3f %9.3f\n", lod, globe_triangle_count(lod),
+               "re-emitting", e.redraw, e.record, e.display, e.drag, e.pick);
         printf("%-4s %-9s %-12s %9.3f %9.3f %9.3f %9.3f %9.3f\n", "", "", "cached", c.redraw,
                c.record, c.display, c.drag, c.pick);
         printf("%-4s %-9s %-12s %8.1fx %8.1fx %8.1fx %8.1fx %8.1fx\n", "", "", "ratio",
@@ -335,7 +336,9 @@ int main(int argc, char **argv)
         // Both replay the same list under a rotation; they differ by noise.
         double d = cached[lod].drag, e = cached[lod].display;
         printf("  LOD %d drag step <= display part of a redraw: %.3f vs %.3f ms: %s\n", lod, d, e,
-               d <= e ? "holds" : d <= 1.1 * e ? "equal within 10% (same replay)" : "does not hold");
+               d <= e         ? "holds"
+               : d <= 1.1 * e ? "equal within 10% (same replay)"
+                              : "does not hold");
     }
     bool pick_goal = cached[8].pick < 0.1 * emitted[8].pick;
     printf("  pick at LOD 8 < 1/10 of re-emitting: %.3f vs %.3f ms: %s\n", cached[8].pick,

@@ -55,7 +55,10 @@ std::string row_of(const HostRecord &r)
 
 HostList records;
 
-void clear_records() { memset(records, 0, sizeof records); }
+void clear_records()
+{
+    memset(records, 0, sizeof records);
+}
 
 int stored()
 {
@@ -69,14 +72,21 @@ int stored()
 const char *kind_of(const std::string &name)
 {
     static const std::pair<const char *, const char *> prefixes[] = {
-        {"linux", "Linux traceroute (-n, -A)"}, {"traceroute6", "Linux traceroute6"},
-        {"paris", "paris-traceroute"},          {"busybox", "busybox traceroute"},
-        {"macos", "BSD/macOS traceroute (-a)"}, {"cisco", "Cisco IOS / IOS XR"},
-        {"tracert", "Windows tracert (-d)"},    {"pathping", "pathping"},
-        {"tracetcp", "tracetcp"},               {"winmtr", "WinMTR"},
+        {"linux", "Linux traceroute (-n, -A)"},
+        {"traceroute6", "Linux traceroute6"},
+        {"paris", "paris-traceroute"},
+        {"busybox", "busybox traceroute"},
+        {"macos", "BSD/macOS traceroute (-a)"},
+        {"cisco", "Cisco IOS / IOS XR"},
+        {"tracert", "Windows tracert (-d)"},
+        {"pathping", "pathping"},
+        {"tracetcp", "tracetcp"},
+        {"winmtr", "WinMTR"},
         {"mtr-report", "mtr --report (-w, -z)"},
-        {"mtr-screen", "mtr screen"},           {"mtr-json", "mtr --json"},
-        {"tracepath", "tracepath"},             {"paste", "damaged pastes"},
+        {"mtr-screen", "mtr screen"},
+        {"mtr-json", "mtr --json"},
+        {"tracepath", "tracepath"},
+        {"paste", "damaged pastes"},
     };
     for (const auto &p : prefixes)
         if (name.compare(0, strlen(p.first), p.first) == 0)
@@ -117,8 +127,8 @@ double dearest_line(const Kind &kind)
             auto start = Clock::now();
             for (int r = 0; r < 50; r++)
                 store_trace_line(line.c_str(), scratch);
-            rounds.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count() /
-                             50);
+            rounds.push_back(
+                std::chrono::duration<double, std::micro>(Clock::now() - start).count() / 50);
         }
         std::sort(rounds.begin(), rounds.end());
         worst = std::max(worst, rounds[rounds.size() / 2]);
@@ -173,8 +183,9 @@ int main(int argc, char **argv)
     unread.text = {std::string(297, 'x') + "\n",
                    "Dear support, the route below is slow since Monday, see hop 7 and 8 where it "
                    "goes to 300 ms and stays there for the rest of the way\n",
-                   std::string(" 1") + std::string(60, ' ') + "word word word word word word word "
-                   "word word word word word word word word word word word word word word\n"};
+                   std::string(" 1") + std::string(60, ' ') +
+                       "word word word word word word word "
+                       "word word word word word word word word word word word word word word\n"};
     unread.lines = (int)unread.text.size();
 
     printf("%-28s %11s %7s %13s %13s\n", "kind", "hops right", "lines", "us/line", "dearest us");

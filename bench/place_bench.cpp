@@ -156,9 +156,9 @@ int main(int argc, char **argv)
     for (const Row &row : rows) {
         NameHint hint;
         bool placed = read_name_hint(hints_in_use, row.name.c_str(), nullptr, -1, &hint) == 1;
-        double km = placed ? great_circle_km(row.latitude, row.longitude, hint.latitude,
-                                             hint.longitude)
-                           : 0;
+        double km =
+            placed ? great_circle_km(row.latitude, row.longitude, hint.latitude, hint.longitude)
+                   : 0;
         hints.add(placed, km);
         if (verbose)
             printf("  %-55s %-22s %s\n", row.name.c_str(), row.place.c_str(),

@@ -112,8 +112,8 @@ int main(int argc, char **argv)
                     if (r2 < 1) {
                         double z = std::sqrt(1 - r2);
                         Colour earth = earth_at(*map, x, y, z);
-                        double lit = 0.3 + 0.8 * std::fmax(0.0, x * light[0] + y * light[1] +
-                                                                     z * light[2]);
+                        double lit =
+                            0.3 + 0.8 * std::fmax(0.0, x * light[0] + y * light[1] + z * light[2]);
                         here = {std::fmin(1.0, earth.r * lit), std::fmin(1.0, earth.g * lit),
                                 std::fmin(1.0, earth.b * lit), 1};
                     }

@@ -70,10 +70,18 @@ std::string fold(const std::string &name)
         {0xd8, "o"},  {0xc6, "ae"}, {0x110, "d"}, {0x152, "oe"},
     };
     // Base letters of U+00C0..U+017F where one is plain.
-    static const char *const base =
-        "aaaaaaaceeeeiiii" "dnooooo*ouuuuyts" "aaaaaaaceeeeiiii" "dnooooo/ouuuuyty"
-        "aaaaaaccccccccdd" "ddeeeeeeeeeegggg" "gggghhhhiiiiiiii" "iijjjjkkklllllll"
-        "lllnnnnnnnnnoooo" "oooorrrrrrssssss" "ssttttttuuuuuuuu" "uuuuwwyyyzzzzzzs";
+    static const char *const base = "aaaaaaaceeeeiiii"
+                                    "dnooooo*ouuuuyts"
+                                    "aaaaaaaceeeeiiii"
+                                    "dnooooo/ouuuuyty"
+                                    "aaaaaaccccccccdd"
+                                    "ddeeeeeeeeeegggg"
+                                    "gggghhhhiiiiiiii"
+                                    "iijjjjkkklllllll"
+                                    "lllnnnnnnnnnoooo"
+                                    "oooorrrrrrssssss"
+                                    "ssttttttuuuuuuuu"
+                                    "uuuuwwyyyzzzzzzs";
     std::string out;
     for (size_t i = 0; i < name.size();) {
         unsigned char c = (unsigned char)name[i];
@@ -141,7 +149,10 @@ uint64_t varint(const std::string &data, size_t &pos)
     fail("cities: a number runs past the end");
 }
 
-int64_t zigzag(uint64_t v) { return (int64_t)(v >> 1) ^ -(int64_t)(v & 1); }
+int64_t zigzag(uint64_t v)
+{
+    return (int64_t)(v >> 1) ^ -(int64_t)(v & 1);
+}
 
 std::vector<City> read_cities(const std::string &path)
 {
@@ -200,7 +211,7 @@ std::string region_of(const City &city)
         {"12", "YT"}, {"13", "NT"}, {"14", "NU"},
     };
     static const std::map<std::string, std::string> australia = {
-        {"01", "ACT"}, {"02", "NSW"}, {"03", "NT"}, {"04", "QLD"},
+        {"01", "ACT"}, {"02", "NSW"}, {"03", "NT"},  {"04", "QLD"},
         {"05", "SA"},  {"06", "TAS"}, {"07", "VIC"}, {"08", "WA"},
     };
     if (city.country == "CA" && canada.count(city.admin))
@@ -219,7 +230,8 @@ std::vector<std::string> clli_regions(const City &city)
     if (city.country == "US")
         return {region};
     if (city.country == "CA")
-        return region == "qc" ? std::vector<std::string>{"qc", "pq"} : std::vector<std::string>{region};
+        return region == "qc" ? std::vector<std::string>{"qc", "pq"}
+                              : std::vector<std::string>{region};
     static const std::map<std::string, std::string> carrier = {
         {"GB", "en"}, {"DE", "ge"}, {"SG", "si"}, {"ES", "sp"}, {"CH", "sz"},
         {"SE", "sw"}, {"AT", "au"}, {"KR", "ko"}, {"IE", "ir"}, {"DK", "dk"},
@@ -231,7 +243,10 @@ std::vector<std::string> clli_regions(const City &city)
     return out;
 }
 
-bool is_vowel(char c) { return c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u'; }
+bool is_vowel(char c)
+{
+    return c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u';
+}
 
 // Four letters of a word by dropping its vowels from the right (never the
 // first letter) until four are left: "chicago" chcg, "seattle" sttl, "paris"
@@ -468,8 +483,9 @@ void add_airports(const std::string &path, const std::vector<City> &cities)
         // city's airport from a small town's. Without the city list, 200000.
         long weight = 2000000;
         if (airport["type"] != "large_airport")
-            weight = cities.empty() ? 200000
-                                    : std::min(1999999L, std::max(1L, nearby.largest(latitude, longitude)));
+            weight = cities.empty()
+                         ? 200000
+                         : std::min(1999999L, std::max(1L, nearby.largest(latitude, longitude)));
         add(iata, 'a', latitude, longitude, country, region, place, weight);
         add(lower(country) + iata, 'l', latitude, longitude, country, region, place, weight);
     }

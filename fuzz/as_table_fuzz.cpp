@@ -10,9 +10,10 @@
 
 namespace {
 
-const char *const ADDRESSES[] = {"192.0.2.1",   "198.51.100.200",   "10.0.0.1", "0.0.0.0",
-                                 "2001:db8::1", "::ffff:192.0.2.1", "::",       "255.255.255.255",
-                                 "ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff"};
+const char *const ADDRESSES[] = {
+    "192.0.2.1", "198.51.100.200",  "10.0.0.1",
+    "0.0.0.0",   "2001:db8::1",     "::ffff:192.0.2.1",
+    "::",        "255.255.255.255", "ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff"};
 
 void ask_every_address()
 {

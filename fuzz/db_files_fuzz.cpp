@@ -27,7 +27,10 @@ const Kind KINDS[] = {
     {"generic", load_generic_cache, write_generic_file, false, true, true},
 };
 
-void free_cache(DbCache *table) { delete table; }
+void free_cache(DbCache *table)
+{
+    delete table;
+}
 
 size_t count_lines(const uint8_t *data, size_t size)
 {
@@ -63,7 +66,8 @@ void compare(const Kind &kind, const DbRecord &read, const DbRecord &again, int 
 {
     std::string where = std::string(kind.name) + " record " + std::to_string(index);
     if (kind.keyed_on_address && strcmp(read.address, again.address) != 0)
-        fuzz_failure("address changed on rewrite", where + ": " + read.address + " -> " + again.address);
+        fuzz_failure("address changed on rewrite",
+                     where + ": " + read.address + " -> " + again.address);
     if (kind.has_name && strcmp(read.name, again.name) != 0)
         fuzz_failure("name changed on rewrite", where + ": " + read.name + " -> " + again.name);
     if (kind.has_info && strcmp(read.info, again.info) != 0)
@@ -89,8 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (table == nullptr)
             fuzz_failure("loader gave no table");
         if ((size_t)table->count != lines || table->count != table->entries.size())
-            fuzz_failure("record count", std::to_string(table->count) + " for " +
-                                             std::to_string(lines) + " lines");
+            fuzz_failure("record count",
+                         std::to_string(table->count) + " for " + std::to_string(lines) + " lines");
         bool whole = true;
         for (int i = 0; i < table->count; i++) {
             const DbRecord &record = table->entries[i];

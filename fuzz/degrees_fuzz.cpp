@@ -21,7 +21,8 @@ std::string checked_format(double value, int axis)
     free(text);
     int degrees, minutes, seconds;
     char letter;
-    if (length >= 12 || sscanf(result.c_str(), "%d %d %d%c", &degrees, &minutes, &seconds, &letter) != 4 ||
+    if (length >= 12 ||
+        sscanf(result.c_str(), "%d %d %d%c", &degrees, &minutes, &seconds, &letter) != 4 ||
         degrees < 0 || minutes < 0 || minutes > 59 || seconds < 0 || seconds > 59 ||
         !strchr(axis == 0 ? "ns" : "ew", letter))
         fuzz_failure("format_degrees", result);

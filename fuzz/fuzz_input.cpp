@@ -28,7 +28,10 @@ InputFile::InputFile()
     path_ = "/proc/self/fd/" + std::to_string(fd_);
 }
 
-InputFile::~InputFile() { close(fd_); }
+InputFile::~InputFile()
+{
+    close(fd_);
+}
 
 const std::string &InputFile::write(const void *data, size_t size)
 {

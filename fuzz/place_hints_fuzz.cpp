@@ -19,9 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     std::vector<std::string> parts = split_input(data, size, 8);
     // Most inputs should get past the header check.
-    std::string dictionary = parts[0].rfind("# hopglobe", 0) == 0
-                                 ? parts[0]
-                                 : "# hopglobe place hints 1\n" + parts[0];
+    std::string dictionary =
+        parts[0].rfind("# hopglobe", 0) == 0 ? parts[0] : "# hopglobe place hints 1\n" + parts[0];
     std::unique_ptr<PlaceHints> hints =
         open_place_hints(input.write(dictionary.data(), dictionary.size()).c_str());
     HostList list = {};

@@ -50,7 +50,8 @@ void check_stored(RecordKind kind, const DbRecord &built)
         fuzz_failure("an accepted record is not one line of its file");
     const DbRecord read = again->entries[0];
     if (kind != GENERIC_RECORD && strcmp(read.address, built.address) != 0)
-        fuzz_failure("address not stored whole", std::string(built.address) + " -> " + read.address);
+        fuzz_failure("address not stored whole",
+                     std::string(built.address) + " -> " + read.address);
     if (kind != NETWORK_RECORD && strcmp(read.name, built.name) != 0)
         fuzz_failure("name not stored whole", std::string(built.name) + " -> " + read.name);
     if (kind != HOST_RECORD && strcmp(read.info, built.info) != 0)
@@ -84,8 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     };
     DbRecord record;
     RecordKind kind = dialog == 3 ? HOST_RECORD : (RecordKind)dialog;
-    std::string problem = dialog == 3 ? build_hop_record(form, &record)
-                                      : build_db_record(kind, form, &record);
+    std::string problem =
+        dialog == 3 ? build_hop_record(form, &record) : build_db_record(kind, form, &record);
     if (!problem.empty())
         return 0;
     check_terminated(record.address, "DbRecord::address");

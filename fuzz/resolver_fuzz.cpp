@@ -17,16 +17,22 @@
 namespace {
 
 using Handle = std::unique_ptr<DbCache> LocationTables::*;
-const Handle HANDLES[] = {&LocationTables::user_hosts_cache,    &LocationTables::site_hosts_cache,
-                          &LocationTables::hosts_cache,         &LocationTables::user_networks_cache,
-                          &LocationTables::site_networks_cache, &LocationTables::networks_cache,
-                          &LocationTables::user_generic_cache,  &LocationTables::builtin_site_cache};
+const Handle HANDLES[] = {
+    &LocationTables::user_hosts_cache,    &LocationTables::site_hosts_cache,
+    &LocationTables::hosts_cache,         &LocationTables::user_networks_cache,
+    &LocationTables::site_networks_cache, &LocationTables::networks_cache,
+    &LocationTables::user_generic_cache,  &LocationTables::builtin_site_cache};
 constexpr size_t TABLES = sizeof HANDLES / sizeof HANDLES[0];
 
 // Keys each table is indexed by, as its loader indexes it.
-const int KEYS[] = {DB_KEY_ADDRESS | DB_KEY_NAME, DB_KEY_ADDRESS | DB_KEY_NAME,
-                    DB_KEY_ADDRESS | DB_KEY_NAME, DB_KEY_ADDRESS, DB_KEY_ADDRESS,
-                    DB_KEY_ADDRESS, DB_KEY_NAME, 0};
+const int KEYS[] = {DB_KEY_ADDRESS | DB_KEY_NAME,
+                    DB_KEY_ADDRESS | DB_KEY_NAME,
+                    DB_KEY_ADDRESS | DB_KEY_NAME,
+                    DB_KEY_ADDRESS,
+                    DB_KEY_ADDRESS,
+                    DB_KEY_ADDRESS,
+                    DB_KEY_NAME,
+                    0};
 static_assert(sizeof KEYS / sizeof KEYS[0] == TABLES, "one key set per table");
 
 // Records from "address name info" texts, one per line; each part is
@@ -45,7 +51,8 @@ DbCache *make_table(const std::string &text, int keys)
         size_t a = line.find(' '), b = a == std::string::npos ? a : line.find(' ', a + 1);
         copy_text(record.address, line.substr(0, a).c_str());
         if (a != std::string::npos)
-            copy_text(record.name, line.substr(a + 1, b == std::string::npos ? b : b - a - 1).c_str());
+            copy_text(record.name,
+                      line.substr(a + 1, b == std::string::npos ? b : b - a - 1).c_str());
         if (b != std::string::npos)
             copy_text(record.info, line.substr(b + 1).c_str());
         record.latitude = (double)(storage.size() % 181) - 90;

@@ -7,12 +7,13 @@
 #   fuzz      every fuzz harness for HOPGLOBE_FUZZ_SECONDS (default 20) seconds
 #   package   the Debian package made in build-deb/ with cpack, checked and
 #             installed with dpkg into a scratch root, and run from there
+#   format    every C++ file as .clang-format says (clang-format --dry-run -Werror)
 #   scripts/ci-checks.sh [step...]     (every step by default, in this order)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 steps=("$@")
-((${#steps[@]})) || steps=(sanitize fuzz package)
+((${#steps[@]})) || steps=(format sanitize fuzz package)
 
 "$root/scripts/setup.sh" --checks --no-build
 
@@ -49,6 +50,14 @@ step_sanitize() {
     ctest --test-dir "$build" --output-on-failure -j "$jobs" -L 'toolkit|program'
 }
 
+step_format() {
+  # Debian's clang-format (14 on bookworm) is the one the style is written for.
+  local files
+  mapfile -t files < <(git -C "$root" ls-files '*.cpp' '*.h')
+  (cd "$root" && clang-format --dry-run -Werror "${files[@]}")
+  echo "format: ${#files[@]} files as .clang-format says"
+}
+
 step_fuzz() {
   bash "$root/scripts/fuzz.sh" "${HOPGLOBE_FUZZ_SECONDS:-20}"
 }
@@ -67,8 +76,8 @@ step_package() {
 
 for step in "${steps[@]}"; do
   case $step in
-    sanitize|fuzz|package) ;;
-    *) echo "usage: $0 [sanitize] [fuzz] [package]" >&2; exit 2 ;;
+    format|sanitize|fuzz|package) ;;
+    *) echo "usage: $0 [format] [sanitize] [fuzz] [package]" >&2; exit 2 ;;
   esac
   echo "== $step"
   start=$SECONDS

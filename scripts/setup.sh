@@ -35,7 +35,7 @@ if ((tests)); then
 fi
 if ((checks)); then
   # fuzzing: clang with its libFuzzer and sanitizer runtimes
-  packages+=(clang libclang-rt-dev)
+  packages+=(clang libclang-rt-dev clang-format)
   # the Debian package: dependencies from dpkg-shlibdeps
   packages+=(dpkg-dev)
 fi

@@ -182,8 +182,7 @@ gboolean hop_row_tooltip(GtkWidget *widget, gint x, gint y, gboolean keyboard, G
 
 GtkWidget *create_hop_list()
 {
-    const char *titles[HOP_LIST_COLUMNS] = {_("Nr"), _("Hostname"), _("IP number"),
-                                            _("Best ms")};
+    const char *titles[HOP_LIST_COLUMNS] = {_("Nr"), _("Hostname"), _("IP number"), _("Best ms")};
     hop_list = gtk_clist_new_with_titles(HOP_LIST_COLUMNS, const_cast<gchar **>(titles));
     GtkCList *list = GTK_CLIST(hop_list);
     gtk_clist_set_selection_mode(list, GTK_SELECTION_BROWSE);

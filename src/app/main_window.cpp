@@ -80,14 +80,14 @@ gint quit_program(GtkWidget *, gpointer)
 struct MenuEntry {
     const char *label;
     GCallback handler;
-    guint control_key; // Ctrl + this key activates the item; 0 for none
+    guint control_key;   // Ctrl + this key activates the item; 0 for none
     guint plain_key = 0; // this key alone activates the item; 0 for none
 };
 
 static GtkAccelGroup *menu_keys; // the accelerators of the menu items
 
-static GtkWidget *build_menu(GtkWidget *bar, const char *title, const MenuEntry *entries,
-                             int count, bool right)
+static GtkWidget *build_menu(GtkWidget *bar, const char *title, const MenuEntry *entries, int count,
+                             bool right)
 {
     GtkWidget *menu = gtk_menu_new();
     GtkWidget *title_item = gtk_menu_item_new_with_label(title);

@@ -113,8 +113,7 @@ void message_box(const char *text)
 }
 
 void message_box_with_action(const char *text, const char *action_label,
-                             void (*action)(gpointer data), gpointer data,
-                             GDestroyNotify free_data)
+                             void (*action)(gpointer data), gpointer data, GDestroyNotify free_data)
 {
     show_box(text, action_label, new BoxAction{action, data, free_data});
 }
@@ -129,7 +128,10 @@ namespace {
 const PlaceHints *about_place_hints;
 } // namespace
 
-void about_names_place_hints(const PlaceHints *hints) { about_place_hints = hints; }
+void about_names_place_hints(const PlaceHints *hints)
+{
+    about_place_hints = hints;
+}
 
 gint about_box(GtkWidget *, gpointer)
 {
@@ -174,10 +176,10 @@ gint about_box(GtkWidget *, gpointer)
         const std::string &path = about_place_hints->path;
         size_t slash = path.rfind('/');
         const std::string &description = about_place_hints->description;
-        gchar *line = g_strdup_printf(
-            _("Router names: %s (%s)\n"),
-            (slash == std::string::npos ? path : path.substr(slash + 1)).c_str(),
-            !description.empty() ? description.c_str() : _("no attribution given"));
+        gchar *line =
+            g_strdup_printf(_("Router names: %s (%s)\n"),
+                            (slash == std::string::npos ? path : path.substr(slash + 1)).c_str(),
+                            !description.empty() ? description.c_str() : _("no attribution given"));
         gchar *valid = g_utf8_make_valid(line, -1);
         about += valid;
         g_free(valid);

@@ -102,9 +102,9 @@ bool read_wait(const char *text, int *seconds)
 // cannot be asked.
 int driver_texture_limit()
 {
-    int attributes[] = {GDK_GL_RGBA,       GDK_GL_RED_SIZE,   1, GDK_GL_GREEN_SIZE, 1,
-                        GDK_GL_BLUE_SIZE,  1,                 GDK_GL_DEPTH_SIZE, 1,
-                        GDK_GL_DOUBLEBUFFER, GDK_GL_NONE};
+    int attributes[] = {GDK_GL_RGBA, GDK_GL_RED_SIZE,     1,          GDK_GL_GREEN_SIZE,
+                        1,           GDK_GL_BLUE_SIZE,    1,          GDK_GL_DEPTH_SIZE,
+                        1,           GDK_GL_DOUBLEBUFFER, GDK_GL_NONE};
     GdkVisual *visual = gdk_gl_choose_visual(attributes);
     if (visual == nullptr)
         return 0;
@@ -115,8 +115,8 @@ int driver_texture_limit()
     window_attributes.window_type = GDK_WINDOW_TOPLEVEL;
     window_attributes.visual = visual;
     window_attributes.colormap = gdk_colormap_new(visual, FALSE);
-    GdkWindow *window = gdk_window_new(nullptr, &window_attributes,
-                                       GDK_WA_VISUAL | GDK_WA_COLORMAP);
+    GdkWindow *window =
+        gdk_window_new(nullptr, &window_attributes, GDK_WA_VISUAL | GDK_WA_COLORMAP);
     g_object_unref(window_attributes.colormap);
     GdkGLContext *context = gdk_gl_context_attrlist_share_new(attributes, nullptr, TRUE);
     GLint limit = 0;
@@ -150,8 +150,8 @@ constexpr const char REPORT_OPTION[] = "--report";
 // Runs without a display skip them the same way.
 int toolkit_option_span(int argc, char **argv, int i)
 {
-    static const char *const with_value[] = {"--display", "--screen",  "--class",
-                                             "--name",    "--gdk-debug", "--gdk-no-debug",
+    static const char *const with_value[] = {"--display",    "--screen",    "--class",
+                                             "--name",       "--gdk-debug", "--gdk-no-debug",
                                              "--gtk-module", "--gtk-debug", "--gtk-no-debug"};
     static const char *const alone[] = {"--sync", "--g-fatal-warnings"};
     const char *arg = argv[i];
@@ -179,15 +179,14 @@ bool needs_display(int argc, char **argv)
             i += span - 1;
             continue;
         }
-        if (strcmp(arg, "--version") == 0 || strcmp(arg, "--help") == 0 ||
-            strcmp(arg, "-h") == 0)
+        if (strcmp(arg, "--version") == 0 || strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0)
             return false;
         if (strncmp(arg, REPORT_OPTION, sizeof REPORT_OPTION - 1) == 0 &&
             (arg[sizeof REPORT_OPTION - 1] == '\0' || arg[sizeof REPORT_OPTION - 1] == '='))
             return false;
         if (strcmp(arg, "--texture") == 0 || strcmp(arg, "-T") == 0 ||
-            strcmp(arg, "--geoip") == 0 || strcmp(arg, "--LOD") == 0 ||
-            strcmp(arg, "--lod") == 0 || strcmp(arg, "--wait") == 0)
+            strcmp(arg, "--geoip") == 0 || strcmp(arg, "--LOD") == 0 || strcmp(arg, "--lod") == 0 ||
+            strcmp(arg, "--wait") == 0)
             i++;
     }
     return true;
@@ -247,8 +246,8 @@ int read_command_line(int argc, char **argv, CommandLine &line)
         }
         if (strncmp(arg, REPORT_OPTION, sizeof REPORT_OPTION - 1) == 0 &&
             (arg[sizeof REPORT_OPTION - 1] == '\0' || arg[sizeof REPORT_OPTION - 1] == '=')) {
-            const char *format = arg[sizeof REPORT_OPTION - 1] == '=' ? arg + sizeof REPORT_OPTION
-                                                                      : "text";
+            const char *format =
+                arg[sizeof REPORT_OPTION - 1] == '=' ? arg + sizeof REPORT_OPTION : "text";
             if (!report_format_named(format, &line.report_format)) {
                 g_print(_("Unknown report format \"%s\": use text, tsv, json or geojson.\n"),
                         format);
@@ -286,8 +285,7 @@ int read_command_line(int argc, char **argv, CommandLine &line)
 
 void print_table_sizes()
 {
-    printf(_("Known countries: %d\nBuilt-in database: %d\n"), COUNTRY_COUNT,
-           BUILTIN_SITE_COUNT);
+    printf(_("Known countries: %d\nBuilt-in database: %d\n"), COUNTRY_COUNT, BUILTIN_SITE_COUNT);
     fflush(stdout);
 }
 
@@ -345,8 +343,7 @@ int run_report(const CommandLine &line)
 
     report_notices = 0;
     // The trace runs as the window's would, on the GLib main loop alone.
-    begin_trace(line.standard_input ? trace_of_listing(0, nullptr)
-                                    : trace_of_target(trace_target));
+    begin_trace(line.standard_input ? trace_of_listing(0, nullptr) : trace_of_target(trace_target));
     while (trace_stream_open())
         g_main_context_iteration(nullptr, TRUE);
     locate_hops_with(nullptr);

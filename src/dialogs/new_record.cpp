@@ -43,8 +43,8 @@ const char LATLON_HELP[] =
 const char NO_HELP[] = N_("No help yet!");
 
 const FormRow host_rows[] = {
-    {N_("Hostname:"), FIELD_NAME},          {N_("IP number:"), FIELD_ADDRESS},
-    {N_("Latitude:"), FIELD_LATITUDE},      {N_("Longitude:"), FIELD_LONGITUDE},
+    {N_("Hostname:"), FIELD_NAME},     {N_("IP number:"), FIELD_ADDRESS},
+    {N_("Latitude:"), FIELD_LATITUDE}, {N_("Longitude:"), FIELD_LONGITUDE},
     {N_("Info:"), FIELD_INFO},
 };
 const FormRow network_rows[] = {
@@ -61,21 +61,40 @@ const FormRow generic_rows[] = {
 };
 
 NewRecordKind host_kind = {
-    HOST_RECORD,  N_("New host record"), N_("Host info"), host_rows, G_N_ELEMENTS(host_rows),
-    LATLON_HELP,  {&LocationTables::user_hosts_cache, add_host_record, "user_hosts.cache"},
-    nullptr,      0,                     {},
+    HOST_RECORD,
+    N_("New host record"),
+    N_("Host info"),
+    host_rows,
+    G_N_ELEMENTS(host_rows),
+    LATLON_HELP,
+    {&LocationTables::user_hosts_cache, add_host_record, "user_hosts.cache"},
+    nullptr,
+    0,
+    {},
 };
 NewRecordKind network_kind = {
-    NETWORK_RECORD,   N_("New network record"), N_("Network info"),
-    network_rows,     G_N_ELEMENTS(network_rows), NO_HELP,
+    NETWORK_RECORD,
+    N_("New network record"),
+    N_("Network info"),
+    network_rows,
+    G_N_ELEMENTS(network_rows),
+    NO_HELP,
     {&LocationTables::user_networks_cache, add_net_record, "user_networks.cache"},
-    nullptr,          0,                        {},
+    nullptr,
+    0,
+    {},
 };
 NewRecordKind generic_kind = {
-    GENERIC_RECORD,  N_("New generic record"), N_("String matching"),
-    generic_rows,    G_N_ELEMENTS(generic_rows), NO_HELP,
+    GENERIC_RECORD,
+    N_("New generic record"),
+    N_("String matching"),
+    generic_rows,
+    G_N_ELEMENTS(generic_rows),
+    NO_HELP,
     {&LocationTables::user_generic_cache, add_generic_record, "user_generic.cache"},
-    nullptr,         0,                        {},
+    nullptr,
+    0,
+    {},
 };
 
 // The entry of field as the form sees it, with the caption of its row.
@@ -83,8 +102,7 @@ FormEntry form_entry(const NewRecordKind *kind, FormField field)
 {
     for (int i = 0; i < kind->row_count; i++)
         if (kind->rows[i].field == field)
-            return {_(kind->rows[i].caption),
-                    gtk_entry_get_text(GTK_ENTRY(kind->entries[field]))};
+            return {_(kind->rows[i].caption), gtk_entry_get_text(GTK_ENTRY(kind->entries[field]))};
     return {nullptr, nullptr};
 }
 

@@ -260,7 +260,8 @@ bool read_network(const char *text, std::string *prefix)
     size_t at = 0;
     for (;;) {
         size_t end = dotted.find('.', at);
-        std::string part = dotted.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        std::string part =
+            dotted.substr(at, end == std::string::npos ? std::string::npos : end - at);
         if (part.empty() || part.size() > 3 ||
             part.find_first_not_of("0123456789") != std::string::npos)
             return false;
@@ -288,8 +289,8 @@ bool read_network(const char *text, std::string *prefix)
 bool is_ip_address(const char *text)
 {
     unsigned char address[sizeof(struct in6_addr)];
-    return text != nullptr && (inet_pton(AF_INET, text, address) == 1 ||
-                               inet_pton(AF_INET6, text, address) == 1);
+    return text != nullptr &&
+           (inet_pton(AF_INET, text, address) == 1 || inet_pton(AF_INET6, text, address) == 1);
 }
 
 namespace {

@@ -140,8 +140,9 @@ gint save_record_info(GtkWidget *button, gpointer)
     };
     DbRecord record;
     std::string problem = build_hop_record(form, &record);
-    if (save_dialog_record(button, problem, record, &record_info_edited,
-                           {&LocationTables::user_hosts_cache, add_host_record, "user_hosts.cache"}))
+    if (save_dialog_record(
+            button, problem, record, &record_info_edited,
+            {&LocationTables::user_hosts_cache, add_host_record, "user_hosts.cache"}))
         show_correction(record);
     return TRUE;
 }
@@ -199,10 +200,20 @@ GtkWidget *value_label()
 GtkWidget *build_value_table()
 {
     static const char *const captions[] = {
-        N_("Hostname:"),  N_("IP address:"), N_("Ping time:"), N_("Minimum distance:"),
-        N_("Accuracy:"),  N_("Latitude:"),   N_("Longitude:"), N_("Info:"),
-        N_("Best time:"), N_("AS in listing:"), N_("Other responders:"),
-        N_("AS:"),        N_("Great-circle distance:"), N_("Detour:"),
+        N_("Hostname:"),
+        N_("IP address:"),
+        N_("Ping time:"),
+        N_("Minimum distance:"),
+        N_("Accuracy:"),
+        N_("Latitude:"),
+        N_("Longitude:"),
+        N_("Info:"),
+        N_("Best time:"),
+        N_("AS in listing:"),
+        N_("Other responders:"),
+        N_("AS:"),
+        N_("Great-circle distance:"),
+        N_("Detour:"),
     };
     shown.name = value_label();
     shown.address = value_label();
@@ -220,10 +231,10 @@ GtkWidget *build_value_table()
     shown.as = value_label();
     shown.great_circle = value_label();
     shown.detour = value_label();
-    GtkWidget *values[] = {shown.name,     shown.address,  shown.ping,      shown.distance,
-                           shown.accuracy, shown.latitude, shown.longitude, shown.info,
-                           shown.best_time, shown.listed_as, shown.responders,
-                           shown.as,       shown.great_circle, shown.detour};
+    GtkWidget *values[] = {shown.name,         shown.address,   shown.ping,       shown.distance,
+                           shown.accuracy,     shown.latitude,  shown.longitude,  shown.info,
+                           shown.best_time,    shown.listed_as, shown.responders, shown.as,
+                           shown.great_circle, shown.detour};
     constexpr int rows = G_N_ELEMENTS(values);
     static_assert(rows == G_N_ELEMENTS(captions), "a caption per value");
 
@@ -255,8 +266,7 @@ GtkWidget *build_browse_box()
 GtkWidget *add_action_button(const char *label, GCallback handler)
 {
     GtkWidget *button = gtk_button_new_with_label(label);
-    gtk_box_pack_start(GTK_BOX(GTK_DIALOG(record_info_window)->action_area), button, TRUE, TRUE,
-                       0);
+    gtk_box_pack_start(GTK_BOX(GTK_DIALOG(record_info_window)->action_area), button, TRUE, TRUE, 0);
     g_signal_connect(button, "clicked", handler, record_info_window);
     return button;
 }

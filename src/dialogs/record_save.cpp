@@ -10,7 +10,10 @@ LocationTables *personal_tables;
 
 } // namespace
 
-void save_records_in(LocationTables *tables) { personal_tables = tables; }
+void save_records_in(LocationTables *tables)
+{
+    personal_tables = tables;
+}
 
 bool save_dialog_record(GtkWidget *button, const std::string &problem, const DbRecord &record,
                         int *edited, const PersonalTable &personal)

@@ -84,8 +84,7 @@ ArcPlan plan_hop_arc(float lat1, float lon1, float lat2, float lon2)
 
 GeoVector arc_path_point(const ArcPlan &plan, float fraction)
 {
-    double theta = plan.start_degrees * M_PI / 180.0 +
-                   TWO_PI * fraction * (plan.sigma / 360.0);
+    double theta = plan.start_degrees * M_PI / 180.0 + TWO_PI * fraction * (plan.sigma / 360.0);
     double p[3] = {ARC_RING_RADIUS * cos(theta), -ARC_RING_RADIUS * sin(theta), 0.0};
     const float y_axis[3] = {0.0f, 1.0f, 0.0f};
     // glRotatef(course, axis) then glRotatef(turn, y): the later call acts first.
@@ -111,8 +110,8 @@ GeoPosition arc_midpoint(double lat1, double lon1, double lat2, double lon2)
     return {vector_latitude(m[0], m[1], m[2]), longitude};
 }
 
-TorusPatch torus_patch(float r, float R, int sides, int segments, float sweep, float start,
-                       int i, int j)
+TorusPatch torus_patch(float r, float R, int sides, int segments, float sweep, float start, int i,
+                       int j)
 {
     float theta0 = start + TWO_PI * i * (sweep / 360.0f) / segments;
     float theta1 = start + TWO_PI * (i + 1) * (sweep / 360.0f) / segments;

@@ -4,8 +4,8 @@
 
 #include "globe/mesh.h"
 
-constexpr float ARC_TUBE_RADIUS = 0.015f;  // cross-section of the tube
-constexpr float ARC_RING_RADIUS = 1.015f;  // inner side touches the globe
+constexpr float ARC_TUBE_RADIUS = 0.015f; // cross-section of the tube
+constexpr float ARC_RING_RADIUS = 1.015f; // inner side touches the globe
 constexpr int ARC_SIDES = 4;
 
 // Segments along an arc of sweep degrees: truncated degrees / 6 + 2.
@@ -36,8 +36,7 @@ GeoVector arc_path_point(const ArcPlan &plan, float fraction);
 
 // Midpoint of the great-circle arc between two positions; hop 1's position
 // when they are opposite (the halved sum of their vectors has no direction).
-GeoPosition arc_midpoint(double latitude1, double longitude1, double latitude2,
-                         double longitude2);
+GeoPosition arc_midpoint(double latitude1, double longitude1, double latitude2, double longitude2);
 
 // One patch of a torus section: vertices and normals in the emission order
 // (theta0, phi1), (theta1, phi1), (theta1, phi0), (theta0, phi0), which is

@@ -13,8 +13,8 @@ void draw_torus_section(float tube_radius, float ring_radius, int sides, int seg
 {
     for (int i = 0; i < segments; i++) {
         for (int j = 0; j < sides; j++) {
-            TorusPatch patch = torus_patch(tube_radius, ring_radius, sides, segments,
-                                           sweep_degrees, start_radians, i, j);
+            TorusPatch patch = torus_patch(tube_radius, ring_radius, sides, segments, sweep_degrees,
+                                           start_radians, i, j);
             glBegin(primitive);
             for (int k = 0; k < 4; k++) {
                 glNormal3fv(patch.normal[k]);

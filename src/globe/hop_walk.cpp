@@ -35,8 +35,8 @@ void walk_hops(const HostRecord *records, int trace_running, HopWalkSink &sink)
             stack_level = 0;
             sink.arc((float)previous.latitude, (float)previous.longitude, lat, lon);
             if (pending_count > 0) {
-                GeoPosition mid = arc_midpoint(previous.latitude, previous.longitude,
-                                               hop.latitude, hop.longitude);
+                GeoPosition mid = arc_midpoint(previous.latitude, previous.longitude, hop.latitude,
+                                               hop.longitude);
                 for (int k = 0; k < pending_count; k++) {
                     int j = i - pending_count + k;
                     sink.marker(j, (float)mid.latitude, (float)mid.longitude, k + 1,

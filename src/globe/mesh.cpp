@@ -9,6 +9,7 @@ namespace {
 
 int globe_lod = DEFAULT_GLOBE_LOD;
 
+// clang-format off
 #define N_POLE {0.0f, 1.0f, 0.0f}
 #define S_POLE {0.0f, -1.0f, 0.0f}
 #define U0 {0.0f, 0.5f, 0.866025f}
@@ -21,17 +22,16 @@ int globe_lod = DEFAULT_GLOBE_LOD;
 #define L180 {0.0f, -0.5f, -0.866025f}
 #define LM108 {-0.823639f, -0.5f, -0.267617f}
 #define LM36 {-0.509037f, -0.5f, 0.700629f}
+// clang-format on
 
 } // namespace
 
 const float GLOBE_FACES[GLOBE_FACE_COUNT][3][3] = {
-    {UM144, N_POLE, U144}, {UM72, N_POLE, UM144}, {U0, N_POLE, UM72},
-    {U72, N_POLE, U0},     {U144, N_POLE, U72},   {UM144, L180, LM108},
-    {LM108, UM72, UM144},  {UM72, LM108, LM36},   {LM36, U0, UM72},
-    {U0, LM36, L36},       {L36, U72, U0},        {U72, L36, L108},
-    {L108, U144, U72},     {U144, L108, L180},    {L180, UM144, U144},
-    {L36, S_POLE, L108},   {LM36, S_POLE, L36},   {LM108, S_POLE, LM36},
-    {L180, S_POLE, LM108}, {L108, S_POLE, L180},
+    {UM144, N_POLE, U144}, {UM72, N_POLE, UM144}, {U0, N_POLE, UM72},    {U72, N_POLE, U0},
+    {U144, N_POLE, U72},   {UM144, L180, LM108},  {LM108, UM72, UM144},  {UM72, LM108, LM36},
+    {LM36, U0, UM72},      {U0, LM36, L36},       {L36, U72, U0},        {U72, L36, L108},
+    {L108, U144, U72},     {U144, L108, L180},    {L180, UM144, U144},   {L36, S_POLE, L108},
+    {LM36, S_POLE, L36},   {LM108, S_POLE, LM36}, {L180, S_POLE, LM108}, {L108, S_POLE, L180},
 };
 
 GeoVector geo_to_xyz(double latitude, double longitude)
@@ -158,8 +158,8 @@ bool sphere_may_be_visible(const double m[16], const float centre[3], float radi
             for (int c = 0; c < 4; c++)
                 plane[c] = row[3][c] + sign * row[axis][c];
             double length = sqrt(plane[0] * plane[0] + plane[1] * plane[1] + plane[2] * plane[2]);
-            double distance = plane[0] * centre[0] + plane[1] * centre[1] +
-                              plane[2] * centre[2] + plane[3];
+            double distance =
+                plane[0] * centre[0] + plane[1] * centre[1] + plane[2] * centre[2] + plane[3];
             if (distance < -radius * length * 1.0001 - 1e-9)
                 return false;
         }

@@ -68,8 +68,7 @@ struct GlobeRow {
 // Generates row r (0..n-1, n = 2^lod) of face as one triangle strip of
 // 2r + 3 vertices: sink.begin_strip(), sink.vertex(GlobeVertex) per vertex,
 // sink.end_strip().
-template <class Sink>
-void generate_globe_row(int n, int face, int r, Sink &sink)
+template <class Sink> void generate_globe_row(int n, int face, int r, Sink &sink)
 {
     const float *left = GLOBE_FACES[face][0];
     const float *apex = GLOBE_FACES[face][1];
@@ -101,8 +100,7 @@ void generate_globe_row(int n, int face, int r, Sink &sink)
 
 // The whole globe at a level (clamped to 0..MAX_GLOBE_LOD), faces in table
 // order, rows from the apex outwards.
-template <class Sink>
-void generate_globe(int lod, Sink &sink)
+template <class Sink> void generate_globe(int lod, Sink &sink)
 {
     if (lod < 0)
         lod = 0;

@@ -77,10 +77,9 @@ constexpr GLfloat LIGHT1_POSITION[4] = {-1.0f, -2.0f, 1.0f, 0.0f};
 constexpr GLfloat LIGHT1_DIFFUSE[4] = {0.9f, 0.9f, 0.9f, 1.0f};
 
 constexpr float MARKER_RADIUS = 0.03f;
-constexpr float MARKER_STEP = 0.06f; // one marker diameter per level
+constexpr float MARKER_STEP = 0.06f;                                // one marker diameter per level
 constexpr GLfloat IMPOSSIBLE_OUTLINE[4] = {0.1f, 1.0f, 1.0f, 1.0f}; // cyan: no marker colour
 constexpr float IMPOSSIBLE_OUTLINE_RADIUS = 0.05f;
-
 
 // Red for no position, yellow for a country (from a top-level domain or an
 // IP geolocation database), green for every database source of the place
@@ -248,8 +247,8 @@ void draw_globe(int lod)
     generate_globe(lod, sink);
 }
 
-void draw_hop_marker(const GlobeViewState &view, int name, float latitude, float longitude, int level,
-                     int selected, int source)
+void draw_hop_marker(const GlobeViewState &view, int name, float latitude, float longitude,
+                     int level, int selected, int source)
 {
     glPushMatrix();
     if (selected)
@@ -289,9 +288,9 @@ void emit_scene_contents(GlobeViewState &view)
 
 GtkWidget *create_globe_area()
 {
-    int attributes[] = {GDK_GL_RGBA,       GDK_GL_RED_SIZE,   1, GDK_GL_GREEN_SIZE, 1,
-                        GDK_GL_BLUE_SIZE,  1,                 GDK_GL_DEPTH_SIZE, 1,
-                        GDK_GL_DOUBLEBUFFER, GDK_GL_NONE};
+    int attributes[] = {GDK_GL_RGBA, GDK_GL_RED_SIZE,     1,          GDK_GL_GREEN_SIZE,
+                        1,           GDK_GL_BLUE_SIZE,    1,          GDK_GL_DEPTH_SIZE,
+                        1,           GDK_GL_DOUBLEBUFFER, GDK_GL_NONE};
     globe_area = gtk_gl_area_new(attributes);
     GlobeViewState *view = new GlobeViewState;
     view->area = globe_area;

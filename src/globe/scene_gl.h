@@ -39,8 +39,8 @@ void prepare_globe_list(GlobeViewState &view);
 
 // Emits the globe of a level vertex by vertex (no glBegin may be open).
 void draw_globe(int lod);
-void draw_hop_marker(const GlobeViewState &view, int name, float latitude, float longitude, int level,
-                     int selected, int source);
+void draw_hop_marker(const GlobeViewState &view, int name, float latitude, float longitude,
+                     int level, int selected, int source);
 
 // The recording half of redraw_scene: brackets its own OpenGL calls and
 // records SCENE_LIST; does not display it.

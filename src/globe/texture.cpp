@@ -48,8 +48,9 @@ EarthTexture *decode_earth_texture(const char *path, TextureFailure *failure)
     TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &claimed_height);
     if (claimed_width > (uint32_t)texture_side_limit ||
         claimed_height > (uint32_t)texture_side_limit) {
-        TIFFError(path, "Image of %u x %u pixels is too large for a texture: "
-                        "at most %d pixels a side",
+        TIFFError(path,
+                  "Image of %u x %u pixels is too large for a texture: "
+                  "at most %d pixels a side",
                   (unsigned)claimed_width, (unsigned)claimed_height, texture_side_limit);
         TIFFClose(tiff);
         *failure = TEXTURE_UNDECODABLE;
@@ -87,8 +88,8 @@ EarthTexture *decode_earth_texture(const char *path, TextureFailure *failure)
         if (!TIFFRGBAImageGet(&image, raster, width, height)) {
             _TIFFfree(raster);
             TIFFRGBAImageEnd(&image);
-            return refuse_texture(path, message[0] ? message : "Couldn't read the image data",
-                                  tiff, texture, failure);
+            return refuse_texture(path, message[0] ? message : "Couldn't read the image data", tiff,
+                                  texture, failure);
         }
     } else {
         fprintf(stderr, "Couldn't allocate memory for the texture of %s\n", path);

@@ -4,10 +4,10 @@
 #include <cstdint>
 
 struct EarthTexture {
-    int components;    // always 4
+    int components; // always 4
     int height;
     int width;
-    uint32_t *pixels;  // libtiff RGBA raster, bottom row first; may be null
+    uint32_t *pixels; // libtiff RGBA raster, bottom row first; may be null
 };
 
 extern EarthTexture *earth_texture;

@@ -21,14 +21,14 @@ void upload_earth_texture(EarthTexture *texture)
         size_t count = (size_t)texture->width * texture->height;
         for (size_t i = 0; i < count; i++) {
             uint32_t p = texture->pixels[i];
-            texture->pixels[i] = (p >> 24) | ((p >> 8) & 0xff00u) | ((p << 8) & 0xff0000u) |
-                                 (p << 24);
+            texture->pixels[i] =
+                (p >> 24) | ((p >> 8) & 0xff00u) | ((p << 8) & 0xff0000u) | (p << 24);
         }
     }
 
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    gluBuild2DMipmaps(GL_TEXTURE_2D, 4, texture->width, texture->height, GL_RGBA,
-                      GL_UNSIGNED_BYTE, texture->pixels);
+    gluBuild2DMipmaps(GL_TEXTURE_2D, 4, texture->width, texture->height, GL_RGBA, GL_UNSIGNED_BYTE,
+                      texture->pixels);
     // Repeat in s: near the date line the globe's s runs past 0 and 1.
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);

@@ -112,8 +112,8 @@ bool trackball_drag_to(Trackball &trackball, int x, int y, int width, int height
     if (x == trackball.last_x && y == trackball.last_y)
         return false;
     Quaternion spin = trackball_spin(normalised_x(trackball.last_x, width),
-                                     normalised_y(trackball.last_y, height),
-                                     normalised_x(x, width), normalised_y(y, height));
+                                     normalised_y(trackball.last_y, height), normalised_x(x, width),
+                                     normalised_y(y, height));
     quat_compose(spin, trackball.orientation);
     trackball.last_x = x;
     trackball.last_y = y;

@@ -5,7 +5,10 @@
 
 namespace {
 
-double log_limit() { return std::log(ZOOM_LIMIT); }
+double log_limit()
+{
+    return std::log(ZOOM_LIMIT);
+}
 
 void turn_about(Quaternion &q, float x, float y, float z, float degrees)
 {
@@ -15,7 +18,10 @@ void turn_about(Quaternion &q, float x, float y, float z, float degrees)
 
 } // namespace
 
-void zoom_reset(ViewZoom &zoom) { zoom.steps = 0.0; }
+void zoom_reset(ViewZoom &zoom)
+{
+    zoom.steps = 0.0;
+}
 
 void zoom_by(ViewZoom &zoom, int steps)
 {

@@ -249,8 +249,7 @@ const char *check_table(Table &table)
     table.v6_count = read_u32(table.map + 12);
     table.names_size = read_u32(table.map + 16);
     unsigned long long expected = HEADER_SIZE + (unsigned long long)table.v4_count * V4_SIZE +
-                                  (unsigned long long)table.v6_count * V6_SIZE +
-                                  table.names_size;
+                                  (unsigned long long)table.v6_count * V6_SIZE + table.names_size;
     if (expected != table.size || table.names_size == 0)
         return "its size does not match its header";
     table.v4 = table.map + HEADER_SIZE;
@@ -446,7 +445,10 @@ void close_as_tables()
     table_count = 0;
 }
 
-int as_table_count() { return table_count; }
+int as_table_count()
+{
+    return table_count;
+}
 
 std::string as_table_description(int index)
 {

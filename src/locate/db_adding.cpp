@@ -29,15 +29,21 @@ struct PersonalKind {
     const char *file;
     LineReader read_line;
     LineFormatter format_line;
-    const char *(*key)(const DbRecord &);      // the field that finds a record
+    const char *(*key)(const DbRecord &);           // the field that finds a record
     void (*copy_key)(DbRecord &, const DbRecord &); // the key fields of a new record
-    bool has_info;                              // info is stored and replaced
-    DbKey key_field;                            // key's field, for the table's index
+    bool has_info;                                  // info is stored and replaced
+    DbKey key_field;                                // key's field, for the table's index
     DbLineKind lines;
 };
 
-const char *name_key(const DbRecord &record) { return record.name; }
-const char *address_key(const DbRecord &record) { return record.address; }
+const char *name_key(const DbRecord &record)
+{
+    return record.name;
+}
+const char *address_key(const DbRecord &record)
+{
+    return record.address;
+}
 
 void copy_host_key(DbRecord &stored, const DbRecord &record)
 {
@@ -48,15 +54,20 @@ void copy_address(DbRecord &stored, const DbRecord &record)
 {
     copy_text(stored.address, record.address);
 }
-void copy_name(DbRecord &stored, const DbRecord &record) { copy_text(stored.name, record.name); }
+void copy_name(DbRecord &stored, const DbRecord &record)
+{
+    copy_text(stored.name, record.name);
+}
 
 const PersonalKind HOST_RECORDS = {"user_hosts.cache", read_host_line, format_host_line,
-                                   name_key, copy_host_key, false, DB_KEY_NAME, HOST_LINES};
+                                   name_key,           copy_host_key,  false,
+                                   DB_KEY_NAME,        HOST_LINES};
 const PersonalKind NET_RECORDS = {"user_networks.cache", read_net_line, format_net_line,
-                                  address_key, copy_address, true, DB_KEY_ADDRESS, NET_LINES};
-const PersonalKind GENERIC_RECORDS = {"user_generic.cache", read_generic_line,
-                                      format_generic_line, name_key, copy_name, true,
-                                      DB_KEY_NAME, GENERIC_LINES};
+                                  address_key,           copy_address,  true,
+                                  DB_KEY_ADDRESS,        NET_LINES};
+const PersonalKind GENERIC_RECORDS = {
+    "user_generic.cache", read_generic_line, format_generic_line, name_key, copy_name, true,
+    DB_KEY_NAME,          GENERIC_LINES};
 
 // Copies what a replace takes from record into stored.
 void replace_fields(DbRecord &stored, const DbRecord &record, const PersonalKind &kind)
@@ -118,7 +129,8 @@ bool find_record_line(const LockedDbFile &file, const PersonalKind &kind, const 
         const char *end = buffer + whole;
         for (const char *from = buffer, *hit;
              key_length > 0 && from < end &&
-             (hit = (const char *)memmem(from, (size_t)(end - from), key, key_length)) != nullptr;) {
+             (hit = (const char *)memmem(from, (size_t)(end - from), key, key_length)) !=
+                 nullptr;) {
             const char *line = (const char *)memrchr(buffer, '\n', (size_t)(hit - buffer));
             line = line ? line + 1 : buffer;
             const char *lf = (const char *)memchr(hit, '\n', (size_t)(end - hit));

@@ -96,8 +96,7 @@ double read_degrees(FILE *file, int axis);
 // with one is read as no record (below), so no record may be built with one.
 inline bool is_binary_byte(unsigned char c)
 {
-    return (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f') ||
-           c == 0x7f;
+    return (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f') || c == 0x7f;
 }
 
 // Reads the named file into a new table: exactly as many records as the

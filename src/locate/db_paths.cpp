@@ -17,8 +17,14 @@
 
 // A copy of its own: callers may pass a text that ends before it is used.
 static std::string data_dir = HOPGLOBE_DATA_DIR;
-const char *data_directory() { return data_dir.c_str(); }
-void set_data_directory(const char *path) { data_dir = path; }
+const char *data_directory()
+{
+    return data_dir.c_str();
+}
+void set_data_directory(const char *path)
+{
+    data_dir = path;
+}
 
 namespace {
 
@@ -48,7 +54,10 @@ int open_flags(const char *mode)
 
 } // namespace
 
-int is_personal(const char *name) { return strncmp(name, "user", 4) == 0; }
+int is_personal(const char *name)
+{
+    return strncmp(name, "user", 4) == 0;
+}
 
 bool db_file_path(const char *name, std::string &path)
 {
@@ -149,8 +158,9 @@ bool user_directory(std::string &path)
 
 void report_not_own(const std::string &path)
 {
-    fprintf(stderr, _("hopglobe: %s is not used: it belongs to another user or others may "
-                      "write it.\n"),
+    fprintf(stderr,
+            _("hopglobe: %s is not used: it belongs to another user or others may "
+              "write it.\n"),
             path.c_str());
 }
 

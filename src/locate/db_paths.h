@@ -20,7 +20,6 @@ void report_open_failure(const std::string &path, const char *mode);
 // The result is only a hint: the open that follows tells the real story.
 void make_user_directory();
 
-
 // Opens path with the open(2) flags (O_CREAT making it create_mode less the
 // umask) only when it is a regular file: a FIFO, a device or a directory is
 // refused (-1, errno EINVAL) without ever blocking on it. The descriptor is

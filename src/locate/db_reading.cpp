@@ -139,7 +139,8 @@ double read_degree_text(LineCursor &cursor, int axis)
         cursor.next = after;
         return value;
     }
-    const char *stop = cursor.end - text > DEGREE_TEXT_LIMIT ? text + DEGREE_TEXT_LIMIT : cursor.end;
+    const char *stop =
+        cursor.end - text > DEGREE_TEXT_LIMIT ? text + DEGREE_TEXT_LIMIT : cursor.end;
     // The first character is taken without the test, as above.
     const char *c = text < stop ? text + 1 : text;
     while (c < stop)
@@ -298,10 +299,9 @@ void read_part(TextPart &part)
          line = lf + 1) {
         LineRecord record;
         read_line_fields(part.kind, line, lf, check_binary, record);
-        at += part.entries->place(row++, at, record.latitude, record.longitude,
-                                  record.address.text, record.address.length, record.name.text,
-                                  record.name.length, record.info.text, record.info.length,
-                                  true);
+        at += part.entries->place(row++, at, record.latitude, record.longitude, record.address.text,
+                                  record.address.length, record.name.text, record.name.length,
+                                  record.info.text, record.info.length, true);
     }
     part.text_end = at;
 }
@@ -324,7 +324,8 @@ bool append_lines(const char *text, const char *end, DbLineKind kind, DbEntries 
         const char *stop = end;
         if (parts.size() + 1 < wanted) {
             const char *cut = text + bytes * (parts.size() + 1) / wanted;
-            const char *lf = cut < end ? (const char *)memchr(cut, '\n', (size_t)(end - cut)) : nullptr;
+            const char *lf =
+                cut < end ? (const char *)memchr(cut, '\n', (size_t)(end - cut)) : nullptr;
             stop = lf ? lf + 1 : end;
         }
         TextPart part;
@@ -499,10 +500,9 @@ FileStamp stamp_of(int fd)
 
 bool same_version(const FileStamp &a, const FileStamp &b)
 {
-    return a.known && b.known && a.device == b.device && a.inode == b.inode &&
-           a.size == b.size && a.modified.tv_sec == b.modified.tv_sec &&
-           a.modified.tv_nsec == b.modified.tv_nsec && a.changed.tv_sec == b.changed.tv_sec &&
-           a.changed.tv_nsec == b.changed.tv_nsec;
+    return a.known && b.known && a.device == b.device && a.inode == b.inode && a.size == b.size &&
+           a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec &&
+           a.changed.tv_sec == b.changed.tv_sec && a.changed.tv_nsec == b.changed.tv_nsec;
 }
 
 int count_records(const char *text, size_t length)
@@ -520,9 +520,18 @@ double read_degrees(FILE *file, int axis)
     return read_degree_text(cursor, axis);
 }
 
-DbCache *load_hosts_cache(const char *name) { return load_cache(name, HOST_KIND); }
-DbCache *load_nets_cache(const char *name) { return load_cache(name, NET_KIND); }
-DbCache *load_generic_cache(const char *name) { return load_cache(name, GENERIC_KIND); }
+DbCache *load_hosts_cache(const char *name)
+{
+    return load_cache(name, HOST_KIND);
+}
+DbCache *load_nets_cache(const char *name)
+{
+    return load_cache(name, NET_KIND);
+}
+DbCache *load_generic_cache(const char *name)
+{
+    return load_cache(name, GENERIC_KIND);
+}
 
 void load_location_tables(LocationTables &tables)
 {

@@ -9,11 +9,11 @@
 
 // A database file held under the lock.
 struct LockedDbFile {
-    std::string path;      // the name's path, for messages
-    std::string target;    // the file itself, symbolic links followed
-    int fd = -1;           // the file, open for reading and locked
-    mode_t mode = 0;       // its permissions, which the new file takes
-    bool created = false;  // it was missing and has been made (empty) to hold the lock
+    std::string path;     // the name's path, for messages
+    std::string target;   // the file itself, symbolic links followed
+    int fd = -1;          // the file, open for reading and locked
+    mode_t mode = 0;      // its permissions, which the new file takes
+    bool created = false; // it was missing and has been made (empty) to hold the lock
 };
 
 // Opens the named database file (made empty when it is missing, the per-user

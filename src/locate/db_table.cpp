@@ -51,7 +51,10 @@ uint32_t key_hash(const char *text)
 }
 
 // Slots are filled to at most 3/5 of the capacity.
-bool too_full(size_t used, size_t capacity) { return used * 5 > capacity * 3; }
+bool too_full(size_t used, size_t capacity)
+{
+    return used * 5 > capacity * 3;
+}
 
 } // namespace
 
@@ -138,8 +141,9 @@ bool DbEntries::append(bool plain, double latitude, double longitude, const char
 
 bool DbEntries::append(const DbRecord &record)
 {
-    return append(false, record.latitude, record.longitude, record.address, sizeof record.address - 1,
-                  record.name, sizeof record.name - 1, record.info, sizeof record.info - 1);
+    return append(false, record.latitude, record.longitude, record.address,
+                  sizeof record.address - 1, record.name, sizeof record.name - 1, record.info,
+                  sizeof record.info - 1);
 }
 
 void DbEntries::set_position(int i, double latitude, double longitude)
@@ -171,9 +175,9 @@ bool DbEntries::set_info(int i, const char *new_info)
     return true;
 }
 
-size_t DbEntries::place(size_t i, size_t at, double latitude, double longitude,
-                        const char *address, size_t address_length, const char *name,
-                        size_t name_length, const char *info, size_t info_length, bool plain)
+size_t DbEntries::place(size_t i, size_t at, double latitude, double longitude, const char *address,
+                        size_t address_length, const char *name, size_t name_length,
+                        const char *info, size_t info_length, bool plain)
 {
     if (!plain) {
         address_length = strnlen(address, address_length);
@@ -218,7 +222,10 @@ void DbEntries::take(DbEntries &other)
 
 // ---- Indexes ---------------------------------------------------------------
 
-DbIndex::~DbIndex() { free(slots_); }
+DbIndex::~DbIndex()
+{
+    free(slots_);
+}
 
 void DbIndex::clear()
 {
@@ -282,8 +289,8 @@ constexpr size_t MAX_INDEX_PARTS = 8;
 
 } // namespace
 
-bool DbIndex::insert_within(const DbEntries &entries, DbKey key, int i, uint32_t hash,
-                            size_t high, size_t &used)
+bool DbIndex::insert_within(const DbEntries &entries, DbKey key, int i, uint32_t hash, size_t high,
+                            size_t &used)
 {
     size_t mask = capacity_ - 1;
     const char *text = nullptr;

@@ -9,11 +9,11 @@
 #include <netinet/in.h>
 
 struct DbRecord {
-    double latitude;   // degrees, north positive
-    double longitude;  // degrees, east positive
+    double latitude;                // degrees, north positive
+    double longitude;               // degrees, east positive
     char address[INET6_ADDRSTRLEN]; // host address (IPv4 or IPv6) or network prefix
-    char name[50];     // host name or match string
-    char info[52];     // description (network and generic records)
+    char name[50];                  // host name or match string
+    char info[52];                  // description (network and generic records)
 };
 
 // The two key fields a table can be indexed by.

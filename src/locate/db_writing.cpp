@@ -18,7 +18,8 @@ struct DegreeTexts {
     char *latitude;
     char *longitude;
     explicit DegreeTexts(const DbRecord &record)
-        : latitude(format_degrees(record.latitude, 0)), longitude(format_degrees(record.longitude, 1))
+        : latitude(format_degrees(record.latitude, 0)),
+          longitude(format_degrees(record.longitude, 1))
     {
     }
     ~DegreeTexts()

@@ -165,7 +165,10 @@ char *format_degrees(double value, int axis)
     return text;
 }
 
-int32_t path_distance(int n) { return path_distance_of(host_records(), n); }
+int32_t path_distance(int n)
+{
+    return path_distance_of(host_records(), n);
+}
 
 int32_t path_distance_of(const HostRecord *list, int n)
 {

@@ -136,9 +136,8 @@ void read_record(MMDB_entry_s *entry, GeoipAnswer *answer)
     double latitude = 0, longitude = 0;
     bool have_latitude = (get(entry, &data, nested_latitude) && read_number(data, &latitude)) ||
                          (get(entry, &data, flat_latitude) && read_number(data, &latitude));
-    bool have_longitude =
-        (get(entry, &data, nested_longitude) && read_number(data, &longitude)) ||
-        (get(entry, &data, flat_longitude) && read_number(data, &longitude));
+    bool have_longitude = (get(entry, &data, nested_longitude) && read_number(data, &longitude)) ||
+                          (get(entry, &data, flat_longitude) && read_number(data, &longitude));
     if (have_latitude && have_longitude && fabs(latitude) <= 90 && fabs(longitude) <= 180) {
         answer->has_position = 1;
         answer->latitude = latitude;
@@ -254,8 +253,7 @@ int open_geoip_database(const char *path)
     if (gmtime_r(&epoch, &when) != nullptr)
         strftime(built, sizeof built, "%Y-%m-%d", &when);
     const char *type = db->mmdb.metadata.database_type;
-    printf("Found a %s (IP geolocation, %s) built %s.\n", path, type != nullptr ? type : "",
-           built);
+    printf("Found a %s (IP geolocation, %s) built %s.\n", path, type != nullptr ? type : "", built);
     db->watch = watch_mapped_file(path, _("IP geolocation database"), db->mmdb.file_content,
                                   (size_t)db->mmdb.file_size);
     databases[database_count++] = db;
@@ -286,7 +284,10 @@ void close_geoip_databases()
     database_count = 0;
 }
 
-int geoip_database_count() { return database_count; }
+int geoip_database_count()
+{
+    return database_count;
+}
 
 const char *geoip_database_name(int index)
 {

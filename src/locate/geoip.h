@@ -8,12 +8,12 @@
 constexpr int GEOIP_MAX_DATABASES = 16;
 
 struct GeoipAnswer {
-    int has_position;  // 1 when the record holds both coordinates
-    double latitude;   // degrees, north positive
-    double longitude;  // degrees, east positive
-    char city[50];     // the city's name in English, empty when none
-    char country[4];   // the country's ISO code as stored, empty when none
-    int database;      // index of the database that answered
+    int has_position; // 1 when the record holds both coordinates
+    double latitude;  // degrees, north positive
+    double longitude; // degrees, east positive
+    char city[50];    // the city's name in English, empty when none
+    char country[4];  // the country's ISO code as stored, empty when none
+    int database;     // index of the database that answered
 };
 
 // Opens one database file and prints its line: "Found a <path> ..." with

@@ -265,22 +265,27 @@ constexpr IsoCountry iso_countries[] = {
     {"ZW", -17.8252, 31.0335, ""},
 };
 
-char fold(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+char fold(char c)
+{
+    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
 
 // The country table's row for an ISO code; "uk" stands for GB there.
 const CountryRow *country_row(const char *code)
 {
     const char *wanted = strcmp(code, "GB") == 0 ? "UK" : code;
     for (const CountryRow &row : country_table)
-        if (fold(row.code[0]) == wanted[0] && fold(row.code[1]) == wanted[1] &&
-            row.code[2] == '\0')
+        if (fold(row.code[0]) == wanted[0] && fold(row.code[1]) == wanted[1] && row.code[2] == '\0')
             return &row;
     return nullptr;
 }
 
 } // namespace
 
-int iso_country_count() { return (int)(sizeof iso_countries / sizeof iso_countries[0]); }
+int iso_country_count()
+{
+    return (int)(sizeof iso_countries / sizeof iso_countries[0]);
+}
 
 const IsoCountry *find_iso_country(const char *code)
 {

@@ -3,8 +3,8 @@
 #pragma once
 
 struct IsoCountry {
-    char code[3];     // in capitals
-    double latitude;  // a representative point, usually the capital
+    char code[3];    // in capitals
+    double latitude; // a representative point, usually the capital
     double longitude;
     const char *name; // catalogue key; empty: the country table's row names it
 };

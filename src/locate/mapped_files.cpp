@@ -96,8 +96,8 @@ void drop(int handle)
     const char *format = _("Dropped the %s %s: the file was changed, truncated or removed "
                            "while the program ran.");
     std::string line(strlen(format) + file.kind.size() + file.path.size() + 1, '\0');
-    line.resize((size_t)snprintf(&line[0], line.size(), format, file.kind.c_str(),
-                                 file.path.c_str()));
+    line.resize(
+        (size_t)snprintf(&line[0], line.size(), format, file.kind.c_str(), file.path.c_str()));
     printf("%s\n", line.c_str());
     fflush(stdout);
     notes.push_back(line);

@@ -100,12 +100,13 @@ std::vector<Candidate> look_up(const PlaceHints &dictionary, const std::string &
     std::vector<Candidate> found;
     if (dictionary.lines.empty() || key.empty())
         return found;
-    auto first = std::lower_bound(dictionary.lines.begin(), dictionary.lines.end(), key,
-                                  [&](uint32_t offset, const std::string &k) {
-                                      return compare_key(dictionary, offset, k.data(), k.size()) < 0;
-                                  });
-    for (auto it = first; it != dictionary.lines.end() &&
-                          compare_key(dictionary, *it, key.data(), key.size()) == 0;
+    auto first =
+        std::lower_bound(dictionary.lines.begin(), dictionary.lines.end(), key,
+                         [&](uint32_t offset, const std::string &k) {
+                             return compare_key(dictionary, offset, k.data(), k.size()) < 0;
+                         });
+    for (auto it = first;
+         it != dictionary.lines.end() && compare_key(dictionary, *it, key.data(), key.size()) == 0;
          ++it) {
         Candidate candidate;
         if (read_candidate(dictionary, *it, &candidate))
@@ -120,6 +121,7 @@ std::vector<Candidate> look_up(const PlaceHints &dictionary, const std::string &
 // "ae-1", "br" no Brazil in "br1").
 bool generic(const std::string &token)
 {
+    // clang-format off
     static const std::set<std::string> words = {
         "ae", "xe", "et", "ge", "te", "be", "po", "so", "gi", "fa", "hu", "lo", "ce", "pe",
         "pr", "ix", "bb", "gw", "cr", "br", "ar", "er", "rr", "sr", "dr", "ds", "tr", "lr",
@@ -157,6 +159,7 @@ bool generic(const std::string &token)
         // Point-to-point links; research backbones' own names.
         "ptp", "p2p", "abilene", "vbns",
     };
+    // clang-format on
     return words.count(token) != 0;
 }
 
@@ -238,7 +241,7 @@ bool is_address(const char *name)
 bool second_level(const std::string &label)
 {
     static const std::set<std::string> labels = {"co", "com", "net", "org", "ac", "ad", "ne",
-                                                 "or", "gov", "edu", "go", "gr", "ed", "lg"};
+                                                 "or", "gov", "edu", "go",  "gr", "ed", "lg"};
     return labels.count(label) != 0;
 }
 
@@ -366,13 +369,16 @@ std::unique_ptr<PlaceHints> open_default_place_hints()
     return open_place_hints(path.c_str());
 }
 
-int place_hint_count(const PlaceHints *hints) { return hints != nullptr ? (int)hints->lines.size() : 0; }
+int place_hint_count(const PlaceHints *hints)
+{
+    return hints != nullptr ? (int)hints->lines.size() : 0;
+}
 
 int read_name_hint(const PlaceHints *hints, const char *name, const HostRecord *list, int index,
                    NameHint *hint)
 {
-    if (hints == nullptr || hints->lines.empty() || name == nullptr || hint == nullptr || name[0] == '\0' ||
-        is_address(name))
+    if (hints == nullptr || hints->lines.empty() || name == nullptr || hint == nullptr ||
+        name[0] == '\0' || is_address(name))
         return 0;
     std::string folded;
     for (const char *p = name; *p != '\0' && folded.size() < 255; p++)
@@ -595,7 +601,8 @@ int read_name_hint(const PlaceHints *hints, const char *name, const HostRecord *
 
     // The nearest hop before this one that has a place.
     const HostRecord *before = nullptr;
-    for (int i = std::min(index, (int)HOST_LIST_SIZE) - 1; list != nullptr && i >= 0 && before == nullptr; i--)
+    for (int i = std::min(index, (int)HOST_LIST_SIZE) - 1;
+         list != nullptr && i >= 0 && before == nullptr; i--)
         if (list[i].valid && list[i].info_source != SOURCE_NONE)
             before = &list[i];
     for (Hint &h : found_hints) {
@@ -615,8 +622,10 @@ int read_name_hint(const PlaceHints *hints, const char *name, const HostRecord *
             if (before != nullptr && a.kind == 'n' && b.kind == 'n' &&
                 (double)a.weight < 3.0 * (double)b.weight &&
                 (double)b.weight < 3.0 * (double)a.weight)
-                return great_circle_km(a.latitude, a.longitude, before->latitude, before->longitude) <
-                       great_circle_km(b.latitude, b.longitude, before->latitude, before->longitude);
+                return great_circle_km(a.latitude, a.longitude, before->latitude,
+                                       before->longitude) < great_circle_km(b.latitude, b.longitude,
+                                                                            before->latitude,
+                                                                            before->longitude);
             return a.weight > b.weight;
         };
         for (const Candidate &c : chosen) {

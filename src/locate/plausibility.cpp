@@ -47,7 +47,8 @@ Plausibility check_plausibility(const HostRecord *list, int index)
         hop.ping_ms <= 0)
         return check;
     const HostRecord &first = list[check.from_index];
-    check.distance_km = great_circle_km(first.latitude, first.longitude, hop.latitude, hop.longitude);
+    check.distance_km =
+        great_circle_km(first.latitude, first.longitude, hop.latitude, hop.longitude);
     check.reach_km = FIBRE_KM_PER_RTT_MS * hop.ping_ms + FIRST_HOP_MARGIN_KM;
     // In whole kilometres, as the dialog shows them: a hop exactly at the
     // limit is possible.

@@ -30,8 +30,7 @@ Plausibility check_plausibility(const HostRecord *list, int index);
 bool position_possible(const HostRecord *list, int index, double latitude, double longitude);
 
 // Great-circle distance in km on a sphere of the earth's mean radius.
-double great_circle_km(double latitude1, double longitude1, double latitude2,
-                       double longitude2);
+double great_circle_km(double latitude1, double longitude1, double latitude2, double longitude2);
 
 // The Record info dialog's line for an impossible hop (translated); empty
 // for any other.

@@ -33,7 +33,10 @@ namespace {
 
 // Descriptions longer than the hop's field are cut to 49 bytes, never
 // inside a UTF-8 character (a translated country name can be long).
-void copy_info(HostRecord *record, const char *info) { copy_text(record->info, info); }
+void copy_info(HostRecord *record, const char *info)
+{
+    copy_text(record->info, info);
+}
 
 void take_position(HostRecord *record, const DbCache *table, int i)
 {
@@ -44,7 +47,10 @@ void take_position(HostRecord *record, const DbCache *table, int i)
 
 // DNS names are case-insensitive: "SE", "se" and "Se" are one label. Plain
 // ASCII folding, so that no locale (a Turkish dotless i) changes the answer.
-char fold_ascii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+char fold_ascii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
 
 bool same_label(const char *a, const char *b)
 {

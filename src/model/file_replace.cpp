@@ -13,7 +13,10 @@
 
 namespace {
 
-std::string base_name(const std::string &path) { return path.substr(path.rfind('/') + 1); }
+std::string base_name(const std::string &path)
+{
+    return path.substr(path.rfind('/') + 1);
+}
 
 } // namespace
 
@@ -51,8 +54,8 @@ int create_beside(const std::string &target, mode_t mode, std::string &temporary
     bool keep_umask = mode == (mode_t)-1;
     int fd = -1;
     for (int tries = 0; fd < 0 && tries < 100; tries++) {
-        temporary = target + TEMPORARY_MARK + std::to_string(getpid()) + "-" +
-                    std::to_string(attempt++);
+        temporary =
+            target + TEMPORARY_MARK + std::to_string(getpid()) + "-" + std::to_string(attempt++);
         fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                   keep_umask ? 0666 : 0600);
         if (fd < 0 && errno != EEXIST)

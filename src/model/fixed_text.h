@@ -21,8 +21,8 @@ inline int copy_text(char *dst, size_t size, const char *src)
     if (!fitted) {
         length = size - 1;
         // A UTF-8 character has at most three continuation bytes.
-        for (int back = 0; back < 3 && length > 0 &&
-                           (static_cast<unsigned char>(src[length]) & 0xC0) == 0x80;
+        for (int back = 0;
+             back < 3 && length > 0 && (static_cast<unsigned char>(src[length]) & 0xC0) == 0x80;
              back++)
             length--;
     }
@@ -32,8 +32,7 @@ inline int copy_text(char *dst, size_t size, const char *src)
 }
 
 // The same for a field whose size the compiler knows.
-template <size_t N>
-inline int copy_text(char (&dst)[N], const char *src)
+template <size_t N> inline int copy_text(char (&dst)[N], const char *src)
 {
     return copy_text(dst, N, src);
 }

@@ -8,7 +8,10 @@ namespace {
 
 HostList host_list;
 
-bool in_list(int index) { return index >= 0 && index < HOST_LIST_SIZE; }
+bool in_list(int index)
+{
+    return index >= 0 && index < HOST_LIST_SIZE;
+}
 
 void put_record(int index, const HostRecord &record)
 {
@@ -19,7 +22,10 @@ void put_record(int index, const HostRecord &record)
 
 } // namespace
 
-const HostList &host_records() { return host_list; }
+const HostList &host_records()
+{
+    return host_list;
+}
 
 const HostRecord &hop_record(int index)
 {

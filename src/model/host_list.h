@@ -11,25 +11,25 @@
 constexpr int HOST_LIST_SIZE = 30;
 
 struct HostRecord {
-    int16_t valid;        // 1 = holds a hop of the current trace
-    double latitude;      // degrees, north positive
-    double longitude;     // degrees, east positive
-    int32_t info_source;  // InfoSource code 0..11
-    char name[50];        // host name, "No response" for a silent hop
-    char info[50];        // description of the position
+    int16_t valid;                  // 1 = holds a hop of the current trace
+    double latitude;                // degrees, north positive
+    double longitude;               // degrees, east positive
+    int32_t info_source;            // InfoSource code 0..11
+    char name[50];                  // host name, "No response" for a silent hop
+    char info[50];                  // description of the position
     char address[INET6_ADDRSTRLEN]; // IPv4 or IPv6 address without parentheses
-    int32_t ping_ms;      // integer part of the first time
-    int32_t selected;     // 1 = the hop selected in the hop list
-    int32_t info_database; // the IP geolocation database that placed it
-    char best_time[16];   // the smallest time of the hop's line in ms as the listing
-                          // wrote it ("0.42"); empty when the line gave none
-    uint32_t listed_as;   // AS number the listing printed with the hop; 0 = none
-    char responders[128]; // the hop's other responders as listed, "name (address)"
-                          // or "address", ", " between them; empty = none
-    char name_hint[24];   // the part of the name that placed it ("lhr"), for
-                          // SOURCE_NAME_HINT; empty otherwise
-    uint32_t as_number;    // the address's AS from the IP-to-AS table; 0 = unknown
-    char as_name[64];      // that AS's organisation as the table names it
+    int32_t ping_ms;                // integer part of the first time
+    int32_t selected;               // 1 = the hop selected in the hop list
+    int32_t info_database;          // the IP geolocation database that placed it
+    char best_time[16];             // the smallest time of the hop's line in ms as the listing
+                                    // wrote it ("0.42"); empty when the line gave none
+    uint32_t listed_as;             // AS number the listing printed with the hop; 0 = none
+    char responders[128];           // the hop's other responders as listed, "name (address)"
+                                    // or "address", ", " between them; empty = none
+    char name_hint[24];             // the part of the name that placed it ("lhr"), for
+                                    // SOURCE_NAME_HINT; empty otherwise
+    uint32_t as_number;             // the address's AS from the IP-to-AS table; 0 = unknown
+    char as_name[64];               // that AS's organisation as the table names it
 };
 
 // Room for one trace: HOST_LIST_SIZE records. Record i holds traceroute's

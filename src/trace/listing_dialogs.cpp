@@ -45,9 +45,9 @@ void tell_about_file(const char *format, const char *path, const char *reason)
 GtkWidget *file_chooser(const char *title, GtkFileChooserAction action, const char *accept,
                         gpointer parent)
 {
-    GtkWidget *chooser = gtk_file_chooser_dialog_new(
-        title, parent ? GTK_WINDOW(parent) : nullptr, action, GTK_STOCK_CANCEL,
-        GTK_RESPONSE_CANCEL, accept, GTK_RESPONSE_ACCEPT, nullptr);
+    GtkWidget *chooser = gtk_file_chooser_dialog_new(title, parent ? GTK_WINDOW(parent) : nullptr,
+                                                     action, GTK_STOCK_CANCEL, GTK_RESPONSE_CANCEL,
+                                                     accept, GTK_RESPONSE_ACCEPT, nullptr);
     gtk_dialog_set_default_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
     // The chooser starts in the working directory: left to itself it starts
     // in its recently used list, where a typed name has no folder to go to.
@@ -64,7 +64,8 @@ void open_listing_file(const char *path)
     if (fd < 0 && errno == EINVAL) {
         // A FIFO would hold the window until something wrote to it, a
         // device such as /dev/zero never end.
-        tell_about_file(_("%s is no regular file: only a saved listing can be opened."), path, nullptr);
+        tell_about_file(_("%s is no regular file: only a saved listing can be opened."), path,
+                        nullptr);
         return;
     }
     if (fd < 0) {
@@ -74,7 +75,7 @@ void open_listing_file(const char *path)
     if (!listing_has_hop_line(text)) {
         close(fd);
         tell_about_file(_("%s is not a traceroute listing: no line in it describes a hop."), path,
-               nullptr);
+                        nullptr);
         return;
     }
     // As a new trace starts: the old one ends and its hops go.

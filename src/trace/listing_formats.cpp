@@ -106,8 +106,8 @@ bool probe_follows(const ListingLine &line, int i, const ProbeRules &rules)
     uint32_t as = 0;
     i = read_tags(line, i, &as);
     double ms;
-    return i < line.count && (read_time(line, i, rules.units, &ms) > 0 ||
-                              is_mark(line.words[i], rules.letter_marks));
+    return i < line.count &&
+           (read_time(line, i, rules.units, &ms) > 0 || is_mark(line.words[i], rules.letter_marks));
 }
 
 // The probes after the first responder from word i: times, marks, tags and
@@ -169,8 +169,7 @@ ListingVerdict read_header(const ListingLine &line, ListingContext &, ListingHop
 ListingVerdict read_unknown_host(const ListingLine &line, ListingContext &, ListingHop *)
 {
     // contains_text needs a NUL-terminated text: the line's own is.
-    return contains_text("unknown host", line.text.start) ? LISTING_UNKNOWN_HOST
-                                                          : LISTING_NOT_MINE;
+    return contains_text("unknown host", line.text.start) ? LISTING_UNKNOWN_HOST : LISTING_NOT_MINE;
 }
 
 // ---- traceroute for Linux (also -n, -A, traceroute6, paris-traceroute,
@@ -276,7 +275,8 @@ ListingVerdict read_tracetcp(const ListingLine &line, ListingContext &, ListingH
     int i = 1;
     int times = read_leading_times(line, &i, hop);
     if (times == 0 && line.count >= 6 && line.words[1].is("Destination") &&
-        line.words[2].is("Reached") && line.words[3].is("in") && is_address(line.words[line.count - 1])) {
+        line.words[2].is("Reached") && line.words[3].is("in") &&
+        is_address(line.words[line.count - 1])) {
         double value;
         if (read_bare_time(line.words[4], &value))
             note_time(hop, value, line.words[4]);
@@ -434,8 +434,8 @@ bool read_mtr_statistics(const ListingLine &line, int i, const ListingContext &c
     return true;
 }
 
-const char *const MTR_FIELDS[] = {"Loss%", "Drop", "Rcv", "Snt", "Last", "Best", "Avg",
-                                  "Wrst", "StDev", "Gmean", "Jttr", "Javg", "Jmax", "Jint"};
+const char *const MTR_FIELDS[] = {"Loss%", "Drop",  "Rcv",   "Snt",  "Last", "Best", "Avg",
+                                  "Wrst",  "StDev", "Gmean", "Jttr", "Javg", "Jmax", "Jint"};
 
 // The heading of a report or screen: where the average is among the columns.
 void read_mtr_heading(const ListingLine &line, int from, ListingContext &context)
@@ -520,8 +520,8 @@ ListingVerdict read_mtr_screen(const ListingLine &line, ListingContext &context,
     if (line.count == 0)
         return LISTING_NOT_MINE;
     TextSpan first = line.words[0];
-    if ((first.is("My") && line.count > 1 && line.words[1].is("traceroute")) ||
-        first.is("Keys:") || (first.is("Packets") && line.count == 2))
+    if ((first.is("My") && line.count > 1 && line.words[1].is("traceroute")) || first.is("Keys:") ||
+        (first.is("Packets") && line.count == 2))
         return LISTING_FRAME;
     if (first.is("Host") && line.count > 1 && line.words[1].is("Loss%")) {
         read_mtr_heading(line, 1, context);
@@ -620,8 +620,8 @@ ListingVerdict read_mtr_json(const ListingLine &line, ListingContext &context, L
     if (key.is("count")) {
         context.hub_count = whole_number(value);
     } else if (key.is("host")) {
-        size_t n = value.length < sizeof context.hub_host - 1 ? value.length
-                                                              : sizeof context.hub_host - 1;
+        size_t n =
+            value.length < sizeof context.hub_host - 1 ? value.length : sizeof context.hub_host - 1;
         memcpy(context.hub_host, value.start, n);
         context.hub_host[n] = '\0';
     } else if (key.is("ASN")) {
@@ -693,8 +693,8 @@ ListingVerdict read_continuation(const ListingLine &line, ListingContext &, List
         // A name alone, as mtr's screen lists the others: only indented,
         // and only what reads as a host (an address or a dotted name).
         TextSpan name = hop->host.name;
-        bool dotted = memchr(name.start, '.', name.length) && name.back() != '.' &&
-                      name.back() != ',';
+        bool dotted =
+            memchr(name.start, '.', name.length) && name.back() != '.' && name.back() != ',';
         if (line.indent >= 2 && (is_address(name) || dotted))
             return LISTING_RESPONDER;
         return LISTING_NOT_MINE;

@@ -31,8 +31,8 @@ struct ListingHop {
     HostGroup host;        // the first responder
     bool timed = false;    // first_ms holds the first time shown
     double first_ms = 0;
-    TextSpan best;         // the smallest time of the line as written ("0.391",
-    double best_ms = 0;    // mtr's Best), empty when it shows none
+    TextSpan best;          // the smallest time of the line as written ("0.391",
+    double best_ms = 0;     // mtr's Best), empty when it shows none
     uint32_t as_number = 0; // the AS tag shown with the hop, 0 = none
     int responder_count = 0;
     HostGroup responders[LISTING_RESPONDERS]; // the others, in order

@@ -57,7 +57,10 @@ int blank_at(const char *p)
     }
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // Digits with at most one decimal point, at least one digit: the number
 // part of a time.
@@ -114,7 +117,10 @@ bool is_unit(TextSpan s, unsigned units)
     return n > 0 && n == s.length;
 }
 
-bool is_alnum(char c) { return isalnum((unsigned char)c) || (unsigned char)c >= 0x80; }
+bool is_alnum(char c)
+{
+    return isalnum((unsigned char)c) || (unsigned char)c >= 0x80;
+}
 
 // An address or name made unreadable on purpose before it was pasted:
 // "**.***.***.***", "10.x.x.x", "..." where a page ate the stars.
@@ -329,8 +335,7 @@ int read_as_tag(const ListingLine &line, int i, bool bare, uint32_t *as)
         *as = 0;
         return taken;
     }
-    if (closed ? !(after.begins("]") || after.begins("/") || after.begins(","))
-               : !after.empty())
+    if (closed ? !(after.begins("]") || after.begins("/") || after.begins(",")) : !after.empty())
         return 0;
     *as = value > UINT32_MAX ? 0 : (uint32_t)value;
     return taken;

@@ -31,8 +31,8 @@ constexpr int LISTING_WORDS = 48;
 // other characters (a masked address) is kept. A line of more than
 // LISTING_WORDS words keeps its first ones.
 struct ListingLine {
-    TextSpan text;  // from the first word to the last, indentation removed
-    int indent = 0; // characters of indentation before text
+    TextSpan text;     // from the first word to the last, indentation removed
+    int indent = 0;    // characters of indentation before text
     bool tabs = false; // a tab separates words (tracetcp's layout)
     int count = 0;
     TextSpan words[LISTING_WORDS];
@@ -55,8 +55,7 @@ enum TimeUnits : unsigned {
 // "4 msec". Returns how many words it took (0 when there is no time there),
 // the milliseconds in *ms and, when text is given, the number as written
 // ("12.345", "<1") in *text.
-int read_time(const ListingLine &line, int i, unsigned units, double *ms,
-              TextSpan *text = nullptr);
+int read_time(const ListingLine &line, int i, unsigned units, double *ms, TextSpan *text = nullptr);
 
 // The whole milliseconds of a time, as traceroute's first time is kept;
 // INT32_MAX for a time too large, 0 for a negative one.

@@ -15,7 +15,10 @@
 namespace {
 
 // The best time as the listing wrote it; "" for a hop without one.
-std::string ms_text(const HostRecord &record) { return record.best_time; }
+std::string ms_text(const HostRecord &record)
+{
+    return record.best_time;
+}
 
 // A number in the C locale's form whatever the user's locale: "%.6f" etc.
 std::string number(const char *format, double value)
@@ -25,7 +28,10 @@ std::string number(const char *format, double value)
     return text;
 }
 
-std::string degrees(double value) { return number("%.6f", value); }
+std::string degrees(double value)
+{
+    return number("%.6f", value);
+}
 
 std::string iso_time(time_t when)
 {
@@ -53,13 +59,27 @@ std::string json_string(const std::string &text)
     std::string out = "\"";
     for (unsigned char c : valid_utf8(text)) {
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         default:
             if (c < 0x20) {
                 char escaped[8];
@@ -90,11 +110,20 @@ std::string tsv_field(const std::string &text)
     std::string out;
     for (char c : text) {
         switch (c) {
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\\': out += "\\\\"; break;
-        default: out += c;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -105,11 +134,21 @@ std::string xml_text(const std::string &text)
     std::string out;
     for (unsigned char c : valid_utf8(text)) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
         default:
             // XML 1.0 has no place for the other control characters.
             if (c >= 0x20 || c == '\t' || c == '\n' || c == '\r')
@@ -124,7 +163,10 @@ const char *plausible_word(int plausible)
     return plausible > 0 ? "yes" : plausible == 0 ? "no" : "";
 }
 
-std::string asn_text(uint32_t asn) { return asn ? std::to_string(asn) : ""; }
+std::string asn_text(uint32_t asn)
+{
+    return asn ? std::to_string(asn) : "";
+}
 
 std::string json_number_or_null(double value, const char *format, bool known)
 {
@@ -136,10 +178,10 @@ std::string json_summary(const Route &route)
 {
     const RouteSummary &s = route.summary;
     std::string when = iso_time(route.start_time);
-    return "\"target\": " + json_string(route.target) + ", \"start_time\": " +
-           (when.empty() ? std::string("null") : json_string(when)) +
-           ", \"route_length_km\": " + number("%.3f", s.length_km) +
-           ", \"great_circle_km\": " + json_number_or_null(s.great_circle_km, "%.3f", s.first_placed >= 0) +
+    return "\"target\": " + json_string(route.target) +
+           ", \"start_time\": " + (when.empty() ? std::string("null") : json_string(when)) +
+           ", \"route_length_km\": " + number("%.3f", s.length_km) + ", \"great_circle_km\": " +
+           json_number_or_null(s.great_circle_km, "%.3f", s.first_placed >= 0) +
            ", \"detour\": " + json_number_or_null(s.detour, "%.3f", s.detour > 0);
 }
 
@@ -208,7 +250,9 @@ bool report_format_named(const char *name, ReportFormat *format)
     static const struct {
         const char *name;
         ReportFormat format;
-    } names[] = {{"text", REPORT_TEXT}, {"tsv", REPORT_TSV}, {"json", REPORT_JSON},
+    } names[] = {{"text", REPORT_TEXT},
+                 {"tsv", REPORT_TSV},
+                 {"json", REPORT_JSON},
                  {"geojson", REPORT_GEOJSON}};
     for (const auto &entry : names)
         if (name != nullptr && strcmp(name, entry.name) == 0) {
@@ -249,8 +293,7 @@ double antimeridian_latitude(double latitude1, double longitude1, double latitud
     vector(latitude1, longitude1, a);
     vector(latitude2, longitude2, b);
     // The arc's plane meets the antimeridian's (y = 0, x < 0) along n x (0, 1, 0).
-    double n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2],
-                   a[0] * b[1] - a[1] * b[0]};
+    double n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
     double dx = -n[2], dz = n[0];
     if (std::hypot(dx, dz) < 1e-12) {
         // The same or opposite points: no one plane; straight across instead.
@@ -294,8 +337,8 @@ Route collect_route(const HostRecord *list, const char *target, time_t start_tim
         hop.asn = hop_as_number(record, &as_name);
         hop.as_name = as_name;
         Plausibility check = check_plausibility(list, i);
-        bool checked = check.from_index >= 0 && i > check.from_index && hop.placed &&
-                       record.ping_ms > 0;
+        bool checked =
+            check.from_index >= 0 && i > check.from_index && hop.placed && record.ping_ms > 0;
         hop.plausible = !checked ? -1 : check.impossible ? 0 : 1;
         route.hops.push_back(hop);
     }
@@ -339,8 +382,8 @@ std::string route_json(const Route &route)
 
 std::string route_geojson(const Route &route)
 {
-    std::string out = "{\"type\": \"FeatureCollection\", " + json_summary(route) +
-                      ",\n \"features\": [";
+    std::string out =
+        "{\"type\": \"FeatureCollection\", " + json_summary(route) + ",\n \"features\": [";
     bool first = true;
     auto feature = [&](const std::string &geometry, const std::string &properties) {
         out += first ? "\n  " : ",\n  ";
@@ -403,8 +446,8 @@ std::string route_kml(const Route &route)
         if (!hop.ms.empty())
             description += ", " + hop.ms + " ms";
         if (hop.asn)
-            description += ", AS" + std::to_string(hop.asn) +
-                           (hop.as_name.empty() ? "" : " " + hop.as_name);
+            description +=
+                ", AS" + std::to_string(hop.asn) + (hop.as_name.empty() ? "" : " " + hop.as_name);
         if (!hop.info.empty())
             description += ", " + hop.info;
         out += "    <description>" + xml_text(description) + "</description>\n";
@@ -429,9 +472,9 @@ std::string route_kml(const Route &route)
 std::string route_text(const Route &route)
 {
     const Column columns[] = {
-        {_("Hop"), true},        {_("Name"), false},      {_("Address"), false},
-        {_("ms"), true},         {_("Latitude"), true},   {_("Longitude"), true},
-        {_("AS"), true},         {_("AS name"), false},   {_("Place"), false},
+        {_("Hop"), true},        {_("Name"), false},    {_("Address"), false},
+        {_("ms"), true},         {_("Latitude"), true}, {_("Longitude"), true},
+        {_("AS"), true},         {_("AS name"), false}, {_("Place"), false},
         {_("Plausible"), false},
     };
     constexpr size_t COLUMN_COUNT = G_N_ELEMENTS(columns);
@@ -439,9 +482,9 @@ std::string route_text(const Route &route)
     for (const RouteHop &hop : route.hops)
         rows.push_back({std::to_string(hop.hop), hop.name, hop.address, hop.ms,
                         hop.placed ? degrees(hop.latitude) : "",
-                        hop.placed ? degrees(hop.longitude) : "", asn_text(hop.asn),
-                        hop.as_name, hop.info,
-                        hop.plausible > 0   ? _("yes")
+                        hop.placed ? degrees(hop.longitude) : "", asn_text(hop.asn), hop.as_name,
+                        hop.info,
+                        hop.plausible > 0    ? _("yes")
                         : hop.plausible == 0 ? _("no")
                                              : ""});
     size_t widths[COLUMN_COUNT];
@@ -474,8 +517,8 @@ std::string route_text(const Route &route)
                                : g_strdup_printf(_("Route, started %s"), when.c_str());
     else
         heading = when.empty() ? g_strdup_printf(_("Route to %s"), route.target.c_str())
-                               : g_strdup_printf(_("Route to %s, started %s"),
-                                                 route.target.c_str(), when.c_str());
+                               : g_strdup_printf(_("Route to %s, started %s"), route.target.c_str(),
+                                                 when.c_str());
     out += std::string(heading) + "\n\n";
     g_free(heading);
     std::vector<std::string> titles;
@@ -498,8 +541,7 @@ std::string route_text(const Route &route)
     }
     if (s.detour > 0) {
         std::string ratio = number("%.2f", s.detour);
-        summary = g_strdup_printf(_("Detour: %s times the great-circle distance\n"),
-                                  ratio.c_str());
+        summary = g_strdup_printf(_("Detour: %s times the great-circle distance\n"), ratio.c_str());
         out += summary;
         g_free(summary);
     }
@@ -526,11 +568,16 @@ std::string detour_text(const RouteSummary &summary)
 std::string format_route(const Route &route, ReportFormat format)
 {
     switch (format) {
-    case REPORT_TEXT: return route_text(route);
-    case REPORT_TSV: return route_tsv(route);
-    case REPORT_JSON: return route_json(route);
-    case REPORT_GEOJSON: return route_geojson(route);
-    case REPORT_KML: return route_kml(route);
+    case REPORT_TEXT:
+        return route_text(route);
+    case REPORT_TSV:
+        return route_tsv(route);
+    case REPORT_JSON:
+        return route_json(route);
+    case REPORT_GEOJSON:
+        return route_geojson(route);
+    case REPORT_KML:
+        return route_kml(route);
     }
     return "";
 }

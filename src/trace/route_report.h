@@ -36,24 +36,24 @@ bool report_format_named(const char *name, ReportFormat *format);
 bool export_format_of(const char *path, ReportFormat *format);
 
 struct RouteHop {
-    int hop;             // as the listing numbers it: record index + 1
+    int hop; // as the listing numbers it: record index + 1
     std::string name;
     std::string address;
-    std::string ms;      // the best time as the listing wrote it; "" for none
-    bool placed;         // has a place of its own (latitude, longitude valid)
+    std::string ms; // the best time as the listing wrote it; "" for none
+    bool placed;    // has a place of its own (latitude, longitude valid)
     double latitude;
     double longitude;
-    int source;          // the InfoSource code
+    int source;           // the InfoSource code
     std::string accuracy; // the source's text, as Record info shows it
     std::string info;
-    uint32_t asn;        // 0 when unknown
+    uint32_t asn; // 0 when unknown
     std::string as_name;
-    int plausible;       // 1 yes, 0 no (impossibly far for its time), -1 not checked
+    int plausible; // 1 yes, 0 no (impossibly far for its time), -1 not checked
 };
 
 struct Route {
     std::string target;
-    time_t start_time;  // when the trace started; 0 when unknown
+    time_t start_time; // when the trace started; 0 when unknown
     RouteSummary summary;
     std::vector<RouteHop> hops;
 };

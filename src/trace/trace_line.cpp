@@ -13,8 +13,7 @@
 namespace {
 
 // Copies a span into a field, cut to fit.
-template <size_t N>
-void copy_span(char (&field)[N], TextSpan span)
+template <size_t N> void copy_span(char (&field)[N], TextSpan span)
 {
     std::string text(span.start, span.length);
     copy_text(field, text.c_str());
@@ -185,7 +184,10 @@ TraceLine store_trace_line(const char *line, HostRecord *list)
     return store_listing_line(line, list, trace_context);
 }
 
-void begin_listing() { trace_context = ListingContext(); }
+void begin_listing()
+{
+    trace_context = ListingContext();
+}
 
 int add_line_char(char c, char *buffer, int size, int *length)
 {

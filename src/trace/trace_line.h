@@ -19,10 +19,10 @@ enum TraceLineKind {
 
 struct TraceLine {
     TraceLineKind kind;
-    int index;      // record written for the two hop kinds, -1 otherwise
-    int first = -1; // for the hop kinds, the first record written: below index
-                    // when hops missing before this one were filled in as
-                    // silent hops, index otherwise
+    int index;       // record written for the two hop kinds, -1 otherwise
+    int first = -1;  // for the hop kinds, the first record written: below index
+                     // when hops missing before this one were filled in as
+                     // silent hops, index otherwise
     int format = -1; // the recogniser that took the line (LISTING_KINDS), -1: none
 };
 

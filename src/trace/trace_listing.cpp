@@ -20,7 +20,10 @@ namespace {
 std::string listing;
 } // namespace
 
-void clear_trace_listing() { listing.clear(); }
+void clear_trace_listing()
+{
+    listing.clear();
+}
 
 size_t add_to_trace_listing(const char *bytes, size_t count)
 {
@@ -34,7 +37,10 @@ size_t add_to_trace_listing(const char *bytes, size_t count)
     return kept;
 }
 
-const std::string &trace_listing() { return listing; }
+const std::string &trace_listing()
+{
+    return listing;
+}
 
 bool listing_has_hop_line(const std::string &text)
 {

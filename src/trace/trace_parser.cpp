@@ -13,7 +13,10 @@ const LocationTables *hop_tables;
 
 } // namespace
 
-void locate_hops_with(const LocationTables *tables) { hop_tables = tables; }
+void locate_hops_with(const LocationTables *tables)
+{
+    hop_tables = tables;
+}
 
 void parse_trace_line(const char *line)
 {

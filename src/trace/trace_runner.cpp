@@ -32,12 +32,12 @@ constexpr int STDIN_FD = 0;
 // How long an ended command's group has after SIGTERM before SIGKILL.
 constexpr int KILL_DELAY_MS = 500;
 
-int trace_fd = -1;    // read end of the command's output, a listing, or STDIN_FD
-guint trace_watch;    // input watch on trace_fd; 0 when none
-GPid trace_group;     // process group (and pid) of the trace's command; 0 when none
+int trace_fd = -1;        // read end of the command's output, a listing, or STDIN_FD
+guint trace_watch;        // input watch on trace_fd; 0 when none
+GPid trace_group;         // process group (and pid) of the trace's command; 0 when none
 bool trace_leader_reaped; // the command itself has ended; its group may live on
-int trace_got_output; // 1 once the stream delivered its first character
-bool trace_of_file;   // the stream is a listing (standard input or a file)
+int trace_got_output;     // 1 once the stream delivered its first character
+bool trace_of_file;       // the stream is a listing (standard input or a file)
 int trace_wait = TRACE_WAIT_DEFAULT;
 
 // A command's group that was sent SIGTERM: SIGKILL follows unless every
@@ -49,7 +49,10 @@ struct EndingGroup {
 };
 std::vector<EndingGroup> ending_groups;
 
-bool group_gone(GPid group) { return kill(-group, 0) != 0 && errno == ESRCH; }
+bool group_gone(GPid group)
+{
+    return kill(-group, 0) != 0 && errno == ESRCH;
+}
 
 void forget_ending(GPid group)
 {
@@ -147,8 +150,8 @@ void child_setup(gpointer)
 // that says so: the trace matters more than its log.
 int open_trace_log()
 {
-    int fd = open("tracelog", O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                  OWN_FILE_MODE);
+    int fd =
+        open("tracelog", O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, OWN_FILE_MODE);
     int why = errno;
     struct stat st;
     if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && !is_own(st)) {
@@ -239,8 +242,8 @@ void close_trace_stream()
 // listing refuses such a file with.
 void report_no_hop_line()
 {
-    gchar *text = g_strdup_printf(_("%s is not a traceroute listing: no line in it describes a hop."),
-                                  _("Standard input"));
+    gchar *text = g_strdup_printf(
+        _("%s is not a traceroute listing: no line in it describes a hop."), _("Standard input"));
     tell_notice(text);
     g_free(text);
 }
@@ -340,8 +343,8 @@ void watch_trace_stream(int fd)
     trace_running = 1;
     tell_trace_running(1);
     GIOChannel *channel = g_io_channel_unix_new(trace_fd);
-    trace_watch = g_io_add_watch(channel, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR),
-                                 trace_input, nullptr);
+    trace_watch =
+        g_io_add_watch(channel, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), trace_input, nullptr);
     g_io_channel_unref(channel);
 }
 
@@ -366,9 +369,15 @@ void open_source(const TraceSource &source)
 
 } // namespace
 
-TraceSource trace_of_target(const char *target) { return {target, -1, nullptr}; }
+TraceSource trace_of_target(const char *target)
+{
+    return {target, -1, nullptr};
+}
 
-TraceSource trace_of_listing(int fd, const char *name) { return {nullptr, fd, name}; }
+TraceSource trace_of_listing(int fd, const char *name)
+{
+    return {nullptr, fd, name};
+}
 
 void begin_trace(const TraceSource &source)
 {
@@ -404,7 +413,10 @@ void stop_trace()
     tell_hops_changed(TRACE_ENDED, -1);
 }
 
-int trace_stream_open() { return trace_fd >= 0; }
+int trace_stream_open()
+{
+    return trace_fd >= 0;
+}
 
 void set_trace_wait(int seconds)
 {

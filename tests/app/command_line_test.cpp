@@ -18,15 +18,14 @@
 namespace {
 
 const std::string VERSION_LINE = std::string("Hopglobe version ") + HOPGLOBE_VERSION;
-const std::string USAGE = VERSION_LINE +
-                          "\n\nUsage: hopglobe [--texture <texturename>]\n"
-                          "                   [--lod <level-of-detail>]\n"
-                          "                   [--stdio | <site> ]\n"
-                          "                   [--version]\n"
-                          // The program's own option, after those.
-                          "                   [--geoip <file.mmdb>]\n"
-                          "                   [--wait <seconds>]\n"
-                          "                   [--report[=text|tsv|json|geojson]]\n";
+const std::string USAGE = VERSION_LINE + "\n\nUsage: hopglobe [--texture <texturename>]\n"
+                                         "                   [--lod <level-of-detail>]\n"
+                                         "                   [--stdio | <site> ]\n"
+                                         "                   [--version]\n"
+                                         // The program's own option, after those.
+                                         "                   [--geoip <file.mmdb>]\n"
+                                         "                   [--wait <seconds>]\n"
+                                         "                   [--report[=text|tsv|json|geojson]]\n";
 const std::string TABLE_SIZES = "Known countries: 239\nBuilt-in database: 87\n";
 
 // A two-channel separated (ink) image: a valid TIFF that the RGBA interface
@@ -97,8 +96,9 @@ TEST_F(CommandLine, ArgumentsThatEndTheProgramAtOnce)
         // "--lod", as the usage text spells it, is the option like "--LOD":
         // here it takes the 4, and the second target is one too many.
         {{"--lod", "4", "one.example", "two.example"}, USAGE, 2},
-        {{"--lod", "12", "--version"}, "Level of detail 12 is out of range; using 8.\n" +
-                                           VERSION_LINE + "\n", 0},
+        {{"--lod", "12", "--version"},
+         "Level of detail 12 is out of range; using 8.\n" + VERSION_LINE + "\n",
+         0},
         // Otherwise options are compared whole and with case: these are targets.
         {{"--Version", "x.example"}, USAGE, 2},
         {{"--versionx", "x.example"}, USAGE, 2},
@@ -114,13 +114,17 @@ TEST_F(CommandLine, ArgumentsThatEndTheProgramAtOnce)
         // Options before the end take effect first.
         {{"-T", "@map.tif", "--version"}, VERSION_LINE + "\n", 0},
         {{"--texture", "@map.tif", "-T", "@other.tif", "--version"},
-         "Two textures specified! Using second one.\n" + VERSION_LINE + "\n", 0},
-        {{"--LOD", "12", "--version"}, "Level of detail 12 is out of range; using 8.\n" +
-                                           VERSION_LINE + "\n", 0},
-        {{"--LOD", "-1", "--version"}, "Level of detail -1 is out of range; using 0.\n" +
-                                           VERSION_LINE + "\n", 0},
+         "Two textures specified! Using second one.\n" + VERSION_LINE + "\n",
+         0},
+        {{"--LOD", "12", "--version"},
+         "Level of detail 12 is out of range; using 8.\n" + VERSION_LINE + "\n",
+         0},
+        {{"--LOD", "-1", "--version"},
+         "Level of detail -1 is out of range; using 0.\n" + VERSION_LINE + "\n",
+         0},
         {{"--LOD", "99999999999999999999", "--version"},
-         "Level of detail 99999999999999999999 is out of range; using 8.\n" + VERSION_LINE + "\n", 0},
+         "Level of detail 99999999999999999999 is out of range; using 8.\n" + VERSION_LINE + "\n",
+         0},
         {{"--LOD", "8", "--LOD", "word", "--version"}, VERSION_LINE + "\n", 0},
         // traceroute's -w: whole seconds from 1 to 60, nothing else.
         {{"--wait", "1", "--wait", "60", "--version"}, VERSION_LINE + "\n", 0},
@@ -205,7 +209,8 @@ TEST_F(CommandLine, HelpAndVersionWithoutADisplay)
         {{"-h"}, USAGE, 0},
         {{"--display", ":99", "--sync", "--version"}, VERSION_LINE + "\n", 0},
         {{"-T", "@map.tif", "--LOD", "12", "--help"},
-         "Level of detail 12 is out of range; using 8.\n" + USAGE, 0},
+         "Level of detail 12 is out of range; using 8.\n" + USAGE,
+         0},
         {{"one.example", "two.example", "--version"}, USAGE, 2},
     };
     for (const EndsAtOnce &c : cases) {

@@ -20,7 +20,11 @@ TEST(CopyText, CutsToTheFieldAndAlwaysTerminates)
         {"abcdefghijklmnop", "abcde", 0},
         {nullptr, "", 1},
         // "aböcd": the cut at 5 bytes falls after the whole of the two-byte ö.
-        {"ab\xc3\xb6" "cd", "ab\xc3\xb6" "c", 0},
+        {"ab\xc3\xb6"
+         "cd",
+         "ab\xc3\xb6"
+         "c",
+         0},
         // "abcdö": the ö would be split, so it is left out with the rest.
         {"abcd\xc3\xb6", "abcd", 0},
         // A four-byte character cut after its first byte.

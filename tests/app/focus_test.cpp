@@ -29,8 +29,7 @@ class Background {
 public:
     // input: the file on its standard input; empty keeps the test's.
     Background(const std::vector<std::string> &argv, const std::vector<std::string> &env,
-               const std::string &directory, const std::string &log,
-               const std::string &input = "")
+               const std::string &directory, const std::string &log, const std::string &input = "")
     {
         pid_ = fork();
         if (pid_ == 0) {
@@ -99,7 +98,10 @@ protected:
         env_ = {"DISPLAY=" + server_->display(), "HOME=" + dir_.path()};
         wm_.reset(new Background({"openbox"}, env_, dir_.path(), dir_.file("openbox.log")));
         ASSERT_TRUE(wait_for(
-            [&] { return x("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; },
+            [&] {
+                return x("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") !=
+                       std::string::npos;
+            },
             20000))
             << read_file(dir_.file("openbox.log"));
         ASSERT_TRUE(wm_->running()) << read_file(dir_.file("openbox.log"));
@@ -124,14 +126,16 @@ protected:
     std::string window(const std::string &name)
     {
         std::string id;
-        wait_for([&] {
-            // --all: without it xdotool takes a window of the pid or of the name.
-            id = x("xdotool search --all --onlyvisible --pid " + std::to_string(program_->pid()) +
-                   " --name '^" + name + "' | head -1");
-            while (!id.empty() && (id.back() == '\n' || id.back() == ' '))
-                id.pop_back();
-            return !id.empty();
-        }, 20000);
+        wait_for(
+            [&] {
+                // --all: without it xdotool takes a window of the pid or of the name.
+                id = x("xdotool search --all --onlyvisible --pid " +
+                       std::to_string(program_->pid()) + " --name '^" + name + "' | head -1");
+                while (!id.empty() && (id.back() == '\n' || id.back() == ' '))
+                    id.pop_back();
+                return !id.empty();
+            },
+            20000);
         return id;
     }
 
@@ -199,9 +203,9 @@ TEST_F(Desktop, KeysTypedAtStartUpLandInTheNewTraceEntry)
     // A stand-in traceroute records the target it is given.
     std::string bin = dir_.file("bin");
     ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
-    ASSERT_TRUE(write_file(bin + "/traceroute",
-                           "#!/bin/sh\nfor a; do last=$a; done\necho \"$last\" > '" +
-                               dir_.file("target") + "'\n"));
+    ASSERT_TRUE(
+        write_file(bin + "/traceroute", "#!/bin/sh\nfor a; do last=$a; done\necho \"$last\" > '" +
+                                            dir_.file("target") + "'\n"));
     ASSERT_EQ(chmod((bin + "/traceroute").c_str(), 0755), 0);
     const char *path = getenv("PATH");
     start_program({"PATH=" + bin + ":" + (path ? path : "/usr/bin:/bin")});
@@ -213,8 +217,8 @@ TEST_F(Desktop, KeysTypedAtStartUpLandInTheNewTraceEntry)
         << "the main window covers the dialog: " << x("xprop -root _NET_CLIENT_LIST_STACKING");
     // At once, to whichever window has the keyboard.
     x("xdotool type --delay 30 target.example; xdotool key Return");
-    EXPECT_TRUE(wait_for([&] { return read_file(dir_.file("target")) == "target.example\n"; },
-                         30000))
+    EXPECT_TRUE(
+        wait_for([&] { return read_file(dir_.file("target")) == "target.example\n"; }, 30000))
         << "the typed host did not reach the New trace entry; focus on "
         << x("xdotool getwindowfocus getwindowname") << "program:\n"
         << read_file(dir_.file("program.log")) << "openbox:\n"
@@ -276,29 +280,34 @@ TEST_F(Desktop, AResizedWindowGivesItsRoomToTheGlobe)
     auto list_height = [&](const GlobeOnScreen &globe) {
         return window.height - (globe.top - window.y) - globe.height;
     };
-    ASSERT_TRUE(wait_for([&] {
-        Screen screen = screenshot(dir_);
-        window = geometry_of(main_);
-        before = globe_on_screen(screen, window);
-        return screen.width > 0 && before.radius > 100 && std::abs(before.height - 450) <= 2;
-    }, 20000)) << "no globe in an area 450 pixels high: " << before.height << " px high, radius "
-               << before.radius;
+    ASSERT_TRUE(wait_for(
+        [&] {
+            Screen screen = screenshot(dir_);
+            window = geometry_of(main_);
+            before = globe_on_screen(screen, window);
+            return screen.width > 0 && before.radius > 100 && std::abs(before.height - 450) <= 2;
+        },
+        20000))
+        << "no globe in an area 450 pixels high: " << before.height << " px high, radius "
+        << before.radius;
     int list = list_height(before);
 
     x("xdotool windowsize --sync " + main_ + " 1400 950");
     GlobeOnScreen after;
-    bool grown = wait_for([&] {
-        window = geometry_of(main_);
-        after = globe_on_screen(screenshot(dir_), window);
-        return window.width == 1400 && window.height == 950 && list_height(after) == list &&
-               after.radius > before.radius * 1.2 &&
-               std::fabs((double)after.radius / before.radius -
-                         (double)after.side / before.side) <= 0.02;
-    }, 20000);
+    bool grown = wait_for(
+        [&] {
+            window = geometry_of(main_);
+            after = globe_on_screen(screenshot(dir_), window);
+            return window.width == 1400 && window.height == 950 && list_height(after) == list &&
+                   after.radius > before.radius * 1.2 &&
+                   std::fabs((double)after.radius / before.radius -
+                             (double)after.side / before.side) <= 0.02;
+        },
+        20000);
     printf("globe area %d px high, radius %d px; at %d x %d %d px high, radius %d px\n",
            before.height, before.radius, window.width, window.height, after.height, after.radius);
-    EXPECT_TRUE(grown) << "the window " << window.width << " x " << window.height
-                       << ", the list " << list_height(after) << " px high (" << list
+    EXPECT_TRUE(grown) << "the window " << window.width << " x " << window.height << ", the list "
+                       << list_height(after) << " px high (" << list
                        << " before), the globe's radius " << after.radius << " px in an area of "
                        << after.side << " (" << before.radius << " in " << before.side << ")";
     EXPECT_EQ(after.side, after.height) << "the area is wider than high";

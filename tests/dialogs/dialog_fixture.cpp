@@ -208,8 +208,8 @@ void press(GtkWidget *window, const char *label)
 std::string heading_text(GtkWidget *dialog)
 {
     GtkWidget *label = find_widget(dialog, [](GtkWidget *w) {
-        return GTK_IS_LABEL(w) && strncmp(gtk_label_get_text(GTK_LABEL(w)),
-                                          "Database record for host nr", 27) == 0;
+        return GTK_IS_LABEL(w) &&
+               strncmp(gtk_label_get_text(GTK_LABEL(w)), "Database record for host nr", 27) == 0;
     });
     return label ? gtk_label_get_text(GTK_LABEL(label)) : "";
 }

@@ -41,12 +41,24 @@ struct Kind {
 };
 
 const Kind kinds[] = {
-    {"Add host...", add_host_dialog, "New host record", "Host info",
-     {"Hostname:", "IP number:", "Latitude:", "Longitude:", "Info:"}, LATLON_HELP},
-    {"Add net...", add_net_dialog, "New network record", "Network info",
-     {"IP number:", "Latitude:", "Longitude:", "Info:"}, "No help yet!"},
-    {"Add keyword...", add_keyword_dialog, "New generic record", "String matching",
-     {"Match string:", "Latitude:", "Longitude:", "Info:"}, "No help yet!"},
+    {"Add host...",
+     add_host_dialog,
+     "New host record",
+     "Host info",
+     {"Hostname:", "IP number:", "Latitude:", "Longitude:", "Info:"},
+     LATLON_HELP},
+    {"Add net...",
+     add_net_dialog,
+     "New network record",
+     "Network info",
+     {"IP number:", "Latitude:", "Longitude:", "Info:"},
+     "No help yet!"},
+    {"Add keyword...",
+     add_keyword_dialog,
+     "New generic record",
+     "String matching",
+     {"Match string:", "Latitude:", "Longitude:", "Info:"},
+     "No help yet!"},
 };
 
 class NewRecordDialog : public testing::Test {
@@ -150,19 +162,35 @@ TEST_F(NewRecordDialog, EachKindStoresItsRecordInItsFile)
         double value;
     } cases[] = {
         {kinds[0],
-         {{"Hostname:", "gw.example.net"}, {"IP number:", "192.0.2.1"}, {"Latitude:", "57.7"},
+         {{"Hostname:", "gw.example.net"},
+          {"IP number:", "192.0.2.1"},
+          {"Latitude:", "57.7"},
           {"Longitude:", "-123.45"}},
-         "user_hosts.cache", "192.0.2.1 gw.example.net 57 42 0n 123 27 0w\n", &LocationTables::user_hosts_cache,
-         &DbRecord::longitude, -123.45},
+         "user_hosts.cache",
+         "192.0.2.1 gw.example.net 57 42 0n 123 27 0w\n",
+         &LocationTables::user_hosts_cache,
+         &DbRecord::longitude,
+         -123.45},
         {kinds[1],
-         {{"IP number:", "10.1"}, {"Latitude:", "57.5"}, {"Longitude:", "12.0"},
+         {{"IP number:", "10.1"},
+          {"Latitude:", "57.5"},
+          {"Longitude:", "12.0"},
           {"Info:", "Gothenburg"}},
-         "user_networks.cache", "10.1\t\t57 30 0n 12 0 0e\t\t#Gothenburg\n", nullptr, nullptr, 0},
+         "user_networks.cache",
+         "10.1\t\t57 30 0n 12 0 0e\t\t#Gothenburg\n",
+         nullptr,
+         nullptr,
+         0},
         {kinds[2],
-         {{"Match string:", "chalmers"}, {"Latitude:", " 57.75 "}, {"Longitude:", "11.97"},
+         {{"Match string:", "chalmers"},
+          {"Latitude:", " 57.75 "},
+          {"Longitude:", "11.97"},
           {"Info:", "Campus, Gothenburg"}},
-         "user_generic.cache", "57 45 0n 11 58 12e\tchalmers\t#Campus, Gothenburg\n",
-         &LocationTables::user_generic_cache, &DbRecord::latitude, 57.75},
+         "user_generic.cache",
+         "57 45 0n 11 58 12e\tchalmers\t#Campus, Gothenburg\n",
+         &LocationTables::user_generic_cache,
+         &DbRecord::latitude,
+         57.75},
     };
     PersonalHome home;
     for (const auto &c : cases) {
@@ -233,7 +261,7 @@ TEST_F(NewRecordDialog, TextsTheFileCannotHoldAreRefusedAndTheDialogStays)
             type_into(dialog, row.c_str(),
                       row == "IP number:" ? (&c.kind == &kinds[0] ? "192.0.2.1" : "10.1")
                       : row == "Latitude:" || row == "Longitude:" ? "1"
-                                                                    : "ok");
+                                                                  : "ok");
         type_into(dialog, c.caption, c.text.c_str());
         press(dialog, "OK");
         EXPECT_EQ(new_record_window(c.kind.heading), dialog);
@@ -275,9 +303,9 @@ TEST_F(NewRecordDialog, AddNetAndAddHostRefuseWhatIsNoNetworkOrAddress)
         const Kind &kind;
         const char *typed;
     } cases[] = {
-        {kinds[1], "hello"},           {kinds[1], "198.51.100.0/23"}, {kinds[1], "198.51.300"},
-        {kinds[1], "10.0.0.0/12"},     {kinds[1], "198.51.100.9"},    {kinds[1], "2001:db8::/48"},
-        {kinds[0], "999.1.1.1"},       {kinds[0], "hello"},           {kinds[0], "198.51.100"},
+        {kinds[1], "hello"},        {kinds[1], "198.51.100.0/23"}, {kinds[1], "198.51.300"},
+        {kinds[1], "10.0.0.0/12"},  {kinds[1], "198.51.100.9"},    {kinds[1], "2001:db8::/48"},
+        {kinds[0], "999.1.1.1"},    {kinds[0], "hello"},           {kinds[0], "198.51.100"},
         {kinds[0], "2001:db8:::1"},
     };
     for (const Case &c : cases) {
@@ -353,11 +381,10 @@ TEST_F(NewRecordDialog, TypedCoordinatesMustBeNumbersInRange)
         const char *latitude, *longitude;
         const char *refused; // entry named in the box, null when stored
     } cases[] = {
-        {"59.33", " -123.45 ", nullptr}, {"90", "-180", nullptr},
-        {"", "18", "Latitude"},          {"abc", "18", "Latitude"},
-        {"12,5x", "18", "Latitude"},     {"91", "18", "Latitude"},
-        {"59", "-180.5", "Longitude"},   {"nan", "18", "Latitude"},
-        {"59", "1e999", "Longitude"},    {"59", "", "Longitude"},
+        {"59.33", " -123.45 ", nullptr}, {"90", "-180", nullptr},     {"", "18", "Latitude"},
+        {"abc", "18", "Latitude"},       {"12,5x", "18", "Latitude"}, {"91", "18", "Latitude"},
+        {"59", "-180.5", "Longitude"},   {"nan", "18", "Latitude"},   {"59", "1e999", "Longitude"},
+        {"59", "", "Longitude"},
     };
     int stored = 0;
     for (const Case &c : cases) {
@@ -421,9 +448,8 @@ TEST_F(NewRecordDialog, EveryKindRefusesTheSameCoordinates)
             EXPECT_NE(texts[0].find("\"Latitude\" must hold a number"), std::string::npos);
             close_extra_windows();
         }
-    EXPECT_EQ(window_tables().user_networks_cache->count +
-                  window_tables().user_generic_cache->count,
-              0);
+    EXPECT_EQ(
+        window_tables().user_networks_cache->count + window_tables().user_generic_cache->count, 0);
 }
 
 // A host line holds no description: the host dialog's Info row cannot take

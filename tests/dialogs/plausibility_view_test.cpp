@@ -138,7 +138,8 @@ TEST_F(Plausible, AMarkerBesideAnOutlinedOneTakesItsOwnClick)
 {
     // Hop 2, yellow, sits 0.045 globe radii from hop 1, whose marker reaches
     // 0.03 from its centre and its outline 0.05.
-    show_trace({route[0], route[1],
+    show_trace({route[0],
+                route[1],
                 {"near.example.net", "192.0.2.8", 10.0, 22.64, SOURCE_SUFFIX, 50, "Beside"}});
     trace_running = 0;
     redraw_scene();

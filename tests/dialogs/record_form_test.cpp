@@ -9,8 +9,8 @@
 
 namespace {
 
-RecordForm form(const char *name, const char *address, const char *latitude,
-                const char *longitude, const char *info)
+RecordForm form(const char *name, const char *address, const char *latitude, const char *longitude,
+                const char *info)
 {
     return {{"Hostname:", name},
             {"IP number:", address},
@@ -24,8 +24,8 @@ const std::string name49(49, 'n');
 TEST(RecordForm, AcceptsWhatTheFilesCanHoldAndFillsTheKindsFields)
 {
     DbRecord record;
-    ASSERT_EQ(build_db_record(HOST_RECORD, form("gw.example.net", "192.0.2.1", "57.7", "-123.45",
-                                                "not stored"),
+    ASSERT_EQ(build_db_record(HOST_RECORD,
+                              form("gw.example.net", "192.0.2.1", "57.7", "-123.45", "not stored"),
                               &record),
               "");
     EXPECT_STREQ(record.name, "gw.example.net");
@@ -55,8 +55,8 @@ TEST(RecordForm, TextsAtTheirLimitsFit)
 {
     DbRecord record;
     std::string info50(50, 'i');
-    EXPECT_EQ(build_db_record(HOST_RECORD, form(name49.c_str(), "255.255.255.255", "90", "-180", ""),
-                              &record),
+    EXPECT_EQ(build_db_record(HOST_RECORD,
+                              form(name49.c_str(), "255.255.255.255", "90", "-180", ""), &record),
               "");
     EXPECT_EQ(std::string(record.name), name49);
     EXPECT_STREQ(record.address, "255.255.255.255");
@@ -69,9 +69,9 @@ TEST(RecordForm, TextsAtTheirLimitsFit)
     EXPECT_EQ(std::string(record.info), info50);
     // The info of a host is never written, so its length does not matter.
     std::string long_info(300, 'x');
-    EXPECT_EQ(build_db_record(HOST_RECORD, form("h", "1.2.3.4", "0", "0", long_info.c_str()),
-                              &record),
-              "");
+    EXPECT_EQ(
+        build_db_record(HOST_RECORD, form("h", "1.2.3.4", "0", "0", long_info.c_str()), &record),
+        "");
 }
 
 TEST(RecordForm, RefusesTextsTheFilesCannotHoldNamingTheEntry)
@@ -102,7 +102,11 @@ TEST(RecordForm, RefusesTextsTheFilesCannotHoldNamingTheEntry)
         {GENERIC_RECORD, form("ab", "", "1", "2", "x\n"), "\"Info\"", "line feed"},
         {GENERIC_RECORD, form(name50.c_str(), "", "1", "2", ""), "\"Hostname\"", "at most 49"},
         {HOST_RECORD, form("ho\x01st", "1.2.3.4", "1", "2", ""), "\"Hostname\"", "control"},
-        {NETWORK_RECORD, form("", "10.1", "1", "2", "a\x01" "b"), "\"Info\"", "control"},
+        {NETWORK_RECORD,
+         form("", "10.1", "1", "2",
+              "a\x01"
+              "b"),
+         "\"Info\"", "control"},
         {GENERIC_RECORD, form("ab\x7f", "", "1", "2", "x"), "\"Hostname\"", "control"},
         {GENERIC_RECORD, form("ab", "", "1", "2", "\x1bx"), "\"Info\"", "control"},
         {HOST_RECORD, form("host", "1.2.3.4", "abc", "2", ""), "\"Latitude\"", "from -90 to 90"},
@@ -201,15 +205,20 @@ TEST(RecordForm, CoordinatesAreWholeDecimalNumbers)
         bool number;
         double value;
     } cases[] = {
-        {"59.33", true, 59.33},   {" -123.45 ", true, -123.45}, {"\t57.5\t", true, 57.5},
-        {"90", true, 90},         {"-180", true, -180},         {"+12.5", true, 12.5},
-        {".5", true, 0.5},        {"5.", true, 5},              {"-0", true, 0},
-        {"", false, 0},           {"   ", false, 0},            {nullptr, false, 0},
-        {"abc", false, 0},        {"12,5x", false, 0},          {"12,5", false, 0},
-        {"12abc", false, 0},      {"1.2.3", false, 0},          {"-", false, 0},
-        {".", false, 0},          {"--5", false, 0},            {"5 5", false, 0},
-        {"1e2", false, 0},        {"1e999", false, 0},          {"0x1A", false, 0},
-        {"nan", false, 0},        {"-inf", false, 0},           {"57.5\n", false, 0},
+        {"59.33", true, 59.33},   {" -123.45 ", true, -123.45},
+        {"\t57.5\t", true, 57.5}, {"90", true, 90},
+        {"-180", true, -180},     {"+12.5", true, 12.5},
+        {".5", true, 0.5},        {"5.", true, 5},
+        {"-0", true, 0},          {"", false, 0},
+        {"   ", false, 0},        {nullptr, false, 0},
+        {"abc", false, 0},        {"12,5x", false, 0},
+        {"12,5", false, 0},       {"12abc", false, 0},
+        {"1.2.3", false, 0},      {"-", false, 0},
+        {".", false, 0},          {"--5", false, 0},
+        {"5 5", false, 0},        {"1e2", false, 0},
+        {"1e999", false, 0},      {"0x1A", false, 0},
+        {"nan", false, 0},        {"-inf", false, 0},
+        {"57.5\n", false, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text ? c.text : "(null)");
@@ -230,9 +239,8 @@ TEST(RecordForm, PositionsMustLieOnTheEarth)
         const char *latitude, *longitude;
         const char *refused; // the entry named, or null when accepted
     } cases[] = {
-        {"90", "180", nullptr},          {"-90", "-180", nullptr},
-        {"90.000001", "0", "Latitude"},  {"-91", "0", "Latitude"},
-        {"0", "-180.5", "Longitude"},    {"0", "180.0001", "Longitude"},
+        {"90", "180", nullptr},       {"-90", "-180", nullptr},     {"90.000001", "0", "Latitude"},
+        {"-91", "0", "Latitude"},     {"0", "-180.5", "Longitude"}, {"0", "180.0001", "Longitude"},
         {"1000", "1000", "Latitude"},
     };
     for (RecordKind kind : {HOST_RECORD, NETWORK_RECORD, GENERIC_RECORD})
@@ -241,8 +249,8 @@ TEST(RecordForm, PositionsMustLieOnTheEarth)
             DbRecord record;
             std::string message =
                 build_db_record(kind,
-                                form("key", kind == HOST_RECORD ? "192.0.2.1" : "10.1",
-                                     c.latitude, c.longitude, ""),
+                                form("key", kind == HOST_RECORD ? "192.0.2.1" : "10.1", c.latitude,
+                                     c.longitude, ""),
                                 &record);
             if (c.refused == nullptr)
                 EXPECT_EQ(message, "");
@@ -255,13 +263,12 @@ TEST(RecordForm, PositionsMustLieOnTheEarth)
 TEST(RecordForm, SilentHopIsRefusedWithItsOwnReason)
 {
     DbRecord record;
-    std::string message =
-        build_hop_record({{"Hostname:", "No response"},
-                          {"IP address:", "No response"},
-                          {"Latitude:", "1"},
-                          {"Longitude:", "2"},
-                          {"Info:", "There were no response from this machine."}},
-                         &record);
+    std::string message = build_hop_record({{"Hostname:", "No response"},
+                                            {"IP address:", "No response"},
+                                            {"Latitude:", "1"},
+                                            {"Longitude:", "2"},
+                                            {"Info:", "There were no response from this machine."}},
+                                           &record);
     EXPECT_NE(message.find("did not answer"), std::string::npos);
     EXPECT_EQ(build_hop_record(form("r1.example.net", "192.0.2.7", "1", "2", ""), &record), "");
     EXPECT_STREQ(record.name, "r1.example.net");

@@ -136,11 +136,10 @@ TEST_F(RecordInfoDialog, ShowsTheRecordAndItsRouteLength)
     GtkWidget *dialog = record_info_window();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(captions(dialog),
-              (std::vector<std::string>{"Hostname:", "IP address:", "Ping time:",
-                                        "Minimum distance:", "Accuracy:", "Latitude:",
-                                        "Longitude:", "Info:", "Best time:",
-                                        "AS in listing:", "Other responders:", "AS:",
-                                        "Great-circle distance:", "Detour:"}));
+              (std::vector<std::string>{
+                  "Hostname:", "IP address:", "Ping time:", "Minimum distance:", "Accuracy:",
+                  "Latitude:", "Longitude:", "Info:", "Best time:", "AS in listing:",
+                  "Other responders:", "AS:", "Great-circle distance:", "Detour:"}));
     EXPECT_EQ(value_text(dialog, "Hostname:"), "ny.example.com");
     EXPECT_EQ(value_text(dialog, "IP address:"), "198.51.100.20");
     EXPECT_EQ(value_text(dialog, "Ping time:"), "97 ms");
@@ -320,7 +319,12 @@ TEST_F(RecordInfoDialog, InfoIsShownButNotStored)
 TEST_F(RecordInfoDialog, HopsTheHostFileCannotHoldAreRefusedAndTheDialogStays)
 {
     PersonalHome home;
-    const Hop silent = {"No response", "No response", 51.5, -0.17, SOURCE_NONE, 0,
+    const Hop silent = {"No response",
+                        "No response",
+                        51.5,
+                        -0.17,
+                        SOURCE_NONE,
+                        0,
                         "There were no response from this machine."};
     struct Case {
         Hop hop;
@@ -445,8 +449,14 @@ bool shows_near(double latitude, double longitude, bool (*test)(Rgb))
     return false;
 }
 
-bool green(Rgb c) { return c.g > 40 && c.g > 2 * c.r && c.g > 2 * c.b; }
-bool yellow(Rgb c) { return c.r > 100 && c.g > 100 && 2 * c.b < c.r && 2 * c.b < c.g; }
+bool green(Rgb c)
+{
+    return c.g > 40 && c.g > 2 * c.r && c.g > 2 * c.b;
+}
+bool yellow(Rgb c)
+{
+    return c.r > 100 && c.g > 100 && 2 * c.b < c.r && 2 * c.b < c.g;
+}
 
 // OK after a corrected position moves the hop on the globe at once: its
 // marker shows green at the typed place and is gone from the old one, and
@@ -496,8 +506,7 @@ TEST_F(RecordInfoDialog, CorrectionMovesTheHopAtOnce)
     settle_display();
     record_info_dialog(0);
     settle_display();
-    EXPECT_EQ(value_text(record_info_window(), "Accuracy:"),
-              source_text(SOURCE_PERSONAL));
+    EXPECT_EQ(value_text(record_info_window(), "Accuracy:"), source_text(SOURCE_PERSONAL));
 }
 
 } // namespace

@@ -52,8 +52,7 @@ double outside_winding(const float *a, const float *b, const float *c)
 {
     double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
     double v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-    double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
-                   u[0] * v[1] - u[1] * v[0]};
+    double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
     double centre[3] = {a[0] + b[0] + c[0], a[1] + b[1] + c[1], a[2] + b[2] + c[2]};
     return n[0] * centre[0] + n[1] * centre[1] + n[2] * centre[2];
 }
@@ -205,17 +204,17 @@ TEST(GlobeCoordinates, ConventionAndRoundTrips)
 {
     struct Axis {
         double latitude, longitude, x, y, z;
-    } axes[] = {{0, 0, 0, 0, 1}, {0, 90, 1, 0, 0}, {90, 0, 0, 1, 0}, {-90, 0, 0, -1, 0},
-                {0, -90, -1, 0, 0}, {0, 180, 0, 0, -1}};
+    } axes[] = {{0, 0, 0, 0, 1},    {0, 90, 1, 0, 0},   {90, 0, 0, 1, 0},
+                {-90, 0, 0, -1, 0}, {0, -90, -1, 0, 0}, {0, 180, 0, 0, -1}};
     for (const Axis &a : axes) {
         GeoVector v = geo_to_xyz(a.latitude, a.longitude);
         EXPECT_NEAR(v.x, a.x, 1e-4);
         EXPECT_NEAR(v.y, a.y, 1e-4);
         EXPECT_NEAR(v.z, a.z, 1e-4);
     }
-    const double places[][2] = {{0, 0},     {51.5, -0.1}, {-33.9, 151.2}, {40.7, -74.0},
-                                {64.1, -21.9}, {-54.8, -68.3}, {1.3, 103.8}, {89.0, 179.0},
-                                {-89.0, -179.0}};
+    const double places[][2] = {{0, 0},        {51.5, -0.1},  {-33.9, 151.2},
+                                {40.7, -74.0}, {64.1, -21.9}, {-54.8, -68.3},
+                                {1.3, 103.8},  {89.0, 179.0}, {-89.0, -179.0}};
     for (const auto &p : places) {
         GeoVector v = geo_to_xyz(p[0], p[1]);
         // The two degree factors are not exact inverses (0.999993).
@@ -252,9 +251,9 @@ TEST(HopArcs, EastWestRule)
     struct Case {
         float lon1, lon2;
         bool east;
-    } cases[] = {{0, 90, true},     {90, 0, false},    {170, -170, true}, {-170, 170, false},
-                 {10, -175, true},  {10, -165, false}, {-10, 165, true},  {-10, 175, false},
-                 {0, -90, false},   {-90, -80, true},  {0, 0, false}};
+    } cases[] = {{0, 90, true},    {90, 0, false},    {170, -170, true}, {-170, 170, false},
+                 {10, -175, true}, {10, -165, false}, {-10, 165, true},  {-10, 175, false},
+                 {0, -90, false},  {-90, -80, true},  {0, 0, false}};
     for (const Case &c : cases)
         EXPECT_EQ(lies_east(c.lon1, c.lon2), c.east) << c.lon1 << " -> " << c.lon2;
 }
@@ -264,19 +263,29 @@ TEST(HopArcs, TubeRunsFromTheFirstHopToTheSecond)
     struct Case {
         float lat1, lon1, lat2, lon2;
     } cases[] = {
-        {0, 0, 0, 90},         {0, 90, 0, 0},           {0, 170, 0, -170},
-        {0, -170, 0, 170},     {0, 0, 4, 0},            {51.5f, -0.1f, 40.7f, -74.0f},
-        {40.7f, -74.0f, 51.5f, -0.1f}, {-33.9f, 151.2f, 1.3f, 103.8f},
-        {35.7f, 139.7f, 37.8f, -122.4f}, {10, 20, -60, -30}, {-60, -30, 10, 20},
+        {0, 0, 0, 90},
+        {0, 90, 0, 0},
+        {0, 170, 0, -170},
+        {0, -170, 0, 170},
+        {0, 0, 4, 0},
+        {51.5f, -0.1f, 40.7f, -74.0f},
+        {40.7f, -74.0f, 51.5f, -0.1f},
+        {-33.9f, 151.2f, 1.3f, 103.8f},
+        {35.7f, 139.7f, 37.8f, -122.4f},
+        {10, 20, -60, -30},
+        {-60, -30, 10, 20},
         // Near a pole the course is a small difference over a small cosine:
         // the central angle must not lose precision on its way in.
-        {-85, -15, 15, 165},   {89.9f, 0, 40, 10},      {-89, 60, -40, -100},
+        {-85, -15, 15, 165},
+        {89.9f, 0, 40, 10},
+        {-89, 60, -40, -100},
         {85, -180, -20, -180},
     };
     for (const Case &c : cases) {
         double r = M_PI / 180.0;
         double sigma = acos(sin(c.lat1 * r) * sin(c.lat2 * r) +
-                            cos(c.lat1 * r) * cos(c.lat2 * r) * cos((c.lon2 - c.lon1) * r)) / r;
+                            cos(c.lat1 * r) * cos(c.lat2 * r) * cos((c.lon2 - c.lon1) * r)) /
+                       r;
         SCOPED_TRACE(std::to_string(c.lat1) + "," + std::to_string(c.lon1) + " -> " +
                      std::to_string(c.lat2) + "," + std::to_string(c.lon2));
         ArcPlan plan = plan_hop_arc(c.lat1, c.lon1, c.lat2, c.lon2);
@@ -291,8 +300,8 @@ TEST(HopArcs, TubeRunsFromTheFirstHopToTheSecond)
         EXPECT_NEAR(end.x, 1.015 * b.x, tolerance);
         EXPECT_NEAR(end.y, 1.015 * b.y, tolerance);
         EXPECT_NEAR(end.z, 1.015 * b.z, tolerance);
-        EXPECT_NEAR(sqrt(middle.x * middle.x + middle.y * middle.y + middle.z * middle.z),
-                    1.015, 1e-4);
+        EXPECT_NEAR(sqrt(middle.x * middle.x + middle.y * middle.y + middle.z * middle.z), 1.015,
+                    1e-4);
     }
     // Across the date line the short way: the middle lies at 180 degrees.
     GeoVector m = arc_path_point(plan_hop_arc(0, 170, 0, -170), 0.5f);
@@ -306,9 +315,9 @@ TEST(HopArcs, TubeRunsFromTheFirstHopToTheSecond)
 
 TEST(HopArcs, CourseWithoutValueStaysFinite)
 {
-    const float cases[][4] = {{90, 0, 40, 10}, {-90, 30, 0, 0}, {90, 0, 90, 10},
-                              {90, 50, -20, -100}, {-90, 0, -40, 120},
-                              {0, 0, 0, 180},  {20, 30, -20, -150}, {0, 90, 0, -90}};
+    const float cases[][4] = {{90, 0, 40, 10},     {-90, 30, 0, 0},    {90, 0, 90, 10},
+                              {90, 50, -20, -100}, {-90, 0, -40, 120}, {0, 0, 0, 180},
+                              {20, 30, -20, -150}, {0, 90, 0, -90}};
     for (const auto &c : cases) {
         ArcPlan plan = plan_hop_arc(c[0], c[1], c[2], c[3]);
         SCOPED_TRACE(std::to_string(c[0]) + "," + std::to_string(c[1]) + " -> " +
@@ -332,8 +341,8 @@ TEST(HopArcs, MidpointOfTheArc)
     EXPECT_NEAR(m.longitude, 45, 1e-2);
     m = arc_midpoint(10, 170, 10, -170);
     EXPECT_NEAR(m.longitude, 180, 0.01);
-    for (auto opposite : {std::make_tuple(20.0, 30.0, -20.0, -150.0),
-                          std::make_tuple(0.0, 0.0, 0.0, 180.0)}) {
+    for (auto opposite :
+         {std::make_tuple(20.0, 30.0, -20.0, -150.0), std::make_tuple(0.0, 0.0, 0.0, 180.0)}) {
         auto [lat1, lon1, lat2, lon2] = opposite;
         m = arc_midpoint(lat1, lon1, lat2, lon2);
         EXPECT_EQ(m.latitude, lat1);
@@ -494,8 +503,8 @@ TEST(HopWalk, StackingRules)
         {"same place piles up",
          {{50, 10, SITE}, {51, 11, SITE}, {50, 10, SITE}},
          1,
-         {"m0 50.0,10.0 L0 s7", "m1 51.0,11.0 L0 s7", "m1 51.0,11.0 L1 s7",
-          "m2 50.0,10.0 L0 s7", "m2 50.0,10.0 L2 s7"}},
+         {"m0 50.0,10.0 L0 s7", "m1 51.0,11.0 L0 s7", "m1 51.0,11.0 L1 s7", "m2 50.0,10.0 L0 s7",
+          "m2 50.0,10.0 L2 s7"}},
         {"exactly three degrees is the same place",
          {{50, 10, SITE}, {53, 13, SITE}},
          1,
@@ -503,13 +512,13 @@ TEST(HopWalk, StackingRules)
         {"silent hop between two cities sits over the arc's midpoint",
          {{0, 0, SITE}, {0, 0, NONE}, {0, 90, SITE}},
          1,
-         {"m0 0.0,0.0 L0 s7", "m1 0.0,0.0 L0 s0", "m2 0.0,90.0 L0 s7",
-          "arc 0.0,0.0-0.0,90.0", "m1 0.0,45.0 L1 s0"}},
+         {"m0 0.0,0.0 L0 s7", "m1 0.0,0.0 L0 s0", "m2 0.0,90.0 L0 s7", "arc 0.0,0.0-0.0,90.0",
+          "m1 0.0,45.0 L1 s0"}},
         {"silent hop before a hop in the same place stacks there",
          {{50, 10, SITE}, {50, 10, NONE}, {50, 11, SITE}},
          1,
-         {"m0 50.0,10.0 L0 s7", "m1 50.0,10.0 L0 s0", "m2 50.0,11.0 L0 s7",
-          "m1 50.0,11.0 L1 s0", "m2 50.0,11.0 L2 s7"}},
+         {"m0 50.0,10.0 L0 s7", "m1 50.0,10.0 L0 s0", "m2 50.0,11.0 L0 s7", "m1 50.0,11.0 L1 s0",
+          "m2 50.0,11.0 L2 s7"}},
         {"trailing silent hops wait while the trace runs",
          {{50, 10, SITE}, {50, 10, NONE}, {50, 10, NONE}},
          1,
@@ -517,8 +526,8 @@ TEST(HopWalk, StackingRules)
         {"trailing silent hops stack once the trace has ended",
          {{50, 10, SITE}, {50, 10, NONE}, {50, 10, NONE}},
          0,
-         {"m0 50.0,10.0 L0 s7", "m1 50.0,10.0 L0 s0", "m2 50.0,10.0 L0 s0",
-          "m1 50.0,10.0 L1 s0", "m2 50.0,10.0 L2 s0"}},
+         {"m0 50.0,10.0 L0 s7", "m1 50.0,10.0 L0 s0", "m2 50.0,10.0 L0 s0", "m1 50.0,10.0 L1 s0",
+          "m2 50.0,10.0 L2 s0"}},
         {"the selection follows the hop into every marker",
          {{0, 0, NONE, 1}, {20, 30, SITE}, {20, 30, NONE, 0}, {40, 30, SITE}},
          0,
@@ -544,8 +553,7 @@ TEST(HopWalk, StopsAtTheFirstInvalidRecordAndAtThirtyHops)
     }
     RecordingSink sink;
     walk_hops(records, 0, sink);
-    EXPECT_EQ(sink.calls, (Calls{"m0 0.0,0.0 L0 s7", "m1 10.0,0.0 L0 s7",
-                                 "arc 0.0,0.0-10.0,0.0"}));
+    EXPECT_EQ(sink.calls, (Calls{"m0 0.0,0.0 L0 s7", "m1 10.0,0.0 L0 s7", "arc 0.0,0.0-10.0,0.0"}));
     records[2].valid = 1;
     sink.calls.clear();
     walk_hops(records, 0, sink);

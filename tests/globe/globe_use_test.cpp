@@ -37,8 +37,8 @@ void show_route(const std::vector<Hop> &hops)
 {
     std::vector<HostRecord> records;
     for (const Hop &hop : hops)
-        records.push_back(hop_at(hop.latitude, hop.longitude, hop.source, hop.name, hop.address,
-                                 hop.info));
+        records.push_back(
+            hop_at(hop.latitude, hop.longitude, hop.source, hop.name, hop.address, hop.info));
     show_records(records, LIST_SELECTION);
 }
 

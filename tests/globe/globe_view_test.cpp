@@ -28,11 +28,26 @@ namespace {
 
 // The map's colours come lit, so much darker on the side away from the
 // lights: the tests compare channels rather than absolute levels.
-bool is_black(Rgb c) { return c.r < 8 && c.g < 8 && c.b < 8; }
-bool is_red(Rgb c) { return c.r > 40 && c.r > 3 * c.g && c.r > 3 * c.b; }
-bool is_blue(Rgb c) { return c.b > 40 && c.b > 3 * c.r && c.b > 3 * c.g; }
-bool is_green(Rgb c) { return c.g > 40 && c.g > 2 * c.r && c.g > 2 * c.b; }
-bool is_yellow(Rgb c) { return c.r > 100 && c.g > 100 && 2 * c.b < c.r && 2 * c.b < c.g; }
+bool is_black(Rgb c)
+{
+    return c.r < 8 && c.g < 8 && c.b < 8;
+}
+bool is_red(Rgb c)
+{
+    return c.r > 40 && c.r > 3 * c.g && c.r > 3 * c.b;
+}
+bool is_blue(Rgb c)
+{
+    return c.b > 40 && c.b > 3 * c.r && c.b > 3 * c.g;
+}
+bool is_green(Rgb c)
+{
+    return c.g > 40 && c.g > 2 * c.r && c.g > 2 * c.b;
+}
+bool is_yellow(Rgb c)
+{
+    return c.r > 100 && c.g > 100 && 2 * c.b < c.r && 2 * c.b < c.g;
+}
 
 std::string describe(Rgb c)
 {
@@ -43,7 +58,10 @@ using Pixel = AreaPixel;
 
 // Where a point of globe space, or a hop's marker, appears in the area with
 // the identity rotation.
-Pixel project(double x, double y, double z) { return area_pixel(project_globe_point(x, y, z)); }
+Pixel project(double x, double y, double z)
+{
+    return area_pixel(project_globe_point(x, y, z));
+}
 
 Pixel project_hop(double latitude, double longitude, int level = 0)
 {
@@ -96,7 +114,6 @@ Pixel on_screen(Pixel p)
     gdk_window_get_origin(globe_area->window, &ox, &oy);
     return {ox + p.x, oy + p.y};
 }
-
 
 std::vector<std::string> at(Pixel screen)
 {
@@ -174,8 +191,8 @@ TEST_F(GlobeView, MarkersShowTheirSourceColourWhereTheirHopsAre)
         show_route({{-20, 30, source}});
         Snapshot one;
         Pixel p = project_hop(-20, 30);
-        EXPECT_TRUE(any_near(one, p, is_green)) << "source " << source << " "
-                                                 << describe(one.at(p.x, p.y));
+        EXPECT_TRUE(any_near(one, p, is_green))
+            << "source " << source << " " << describe(one.at(p.x, p.y));
     }
 }
 
@@ -199,8 +216,8 @@ TEST_F(GlobeView, YellowTubeJoinsHopsThatLieApart)
 TEST_F(GlobeView, SelectedMarkerGlows)
 {
     // Hop 1 has no answer: it floats red over the middle of the arc, (0, 0).
-    std::vector<Hop> route = {{20, -30, SOURCE_SITE}, {20, -30, SOURCE_NONE},
-                              {-20, 30, SOURCE_SITE}};
+    std::vector<Hop> route = {
+        {20, -30, SOURCE_SITE}, {20, -30, SOURCE_NONE}, {-20, 30, SOURCE_SITE}};
     Pixel floating = project_hop(0, 0, 1);
     show_route(route);
     Snapshot plain;
@@ -317,7 +334,7 @@ TEST_F(GlobeView, PressOnTheGlobeInFrontOfAHiddenMarkerDrags)
     EXPECT_NE(globe_view().trackball.dragging, 0) << "the press did not start a drag";
     EXPECT_EQ(selected_row(), 1) << "the hidden hop was picked";
     ASSERT_EQ(xdo(at({centre.x + 60, centre.y}) + std::vector<std::string>{"sleep", "0.1"} +
-                      std::vector<std::string>{"mouseup", "1"}),
+                  std::vector<std::string>{"mouseup", "1"}),
               0);
     EXPECT_EQ(globe_view().trackball.dragging, 0);
     EXPECT_LT(globe_view().trackball.orientation.w, 0.999f) << "the globe did not turn";
@@ -376,16 +393,18 @@ TEST_F(GlobeView, AButtonHeldStillCostsNothing)
 
     // The main loop as the program runs it, for 400 ms of a held button.
     double before = cpu_ms();
-    g_timeout_add(400, [](gpointer) -> gboolean {
-        gtk_main_quit();
-        return FALSE;
-    }, nullptr);
+    g_timeout_add(
+        400,
+        [](gpointer) -> gboolean {
+            gtk_main_quit();
+            return FALSE;
+        },
+        nullptr);
     gtk_main();
     EXPECT_LT(cpu_ms() - before, 60) << "the held button kept the processor busy";
     EXPECT_EQ(globe_view().trackball.orientation.w, 1.0f);
 
-    ASSERT_EQ(xdo(at({centre.x + w / 8, centre.y}) + std::vector<std::string>{"mouseup", "1"}),
-              0);
+    ASSERT_EQ(xdo(at({centre.x + w / 8, centre.y}) + std::vector<std::string>{"mouseup", "1"}), 0);
     EXPECT_LT(globe_view().trackball.orientation.w, 1.0f) << "the motion did not turn the globe";
     EXPECT_EQ(globe_view().trackball.dragging, 0);
     EXPECT_EQ(globe_view().drag_idle, 0u);
@@ -425,8 +444,8 @@ TEST_F(GlobeView, ButtonsTwoAndThreeNeitherPickNorTurn)
         ASSERT_EQ(xdo(at(marker) + std::vector<std::string>{"click", button}), 0);
         EXPECT_EQ(selected_row(), 0);
         ASSERT_EQ(xdo(at(centre) + std::vector<std::string>{"mousedown", button} +
-                          at({centre.x + 100, centre.y + 30}) +
-                          std::vector<std::string>{"mouseup", button}),
+                      at({centre.x + 100, centre.y + 30}) +
+                      std::vector<std::string>{"mouseup", button}),
                   0);
         EXPECT_EQ(globe_view().drag_idle, 0u);
         EXPECT_EQ(globe_view().trackball.orientation.w, 1.0f);
@@ -457,8 +476,8 @@ TEST_F(GlobeView, CachedAndReemittedGlobesLookTheSame)
         // records must be those of the whole globe, at the rim as well.
         Pixel centre = project(0, 0, 1), rim = project_hop(0, 86);
         Pixel top = project_hop(86, 0);
-        for (Pixel p : {hop, centre, rim, top, Pixel{rim.x + 3, rim.y}, Pixel{2, 2},
-                        project_hop(20, -30)}) {
+        for (Pixel p :
+             {hop, centre, rim, top, Pixel{rim.x + 3, rim.y}, Pixel{2, 2}, project_hop(20, -30)}) {
             GLuint whole[SELECT_BUFFER_SIZE], culled[SELECT_BUFFER_SIZE];
             set_globe_caching(globe_view(), false);
             int whole_hits = pick_hit_records(globe_view(), p.x, p.y, whole);

@@ -19,9 +19,9 @@
 namespace {
 
 struct Loaded {
-    int status;       // exit status of the child, 0 when the loader returned
-    bool has_pixels;  // the texture came back with its raster
-    std::string err;  // what the loader printed on standard error
+    int status;      // exit status of the child, 0 when the loader returned
+    bool has_pixels; // the texture came back with its raster
+    std::string err; // what the loader printed on standard error
 };
 
 // Loads path in a child whose address space may grow by at most 64 MB over

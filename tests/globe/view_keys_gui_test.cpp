@@ -23,13 +23,29 @@
 
 namespace {
 
-bool is_black(Rgb c) { return c.r < 8 && c.g < 8 && c.b < 8; }
-bool is_yellow(Rgb c) { return c.r > 100 && c.g > 100 && 2 * c.b < c.r && 2 * c.b < c.g; }
+bool is_black(Rgb c)
+{
+    return c.r < 8 && c.g < 8 && c.b < 8;
+}
+bool is_yellow(Rgb c)
+{
+    return c.r > 100 && c.g > 100 && 2 * c.b < c.r && 2 * c.b < c.g;
+}
 // A selected yellow marker: its glow lifts every channel.
-bool is_glowing(Rgb c) { return c.r > 170 && c.g > 170 && c.b > 100; }
+bool is_glowing(Rgb c)
+{
+    return c.r > 170 && c.g > 170 && c.b > 100;
+}
 
-int centre_x() { return globe_view().globe_viewport[0] + globe_view().globe_viewport[2] / 2; }
-int centre_y() { return globe_area->allocation.height - (globe_view().globe_viewport[1] + globe_view().globe_viewport[3] / 2); }
+int centre_x()
+{
+    return globe_view().globe_viewport[0] + globe_view().globe_viewport[2] / 2;
+}
+int centre_y()
+{
+    return globe_area->allocation.height -
+           (globe_view().globe_viewport[1] + globe_view().globe_viewport[3] / 2);
+}
 
 // The globe's radius along the centre row: from the centre to its left edge.
 // The whole half row when the globe fills it.
@@ -73,12 +89,10 @@ bool yellow_near(const Snapshot &p, int x, int y, int radius = 2)
     return false;
 }
 
-
-
 int wheel(int button, int times)
 {
-    return xdo({"click", "--repeat", std::to_string(times), "--delay", "10",
-                    std::to_string(button)});
+    return xdo(
+        {"click", "--repeat", std::to_string(times), "--delay", "10", std::to_string(button)});
 }
 
 struct Hop {
@@ -209,7 +223,7 @@ TEST_F(ViewKeys, CBringsTheSelectedHopToTheCentre)
     gdk_window_get_origin(globe_area->window, &ox, &oy);
     gtk_clist_unselect_all(GTK_CLIST(hop_list));
     ASSERT_EQ(xdo({"mousemove", "--sync", std::to_string(ox + centre_x()),
-                       std::to_string(oy + centre_y()), "click", "1"}),
+                   std::to_string(oy + centre_y()), "click", "1"}),
               0);
     EXPECT_EQ(selected_hop(), 1);
 }

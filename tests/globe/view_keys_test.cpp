@@ -86,8 +86,8 @@ TEST(ViewTurn, ArrowsTurnAsADragWould)
 
 TEST(ViewTurn, FacingAPointBringsItToTheCentreWithNorthUp)
 {
-    const double places[][2] = {{0, 0},     {59.33, 18.07}, {-33.9, 151.2}, {40.7, -74.0},
-                                {0, 180},   {89.0, 10.0},   {-89.0, -170},  {21.3, -157.8}};
+    const double places[][2] = {{0, 0},   {59.33, 18.07}, {-33.9, 151.2}, {40.7, -74.0},
+                                {0, 180}, {89.0, 10.0},   {-89.0, -170},  {21.3, -157.8}};
     for (const auto &place : places) {
         SCOPED_TRACE(std::to_string(place[0]) + ", " + std::to_string(place[1]));
         trackball.orientation = orientation_facing(place[0], place[1]);

@@ -15,17 +15,16 @@ namespace {
 
 // Documentation prefixes only. Quoted names hold a comma, quotes and a tab;
 // the broken rows and the overlapping range are left out.
-const char CSV[] =
-    "192.0.2.0,192.0.2.127,64496,Low Example\n"
-    "192.0.2.128,192.0.2.255,64497,\"High \"\"Example\"\", Inc.\"\n"
-    "198.51.100.0,198.51.100.255,AS64498,\"Tab\tNet\"\r\n"
-    "198.51.100.10,198.51.100.20,64510,Overlapping\n"
-    "203.0.113.9,203.0.113.1,64511,Backwards\n"
-    "not,an,address\n"
-    "203.0.113.0,203.0.113.255,0,No AS\n"
-    "\n"
-    "2001:db8::,2001:db8:0:ffff:ffff:ffff:ffff:ffff,64499,Six Example\n"
-    "2001:db8:1::,2001:db8:1::ff,64500,\n";
+const char CSV[] = "192.0.2.0,192.0.2.127,64496,Low Example\n"
+                   "192.0.2.128,192.0.2.255,64497,\"High \"\"Example\"\", Inc.\"\n"
+                   "198.51.100.0,198.51.100.255,AS64498,\"Tab\tNet\"\r\n"
+                   "198.51.100.10,198.51.100.20,64510,Overlapping\n"
+                   "203.0.113.9,203.0.113.1,64511,Backwards\n"
+                   "not,an,address\n"
+                   "203.0.113.0,203.0.113.255,0,No AS\n"
+                   "\n"
+                   "2001:db8::,2001:db8:0:ffff:ffff:ffff:ffff:ffff,64499,Six Example\n"
+                   "2001:db8:1::,2001:db8:1::ff,64500,\n";
 
 class AsTable : public testing::Test {
 protected:
@@ -34,8 +33,8 @@ protected:
         ASSERT_TRUE(write_file(dir.file("ranges.csv"), CSV));
         std::string error;
         long skipped = -1;
-        ASSERT_TRUE(build_as_table({dir.file("ranges.csv")}, dir.file("ip-asn.table"), &error,
-                                   &skipped))
+        ASSERT_TRUE(
+            build_as_table({dir.file("ranges.csv")}, dir.file("ip-asn.table"), &error, &skipped))
             << error;
         EXPECT_EQ(skipped, 4);
         ASSERT_EQ(open_as_table(dir.file("ip-asn.table").c_str()), 1);

@@ -101,8 +101,7 @@ TEST_F(DbFiles, NetworkWriterAlignsWithTabs)
         {make_record("10.1", "", 57.5, 12.0, "Gothenburg"),
          "10.1\t\t57 30 0n 12 0 0e\t\t#Gothenburg\n"},
         {make_record("192.168", "", 1, 2, "a"), "192.168\t\t1 0 0n 2 0 0e\t\t\t#a\n"},
-        {make_record("10.10.10", "", -33.93, 151.17, ""),
-         "10.10.10\t33 55 47s 151 10 11e\t\t#\n"},
+        {make_record("10.10.10", "", -33.93, 151.17, ""), "10.10.10\t33 55 47s 151 10 11e\t\t#\n"},
         {make_record("130.237.234", "", 59.33, -179.999, "KTH, Stockholm"),
          "130.237.234\t59 19 47n 179 59 56w\t\t#KTH, Stockholm\n"},
         // The longest position the 12-byte texts allow (23 characters).
@@ -164,8 +163,8 @@ TEST_F(DbFiles, LongInfoIsCutAndTheNextLineIsTheNextRecord)
 {
     std::string info60 = "0123456789abcdefghijABCDEFGHIJ0123456789abcdefghijKLMNOPQRST";
     ASSERT_EQ(info60.size(), 60u);
-    write_file(data.file("networks.cache"), "10.1\t\t57 30 0n 12 0 0e\t\t#" + info60 +
-                                                "\n10.2\t\t1 0 0s 2 0 0w\t\t\t#next\n");
+    write_file(data.file("networks.cache"),
+               "10.1\t\t57 30 0n 12 0 0e\t\t#" + info60 + "\n10.2\t\t1 0 0s 2 0 0w\t\t\t#next\n");
     write_file(data.file("generic.cache"),
                "57 30 0n 12 0 0e\tgbg\t#" + info60 + "\n1 0 0s 2 0 0w\tsto\t#next\n");
     DbCache *nets = nullptr, *generic = nullptr;
@@ -196,9 +195,10 @@ TEST_F(DbFiles, EmptyMissingAndUnterminatedFiles)
         unterminated = keep(load_hosts_cache("site_hosts.cache"));
     });
     EXPECT_EQ(out, "Found a hosts.cache with 0 entries.\n"
-                   "Can't open the database file " + data.file("networks.cache") +
-                   "!(In mode r)\n"
-                   "Found a site_hosts.cache with 1 entries.\n");
+                   "Can't open the database file " +
+                       data.file("networks.cache") +
+                       "!(In mode r)\n"
+                       "Found a site_hosts.cache with 1 entries.\n");
     ASSERT_TRUE(empty && missing && unterminated);
     EXPECT_EQ(empty->count, 0);
     EXPECT_TRUE(empty->entries.empty());
@@ -224,7 +224,8 @@ TEST_F(DbFiles, WherePersonalAndOtherFilesAreLookedFor)
     EXPECT_EQ(shared->count, 2);
     EXPECT_EQ(absolute->count, 0);
     EXPECT_EQ(out, "Found a userlist with 1 entries.\nFound a list with 2 entries.\n"
-                   "Found a " + home.file("abs.cache") + " with 0 entries.\n");
+                   "Found a " +
+                       home.file("abs.cache") + " with 0 entries.\n");
 }
 
 TEST_F(DbFiles, WithoutHomePersonalFilesCannotBeOpened)
@@ -233,12 +234,14 @@ TEST_F(DbFiles, WithoutHomePersonalFilesCannotBeOpened)
         ScopedHome no_home(value);
         DbCache *table = nullptr;
         std::string out = printed([&] { table = keep(load_hosts_cache("user_hosts.cache")); });
-        EXPECT_EQ(out, "Can't open the database file $HOME/.hopglobe/user_hosts.cache!(In mode r)\n");
+        EXPECT_EQ(out,
+                  "Can't open the database file $HOME/.hopglobe/user_hosts.cache!(In mode r)\n");
         ASSERT_TRUE(table);
         EXPECT_EQ(table->count, 0);
         DbRecord record = make_record("10.0.0.1", "a.example", 1, 2);
         out = printed([&] { EXPECT_EQ(add_host_record(table, &record), 0); });
-        EXPECT_EQ(out, "Can't open the database file $HOME/.hopglobe/user_hosts.cache!(In mode w)\n");
+        EXPECT_EQ(out,
+                  "Can't open the database file $HOME/.hopglobe/user_hosts.cache!(In mode w)\n");
         // The record is still used for the rest of the run.
         EXPECT_EQ(table->count, 1);
         EXPECT_EQ(open_db_file("user_hosts.cache", "w"), nullptr);
@@ -250,7 +253,8 @@ TEST_F(DbFiles, FirstAddCreatesAPrivateUserDirectory)
 {
     DbCache *table = nullptr;
     std::string out = printed([&] { table = keep(load_hosts_cache("user_hosts.cache")); });
-    EXPECT_EQ(out, "Can't open the database file " + user_file("user_hosts.cache") + "!(In mode r)\n");
+    EXPECT_EQ(out,
+              "Can't open the database file " + user_file("user_hosts.cache") + "!(In mode r)\n");
     DbRecord record = make_record("10.0.0.1", "a.example", 57.5, 12);
     mode_t saved_mask = umask(027);
     int result = add_host_record(table, &record);
@@ -362,7 +366,8 @@ TEST_F(DbFiles, FullDiskKeepsTheOldFile)
     printed([&] { hosts = keep(load_hosts_cache("user_hosts.cache")); });
     int result = 1;
     for (int i = 0; i < 400 && result == 1; i++) {
-        DbRecord record = make_record("10.0.0.2", ("host-" + std::to_string(i) + ".example").c_str(), 1, 1);
+        DbRecord record =
+            make_record("10.0.0.2", ("host-" + std::to_string(i) + ".example").c_str(), 1, 1);
         result = add_host_record(hosts, &record);
     }
     std::string after = read_file(user_file("user_hosts.cache"));
@@ -395,8 +400,8 @@ TEST_F(DbFiles, MalformedLinesStayInTheirLine)
         const char *second_key; // address or name of record 1
     } cases[] = {
         {"blank line", "\n10.2\t\t1 0 0n 2 0 0e\t\t#b\n", load_nets_cache, 2, "10.2"},
-        {"missing longitude", "10.1\t\t57 30 0n\n10.2\t\t1 0 0n 2 0 0e\t\t#b\n", load_nets_cache,
-         2, "10.2"},
+        {"missing longitude", "10.1\t\t57 30 0n\n10.2\t\t1 0 0n 2 0 0e\t\t#b\n", load_nets_cache, 2,
+         "10.2"},
         {"no hemisphere letter", "10.1\t\t57 30 0 12 0 0\t\t#a\n10.2\t\t1 0 0n 2 0 0e\t\t#b\n",
          load_nets_cache, 2, "10.2"},
         {"no info marker", "1 0 0n 2 0 0e\tgbg\n1 0 0n 2 0 0e\tsto\t#b\n", load_generic_cache, 2,

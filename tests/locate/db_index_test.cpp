@@ -101,8 +101,7 @@ TEST_F(IndexedTables, TheFirstMatchingHostRecordWins)
         {"a repeated name gives the first record", "b.example", "192.0.2.1", 2},
         {"a repeated address gives the first record", "x", "10.0.0.1", 1},
         {"the later record's name loses to the earlier one's address", "c.example", "10.0.0.1", 1},
-        {"the earlier record's name wins over the later one's address", "b.example", "10.0.0.4",
-         2},
+        {"the earlier record's name wins over the later one's address", "b.example", "10.0.0.4", 2},
         {"by address alone", "renamed", "10.0.0.4", 4},
         {"a host address is compared whole", "x", "10.1.2.3", -1},
         {"a text that is only a prefix", "x", "10.0.0", -1},
@@ -147,8 +146,10 @@ TEST_F(IndexedTables, TheFirstMatchingNetworkOfTheLongestPrefixWins)
 
 TEST_F(IndexedTables, TheIndexFollowsTheAddOperations)
 {
-    DbCache *hosts = load(load_hosts_cache, "user_hosts.cache", "10.0.0.1 a.example 1 0 0n 0 0 0e\n");
-    DbCache *nets = load(load_nets_cache, "user_networks.cache", "10.1\t\t1 0 0n 0 0 0e\t\t#short\n");
+    DbCache *hosts =
+        load(load_hosts_cache, "user_hosts.cache", "10.0.0.1 a.example 1 0 0n 0 0 0e\n");
+    DbCache *nets =
+        load(load_nets_cache, "user_networks.cache", "10.1\t\t1 0 0n 0 0 0e\t\t#short\n");
     ASSERT_EQ(hosts->count, 1);
     ASSERT_EQ(nets->count, 1);
 
@@ -213,9 +214,22 @@ TEST_F(IndexedTables, TheIndexFollowsTheAddOperations)
 TEST_F(IndexedTables, DegreeTextsReadAsParseDegreesReadsThem)
 {
     const char *latitudes[] = {
-        "57 42 30n", "0 0 0n", "89 59 59s", "12n", "12 30S", "1 2 3 4 5 6 7n",
-        "1 2 3 4 5 6 7 8 9n", "12345678 1 1n", "9999999 59 59s", "57  42 30n", "57\t42 30n",
-        "57 42 30N", "5 4 3x 2n", "n", "57 42 30e", "1234567890123456789012345678901n",
+        "57 42 30n",
+        "0 0 0n",
+        "89 59 59s",
+        "12n",
+        "12 30S",
+        "1 2 3 4 5 6 7n",
+        "1 2 3 4 5 6 7 8 9n",
+        "12345678 1 1n",
+        "9999999 59 59s",
+        "57  42 30n",
+        "57\t42 30n",
+        "57 42 30N",
+        "5 4 3x 2n",
+        "n",
+        "57 42 30e",
+        "1234567890123456789012345678901n",
     };
     std::string lines;
     for (const char *latitude : latitudes)

@@ -244,9 +244,9 @@ namespace {
 // misreads.
 std::string awkward_line(int i, const char *kind)
 {
-    static const char *const positions[] = {
-        "18 4 15e",  "59 19 48n", "0 0 0n",      "0 0 0s",     "33 55 47S", "151 10 11W",
-        "57 42 30 30n", "12e",     "1  2   3n",  "179 59 59w", "89 59 59N", "45 0 1E"};
+    static const char *const positions[] = {"18 4 15e",  "59 19 48n",  "0 0 0n",       "0 0 0s",
+                                            "33 55 47S", "151 10 11W", "57 42 30 30n", "12e",
+                                            "1  2   3n", "179 59 59w", "89 59 59N",    "45 0 1E"};
     auto at = [&](int k) { return positions[(i * 7 + k) % 12]; };
     std::string n = std::to_string(i);
     switch (i % 10) {
@@ -312,8 +312,8 @@ TEST_F(DbSaving, UntouchedLinesSurviveAThousandSaves)
         for (size_t i = 0; i < before.size(); i++)
             changed += before[i] != after[i];
         EXPECT_EQ(changed, 0);
-        printf("%s file: %d of %zu lines changed over %d saves\n", c.kind, changed,
-               before.size(), c.saves);
+        printf("%s file: %d of %zu lines changed over %d saves\n", c.kind, changed, before.size(),
+               c.saves);
         EXPECT_NE(saved.find("saved"), std::string::npos);
         EXPECT_EQ(table->count, 1000);
     }
@@ -428,7 +428,8 @@ TEST_F(DbSaving, SymbolicLinksStayLinks)
     ASSERT_EQ(add_host_record(hosts, &host), 1);
     ASSERT_EQ(add_net_record(nets, &net), 1);
     ASSERT_EQ(add_generic_record(generic, &match), 1);
-    const char *added[] = {"10.0.0.2 b.example 2 0 0n 2 0 0e\n", "10.2\t\t2 0 0n 2 0 0e\t\t\t#two\n",
+    const char *added[] = {"10.0.0.2 b.example 2 0 0n 2 0 0e\n",
+                           "10.2\t\t2 0 0n 2 0 0e\t\t\t#two\n",
                            "2 0 0n 2 0 0e\t-gbg-\t#Gothenburg\n"};
     for (size_t i = 0; i < 3; i++) {
         const Case &c = cases[i];
@@ -443,8 +444,8 @@ TEST_F(DbSaving, SymbolicLinksStayLinks)
     }
     EXPECT_EQ(other_entries(dotfiles, {"hosts", "nets", "nets-link", "generic"}),
               std::vector<std::string>{});
-    EXPECT_EQ(other_entries(user_dir(), {"user_hosts.cache", "user_networks.cache",
-                                         "user_generic.cache"}),
+    EXPECT_EQ(other_entries(user_dir(),
+                            {"user_hosts.cache", "user_networks.cache", "user_generic.cache"}),
               std::vector<std::string>{});
 }
 
@@ -459,7 +460,8 @@ TEST_F(DbSaving, LinesThatAreNoRecordsAreKeptByteForByte)
     using namespace std::string_literals;
     const std::string host_lines[] = {
         "10.0.0.1 a.example 1 0 0n 1 0 0e\n",
-        "\0"s "192.0.2.1 nul.example 1 0 0n 2 0 0e\n",
+        "\0"s
+        "192.0.2.1 nul.example 1 0 0n 2 0 0e\n",
         "192.0.2.3 nul.example\0tail 5 0 0n 6 0 0e\n"s,
         "192.0.2.2 bin\x01.example 3 0 0n 4 0 0e\n",
         "\n",
@@ -469,7 +471,8 @@ TEST_F(DbSaving, LinesThatAreNoRecordsAreKeptByteForByte)
     for (const std::string &line : host_lines)
         hosts_before += line;
     const std::string nets_before = "10.2\t\t1 0 0n 1 0 0e\t\t\t#in\x7fside\n"
-                                    "\0"s "10.3\t\t1 0 0n 1 0 0e\t\t\t#x\n";
+                                    "\0"s
+                                    "10.3\t\t1 0 0n 1 0 0e\t\t\t#x\n";
     ASSERT_TRUE(write_file(user_file("user_hosts.cache"), hosts_before));
     ASSERT_TRUE(write_file(user_file("user_networks.cache"), nets_before));
     DbCache *hosts = nullptr, *nets = nullptr;
@@ -571,8 +574,7 @@ TEST_F(DbSaving, OnlyRegularFilesAreDatabases)
         int (*add)(DbCache *, const DbRecord *);
     } cases[] = {
         {"user_hosts.cache", user_file("user_hosts.cache"), load_hosts_cache, add_host_record},
-        {"user_networks.cache", user_file("user_networks.cache"), load_nets_cache,
-         add_net_record},
+        {"user_networks.cache", user_file("user_networks.cache"), load_nets_cache, add_net_record},
         {"user_generic.cache", user_file("user_generic.cache"), load_generic_cache,
          add_generic_record},
         {"hosts.cache", data.file("hosts.cache"), load_hosts_cache, nullptr},
@@ -603,7 +605,7 @@ TEST_F(DbSaving, OnlyRegularFilesAreDatabases)
     EXPECT_EQ(directory_entries(user_file("user_networks.cache")), std::vector<std::string>{});
     ASSERT_EQ(lstat(user_file("user_generic.cache").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
-    EXPECT_EQ(other_entries(user_dir(), {"user_hosts.cache", "user_networks.cache",
-                                         "user_generic.cache"}),
+    EXPECT_EQ(other_entries(user_dir(),
+                            {"user_hosts.cache", "user_networks.cache", "user_generic.cache"}),
               std::vector<std::string>{});
 }

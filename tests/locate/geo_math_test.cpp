@@ -150,9 +150,9 @@ TEST(FormatDegrees, WhatWasReadIsWrittenAsItStood)
 TEST(PathDistance, MeasuresTheRouteAlongTheHops)
 {
     reset_host_list();
-    place_hop(0, 59.33, 18.08);  // Stockholm
-    place_hop(1, 51.5, -0.17);   // London
-    place_hop(2, 40.42, -74.0);  // newyork
+    place_hop(0, 59.33, 18.08); // Stockholm
+    place_hop(1, 51.5, -0.17);  // London
+    place_hop(2, 40.42, -74.0); // newyork
     EXPECT_EQ(path_distance(0), 0);
     int32_t first_leg = path_distance(1);
     EXPECT_GT(first_leg, 1420000);
@@ -168,8 +168,8 @@ TEST(PathDistance, LegsToTheMetre)
         double from_latitude, from_longitude, to_latitude, to_longitude;
         int32_t metres;
     } cases[] = {
-        {40.42, -74.0, 35.67, 139.75, 10890203}, // newyork - Tokyo
-        {55.75, 37.7, 38.53, -77.02, 7868477},   // Moscow - Washington
+        {40.42, -74.0, 35.67, 139.75, 10890203},   // newyork - Tokyo
+        {55.75, 37.7, 38.53, -77.02, 7868477},     // Moscow - Washington
         {21.32, -157.83, -33.92, 151.17, 8185074}, // Honolulu - Sydney
     };
     for (const Case &c : cases) {

@@ -52,14 +52,15 @@ TEST(GeoipProgram, Ipv6ListingHopsAreMagentaAtTheDatabasePositions)
     ASSERT_EQ(mkdir(home.file(".hopglobe").c_str(), 0755), 0);
     std::string error;
     // One database in each layout.
-    ASSERT_TRUE(write_mmdb(home.file(".hopglobe/nested.mmdb"), 6, "Nested test data",
-                           {{"2001:db8:10::/48", R"({"location":{"latitude":-10.0,"longitude":20.0},)"
-                                                 R"("city":{"names":{"en":"Here"}}})"}},
-                           &error))
+    ASSERT_TRUE(
+        write_mmdb(home.file(".hopglobe/nested.mmdb"), 6, "Nested test data",
+                   {{"2001:db8:10::/48", R"({"location":{"latitude":-10.0,"longitude":20.0},)"
+                                         R"("city":{"names":{"en":"Here"}}})"}},
+                   &error))
         << error;
-    ASSERT_TRUE(write_mmdb(home.file(".hopglobe/flat.mmdb"), 6, "Flat test data",
-                           {{"2001:db8:20::/48", R"({"latitude":25.0,"longitude":-20.0,"city":"There"})"}},
-                           &error))
+    ASSERT_TRUE(write_mmdb(
+        home.file(".hopglobe/flat.mmdb"), 6, "Flat test data",
+        {{"2001:db8:20::/48", R"({"latitude":25.0,"longitude":-20.0,"city":"There"})"}}, &error))
         << error;
     ASSERT_TRUE(write_file(home.file("listing.txt"), LISTING));
     Program program(home, home.file("listing.txt"));
@@ -120,8 +121,7 @@ TEST(GeoipProgram, DatabaseTruncatedDuringATraceIsDropped)
     ASSERT_TRUE(program.running()) << program.report();
     EXPECT_GT(lead, 100) << "the hop is not placed by its suffix";
     log = read_file(home.file("program.log"));
-    EXPECT_NE(log.find("Dropped the IP geolocation database " + database + ":"),
-              std::string::npos)
+    EXPECT_NE(log.find("Dropped the IP geolocation database " + database + ":"), std::string::npos)
         << log;
 }
 

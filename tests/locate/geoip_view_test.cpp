@@ -32,7 +32,10 @@ namespace {
 
 // Lit magenta: red and blue both strong, green weak. Neither the test map
 // nor the other markers or the tubes show it.
-bool is_magenta(Rgb c) { return c.r > 60 && c.b > 60 && c.r > 2 * c.g && c.b > 2 * c.g; }
+bool is_magenta(Rgb c)
+{
+    return c.r > 60 && c.b > 60 && c.r > 2 * c.g && c.b > 2 * c.g;
+}
 
 // Where a point on the surface of the unturned globe shows in the area.
 void project_hop(double latitude, double longitude, int *x, int *y)
@@ -76,12 +79,13 @@ TEST(GeoipView, StdioTraceShowsTheDatabasePositionsInTheirColourAndInRecordInfo)
     open_main_window();
     PersonalHome home;
     TempDir dir;
-    ASSERT_TRUE(write_mmdb(dir.file("test-city.mmdb"), 6, "Test cities, public domain",
-                           {{"192.0.2.0/24", R"({"location":{"latitude":-20.0,"longitude":-25.0},)"
-                                             R"("city":{"names":{"en":"Testby"}},"country":{"iso_code":"SE"}})"},
-                            {"2001:db8::/32", R"({"location":{"latitude":-5.0,"longitude":30.0},)"
-                                              R"("city":{"names":{"en":"V6 City"}},"country":{"iso_code":"DE"}})"},
-                            {"203.0.113.0/24", R"({"country":{"iso_code":"NO"}})"}}));
+    ASSERT_TRUE(write_mmdb(
+        dir.file("test-city.mmdb"), 6, "Test cities, public domain",
+        {{"192.0.2.0/24", R"({"location":{"latitude":-20.0,"longitude":-25.0},)"
+                          R"("city":{"names":{"en":"Testby"}},"country":{"iso_code":"SE"}})"},
+         {"2001:db8::/32", R"({"location":{"latitude":-5.0,"longitude":30.0},)"
+                           R"("city":{"names":{"en":"V6 City"}},"country":{"iso_code":"DE"}})"},
+         {"203.0.113.0/24", R"({"country":{"iso_code":"NO"}})"}}));
     ASSERT_TRUE(write_mmdb(dir.file("test-flat.mmdb"), 4, "Flat test data",
                            {{"198.51.100.0/24", R"({"latitude":25.0,"longitude":15.0,)"
                                                 R"("city":"Flatville","country_code":"AU"})"}}));

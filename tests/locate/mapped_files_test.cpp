@@ -133,8 +133,7 @@ TEST(MappedFiles, ChangedGeolocationDatabaseIsDroppedAndTheNextAnswers)
         });
         EXPECT_EQ(answer.database, 1);
         EXPECT_EQ(answer.latitude, 30.0);
-        EXPECT_EQ(count_of(out, "Dropped the IP geolocation database " + first + ":"), 1u)
-            << out;
+        EXPECT_EQ(count_of(out, "Dropped the IP geolocation database " + first + ":"), 1u) << out;
         EXPECT_EQ(geoip_database_dropped(0), 1);
         EXPECT_EQ(geoip_database_dropped(1), 0);
         EXPECT_STREQ(geoip_database_name(0), "first.mmdb") << "the name stays for its hops";
@@ -156,7 +155,8 @@ TEST(MappedFiles, TruncatedAsTableIsDroppedAndTheNextAnswers)
         ASSERT_TRUE(build_as_table({dir.file(name + std::string(".csv"))},
                                    dir.file(name + std::string(".table")), &error))
             << error;
-        printed([&] { ASSERT_EQ(open_as_table(dir.file(name + std::string(".table")).c_str()), 1); });
+        printed(
+            [&] { ASSERT_EQ(open_as_table(dir.file(name + std::string(".table")).c_str()), 1); });
     }
     AsAnswer answer = {0, nullptr};
     ASSERT_EQ(as_lookup("192.0.2.1", &answer), 1);

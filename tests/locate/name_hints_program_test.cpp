@@ -26,11 +26,10 @@ const char LISTING[] =
     " 3  ae1.cr1-los1.ng.example.net (192.0.2.3)  95.512 ms  95.463 ms\n"
     " 4  be2015.rcr61.jnb01.atlas.cogentco.com (192.0.2.4)  181.512 ms  181.463 ms\n";
 
-const char DICTIONARY[] =
-    "# hopglobe place hints 1\n"
-    "jnb\ta\t-26.13\t28.24\tZA\tGT\tJohannesburg\t2000000\n"
-    "londen\tc\t51.51\t-0.13\tGB\tENG\tLondon\t7556900\n"
-    "los\ta\t6.58\t3.32\tNG\tLA\tLagos\t2000000\n";
+const char DICTIONARY[] = "# hopglobe place hints 1\n"
+                          "jnb\ta\t-26.13\t28.24\tZA\tGT\tJohannesburg\t2000000\n"
+                          "londen\tc\t51.51\t-0.13\tGB\tENG\tLondon\t7556900\n"
+                          "los\ta\t6.58\t3.32\tNG\tLA\tLagos\t2000000\n";
 
 struct Place {
     double latitude, longitude;
@@ -83,8 +82,9 @@ TEST(NameHintsProgram, ListingHopsAreOrangeWhereTheirNamesSay)
     }
     EXPECT_TRUE(program.running());
     std::string log = read_file(home.file("program.log"));
-    EXPECT_NE(log.find("Found a " + home.file(".hopglobe/place_hints.tsv") + " with 3 place hints."),
-              std::string::npos)
+    EXPECT_NE(
+        log.find("Found a " + home.file(".hopglobe/place_hints.tsv") + " with 3 place hints."),
+        std::string::npos)
         << log;
 }
 

@@ -252,8 +252,7 @@ TEST_F(OwnFiles, AnotherUsersGeolocationDatabaseIsSkipped)
                            {{"192.0.2.0/24", R"({"latitude": 1.0, "longitude": 2.0})"}}, &error))
         << error;
     ASSERT_TRUE(write_mmdb(user_file("b-mine.mmdb"), 4, "mine",
-                           {{"198.51.100.0/24", R"({"latitude": 3.0, "longitude": 4.0})"}},
-                           &error))
+                           {{"198.51.100.0/24", R"({"latitude": 3.0, "longitude": 4.0})"}}, &error))
         << error;
     ASSERT_EQ(chown(user_file("a-theirs.mmdb").c_str(), OTHER_USER, OTHER_GROUP), 0);
     std::string out = printed([] { open_geoip_databases(nullptr, 0); });

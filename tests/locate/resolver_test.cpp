@@ -29,10 +29,12 @@ protected:
         write_file(data.file("site_hosts.cache"), "10.1.2.3 site.example.com 3 0 0n 3 0 0e\n"
                                                   "172.16.0.1 sitehost.example 3 30 0n 3 30 0e\n");
         write_file(data.file("site_networks.cache"), "172.17\t\t4 0 0n 4 0 0e\t\t#site net\n");
-        write_file(data.file("hosts.cache"), "192.0.2.7 ndg.example.org 5 0 0n 5 0 0e\n"
-                                             "192.0.2.8 r1-gbg-Boston.example.net 5 30 0n 5 0 0e\n");
-        write_file(data.file("networks.cache"), "198.51\t\t6 0 0n 6 0 0e\t\t#ndg net 198.51\n"
-                                                "198.51.100\t\t6 30 0n 6 0 0e\t\t#ndg net 198.51.100\n");
+        write_file(data.file("hosts.cache"),
+                   "192.0.2.7 ndg.example.org 5 0 0n 5 0 0e\n"
+                   "192.0.2.8 r1-gbg-Boston.example.net 5 30 0n 5 0 0e\n");
+        write_file(data.file("networks.cache"),
+                   "198.51\t\t6 0 0n 6 0 0e\t\t#ndg net 198.51\n"
+                   "198.51.100\t\t6 30 0n 6 0 0e\t\t#ndg net 198.51.100\n");
         set_data_directory(data.path().c_str());
         fflush(stdout);
         testing::internal::CaptureStdout();
@@ -127,13 +129,13 @@ TEST_F(Resolver, TakesTheFirstSourceInOrderOfTrust)
          52.35, "Amsterdam, Holland"},
         {"built-in London in a lower-case name", "l78-london.example.net", "203.0.113.4",
          SOURCE_BUILTIN, 51.5, "UK"},
-        {"built-in rows keep their order in any case", "R1-UK-LONDON.EXAMPLE.NET",
-         "203.0.113.4", SOURCE_BUILTIN, 51.5, "London, UK"},
+        {"built-in rows keep their order in any case", "R1-UK-LONDON.EXAMPLE.NET", "203.0.113.4",
+         SOURCE_BUILTIN, 51.5, "London, UK"},
         {"personal generic still with case", "r2-GBG-boston.example.com", "203.0.113.3",
          SOURCE_BUILTIN, 42.33, "Massachusetts, USA"},
         {"com", "host.example.com", "203.0.113.4", SOURCE_NONE, 0, "I don't know where this is!"},
-        {"longer label that starts with a code", "host.example.govt", "203.0.113.4", SOURCE_NONE,
-         0, "I don't know where this is!"},
+        {"longer label that starts with a code", "host.example.govt", "203.0.113.4", SOURCE_NONE, 0,
+         "I don't know where this is!"},
         {"bare dotted address", "203.0.113.200", "203.0.113.200", SOURCE_NONE, 0,
          "I don't know where this is!"},
         {"name without a dot", "localhost", "127.0.0.1", SOURCE_NONE, 0,
@@ -226,7 +228,8 @@ TEST_F(Resolver, ABlankLineInAGenericFileMatchesNoHost)
     write_file(path, "7 0 0n 7 0 0e\t-gbg-\t#personal generic\n\n");
     testing::internal::CaptureStdout();
     tables.user_generic_cache.reset(load_generic_cache("user_generic.cache"));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Found a user_generic.cache with 2 entries.\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Found a user_generic.cache with 2 entries.\n");
     ASSERT_EQ(tables.user_generic_cache->count, 2);
 
     HostRecord unknown = hop("nowhere.example.com", "203.0.113.9");
@@ -307,10 +310,17 @@ TEST(HostSuffix, IsTheLastLabel)
         int size;
         const char *suffix;
     } cases[] = {
-        {"host.example.se", 8, "se"},   {"a.b.gov", 8, "gov"},     {"192.0.2.200", 8, "200"},
-        {"localhost", 8, "None"},       {"", 8, "None"},           {".se", 8, "None"},
-        {"..se", 8, "se"},              {"host.", 8, ""},          {"host.example.govt", 4, ""},
-        {"host.example.govt", 6, "govt"}, {"x", 4, ""},
+        {"host.example.se", 8, "se"},
+        {"a.b.gov", 8, "gov"},
+        {"192.0.2.200", 8, "200"},
+        {"localhost", 8, "None"},
+        {"", 8, "None"},
+        {".se", 8, "None"},
+        {"..se", 8, "se"},
+        {"host.", 8, ""},
+        {"host.example.govt", 4, ""},
+        {"host.example.govt", 6, "govt"},
+        {"x", 4, ""},
     };
     for (const Case &c : cases) {
         char out[16];
@@ -327,9 +337,15 @@ TEST(ContainsText, FindsARunAnywhereWithCase)
         const char *text;
         int found;
     } cases[] = {
-        {"-dc-", "r1-dc-core.example", 1}, {"core", "r1-dc-core", 1}, {"r1", "r1-dc", 1},
-        {"Boston", "boston.example", 0},   {"longer", "long", 0},     {"", "anything", 1},
-        {"", "", 1},                       {"a", "", 0},              {"San Jose", "SanJose", 0},
+        {"-dc-", "r1-dc-core.example", 1},
+        {"core", "r1-dc-core", 1},
+        {"r1", "r1-dc", 1},
+        {"Boston", "boston.example", 0},
+        {"longer", "long", 0},
+        {"", "anything", 1},
+        {"", "", 1},
+        {"a", "", 0},
+        {"San Jose", "SanJose", 0},
     };
     for (const Case &c : cases)
         EXPECT_EQ(contains_text(c.pattern, c.text), c.found) << c.pattern << " in " << c.text;
@@ -364,10 +380,11 @@ TEST(BuiltinTables, CountryRowsAreTheListedOnes)
         const char *code;
         double latitude, longitude;
     } fixed[] = {
-        {1, "gov", 38.53, -77.02}, {9, "AN", 0, 0},       {11, "AQ", -90, 0},
-        {37, "ca", 45.4166, -75.7}, {74, "uk", 51.5, 0},    {187, "se", 59.33, 18.08},
-        {204, "TF", 0, 0},         {220, "UM", 0, 0},     {221, "US", 38.53, -77.02},
-        {239, "ZW", -17.8252, 31.0335},
+        {1, "gov", 38.53, -77.02},  {9, "AN", 0, 0},
+        {11, "AQ", -90, 0},         {37, "ca", 45.4166, -75.7},
+        {74, "uk", 51.5, 0},        {187, "se", 59.33, 18.08},
+        {204, "TF", 0, 0},          {220, "UM", 0, 0},
+        {221, "US", 38.53, -77.02}, {239, "ZW", -17.8252, 31.0335},
     };
     for (const Fixed &f : fixed) {
         const CountryRow &row = country_table[f.row - 1];
@@ -386,11 +403,16 @@ TEST(BuiltinTables, SiteRowsAreInTheirPlaces)
         const char *name, *info;
         double latitude, longitude;
     } rows[] = {
-        {5, "-dc-", "Washington, DC", 38.53, -77.02}, {7, "-uk-", "London, UK", 51.5, 0},
-        {10, "cambridge", "Cambridge, MA", 42.21, -71.06}, {12, "newyork", "New York, NY", 40.42, -74},
-        {15, "Amsterdam", "Amsterdam, Holland", 52.35, 4.9}, {26, "Buenos", "Aires", -34.67, -58.5},
-        {52, "London", "UK", 51.5, -0.17},     {75, "Stockholm", "Sweden", 59.33, 18.08},
-        {82, "Ulan", "Bator", 47.9, 106.9},    {87, "Yellowknife", "N.T., Canada", 62.5, -114.3},
+        {5, "-dc-", "Washington, DC", 38.53, -77.02},
+        {7, "-uk-", "London, UK", 51.5, 0},
+        {10, "cambridge", "Cambridge, MA", 42.21, -71.06},
+        {12, "newyork", "New York, NY", 40.42, -74},
+        {15, "Amsterdam", "Amsterdam, Holland", 52.35, 4.9},
+        {26, "Buenos", "Aires", -34.67, -58.5},
+        {52, "London", "UK", 51.5, -0.17},
+        {75, "Stockholm", "Sweden", 59.33, 18.08},
+        {82, "Ulan", "Bator", 47.9, 106.9},
+        {87, "Yellowknife", "N.T., Canada", 62.5, -114.3},
     };
     for (const Row &r : rows) {
         const DbRecord &row = builtin_site_table[r.row - 1];

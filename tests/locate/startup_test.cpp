@@ -14,10 +14,9 @@
 
 namespace {
 
-const char *const FILES_IN_ORDER[] = {"hosts.cache",         "site_hosts.cache",
-                                      "user_hosts.cache",    "networks.cache",
-                                      "site_networks.cache", "user_networks.cache",
-                                      "user_generic.cache"};
+const char *const FILES_IN_ORDER[] = {
+    "hosts.cache",         "site_hosts.cache",    "user_hosts.cache",  "networks.cache",
+    "site_networks.cache", "user_networks.cache", "user_generic.cache"};
 
 // The line a file gives: its entries when it opens, the failed open otherwise.
 std::string diagnostic_line(const std::string &dir, const char *name)
@@ -33,7 +32,8 @@ std::string diagnostic_line(const std::string &dir, const char *name)
 std::vector<std::string> lines_between(const std::string &text, size_t from, size_t to)
 {
     std::vector<std::string> lines;
-    for (size_t end; from < to && (end = text.find('\n', from)) != std::string::npos; from = end + 1)
+    for (size_t end; from < to && (end = text.find('\n', from)) != std::string::npos;
+         from = end + 1)
         lines.push_back(text.substr(from, end - from));
     return lines;
 }
@@ -64,7 +64,8 @@ TEST(StartUp, PrintsOneLinePerDatabaseFileInOrder)
             mkdir(user_dir.c_str(), 0700);
             write_file(user_dir + "/user_hosts.cache", "10.0.0.1 a.example 57 30 0n 12 0 0e\n"
                                                        "10.0.0.2 b.example 59 19 47n 18 4 47e\n");
-            write_file(user_dir + "/user_generic.cache", "57 42 0n 11 58 12e\t-gbg-\t#Gothenburg\n");
+            write_file(user_dir + "/user_generic.cache",
+                       "57 42 0n 11 58 12e\t-gbg-\t#Gothenburg\n");
             write_file(user_dir + "/user_networks.cache", "");
         }
         RunResult r = start_program(home);
@@ -86,8 +87,9 @@ TEST(StartUp, PrintsOneLinePerDatabaseFileInOrder)
         // Start-up only reads: it creates no per-user directory.
         EXPECT_EQ(file_exists(user_dir), with_personal_files);
         if (with_personal_files) {
-            EXPECT_EQ(read_file(user_dir + "/user_hosts.cache"),
-                      "10.0.0.1 a.example 57 30 0n 12 0 0e\n10.0.0.2 b.example 59 19 47n 18 4 47e\n");
+            EXPECT_EQ(
+                read_file(user_dir + "/user_hosts.cache"),
+                "10.0.0.1 a.example 57 30 0n 12 0 0e\n10.0.0.2 b.example 59 19 47n 18 4 47e\n");
         }
     }
 }
@@ -111,17 +113,16 @@ TEST(StartUp, OpensTheIpGeolocationDatabasesAndSkipsBrokenOnes)
     size_t sizes = r.out.find("Known countries: 239\n");
     ASSERT_NE(user_files, std::string::npos) << r.out;
     ASSERT_NE(sizes, std::string::npos) << r.out;
-    std::vector<std::string> lines =
-        lines_between(r.out, r.out.find('\n', user_files) + 1, sizes);
+    std::vector<std::string> lines = lines_between(r.out, r.out.find('\n', user_files) + 1, sizes);
     ASSERT_GE(lines.size(), 3u) << r.out;
-    EXPECT_EQ(lines[0].rfind("Found a " + named + " (IP geolocation, Hopglobe-Test) built ", 0),
-              0u) << lines[0];
+    EXPECT_EQ(lines[0].rfind("Found a " + named + " (IP geolocation, Hopglobe-Test) built ", 0), 0u)
+        << lines[0];
     EXPECT_EQ(lines[1].rfind("Skipped " + user_dir +
                                  "/a-truncated.mmdb: it is not a valid IP geolocation database (",
                              0),
-              0u) << lines[1];
-    EXPECT_EQ(lines[2].rfind("Found a " + user_dir + "/b.mmdb (IP geolocation", 0), 0u)
-        << lines[2];
+              0u)
+        << lines[1];
+    EXPECT_EQ(lines[2].rfind("Found a " + user_dir + "/b.mmdb (IP geolocation", 0), 0u) << lines[2];
     EXPECT_EQ(r.err.find("mmdb"), std::string::npos) << r.err;
 }
 

@@ -56,7 +56,10 @@ bool wait_until(const std::function<bool()> &condition, int timeout_ms)
 
 static int releases_handled;
 
-int button_releases_handled() { return releases_handled; }
+int button_releases_handled()
+{
+    return releases_handled;
+}
 
 // Every event goes to the toolkit as usual; the releases are counted once
 // it has handled them.
@@ -113,9 +116,8 @@ std::string widget_text(GtkWidget *widget)
 
 GtkWidget *find_button(GtkWidget *root, const char *label)
 {
-    return find_widget(root, [&](GtkWidget *w) {
-        return GTK_IS_BUTTON(w) && widget_text(w) == label;
-    });
+    return find_widget(root,
+                       [&](GtkWidget *w) { return GTK_IS_BUTTON(w) && widget_text(w) == label; });
 }
 
 std::vector<GtkWidget *> shown_windows(GtkWidget *except)
@@ -168,7 +170,10 @@ void close_extra_windows()
     pump_events(20);
 }
 
-GlobeViewState &globe_view() { return *globe_view_of(globe_area); }
+GlobeViewState &globe_view()
+{
+    return *globe_view_of(globe_area);
+}
 
 LocationTables &window_tables()
 {

@@ -7,7 +7,10 @@ std::vector<std::pair<HopChange, int>> recorded_hop_changes;
 
 namespace {
 
-void record_notice(const char *text) { recorded_notices.push_back(text); }
+void record_notice(const char *text)
+{
+    recorded_notices.push_back(text);
+}
 
 void record_hops_changed(HopChange change, int index)
 {

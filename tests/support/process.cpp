@@ -12,7 +12,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-std::string hopglobe_binary() { return HOPGLOBE_BINARY; }
+std::string hopglobe_binary()
+{
+    return HOPGLOBE_BINARY;
+}
 
 static void apply_env(const std::vector<std::string> &env)
 {
@@ -89,9 +92,18 @@ RunResult run_command(const std::string &program, const std::vector<std::string>
         pollfd fds[3];
         int n = 0;
         int out_at = -1, err_at = -1, in_at = -1;
-        if (out_fd >= 0) { out_at = n; fds[n++] = {out_fd, POLLIN, 0}; }
-        if (err_fd >= 0) { err_at = n; fds[n++] = {err_fd, POLLIN, 0}; }
-        if (in_fd >= 0) { in_at = n; fds[n++] = {in_fd, POLLOUT, 0}; }
+        if (out_fd >= 0) {
+            out_at = n;
+            fds[n++] = {out_fd, POLLIN, 0};
+        }
+        if (err_fd >= 0) {
+            err_at = n;
+            fds[n++] = {err_fd, POLLIN, 0};
+        }
+        if (in_fd >= 0) {
+            in_at = n;
+            fds[n++] = {in_fd, POLLOUT, 0};
+        }
         int wait_ms = (int)(options.stop_when && !result.stopped ? std::min(left, 50L) : left);
         if (poll(fds, n, wait_ms) < 0 && errno != EINTR)
             break;
@@ -114,7 +126,8 @@ RunResult run_command(const std::string &program, const std::vector<std::string>
             kill(-pid, SIGTERM);
         }
         if (in_at >= 0 && (fds[in_at].revents & (POLLOUT | POLLERR | POLLHUP))) {
-            ssize_t put = write(in_fd, options.input.data() + written, options.input.size() - written);
+            ssize_t put =
+                write(in_fd, options.input.data() + written, options.input.size() - written);
             if (put > 0)
                 written += put;
             if (put < 0 || written == options.input.size()) {

@@ -7,18 +7,18 @@
 #include <vector>
 
 struct RunResult {
-    std::string out;  // standard output
-    std::string err;  // standard error
-    int exit_code;    // exit status, or 128 + signal, or -1 when it timed out
+    std::string out; // standard output
+    std::string err; // standard error
+    int exit_code;   // exit status, or 128 + signal, or -1 when it timed out
     bool timed_out;
     bool stopped = false; // ended by the test once stop_when held
 };
 
 struct RunOptions {
-    std::string input;                 // written to standard input, then closed
-    std::vector<std::string> env;      // "NAME=value" to set, "NAME" to unset
-    std::string directory;             // working directory; empty = current
-    double timeout_seconds = 60;       // killed (SIGKILL) after this
+    std::string input;            // written to standard input, then closed
+    std::vector<std::string> env; // "NAME=value" to set, "NAME" to unset
+    std::string directory;        // working directory; empty = current
+    double timeout_seconds = 60;  // killed (SIGKILL) after this
     // Asked about every 50 ms while the command runs, with its pid and what
     // it printed so far: once true, the command is ended (SIGTERM to its
     // group) and the result is marked stopped. Null: never.

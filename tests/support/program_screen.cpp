@@ -15,8 +15,7 @@
 #include "support/globe_projection.h"
 #include "support/process.h"
 
-Program::Program(const TempDir &home, const std::string &listing)
-    : log_(home.file("program.log"))
+Program::Program(const TempDir &home, const std::string &listing) : log_(home.file("program.log"))
 {
     pid_ = fork();
     if (pid_ == 0) {
@@ -44,7 +43,10 @@ Program::~Program()
     }
 }
 
-bool Program::running() const { return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+bool Program::running() const
+{
+    return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0;
+}
 
 std::string Program::report() const
 {
@@ -53,7 +55,8 @@ std::string Program::report() const
     out << "--- program.log:\n" << read_file(log_);
     out << "--- process " << pid_ << ": state " << (process_state(pid_) ? process_state(pid_) : '-')
         << ", wchan " << read_file(proc + "/wchan") << "\n";
-    out << output_of("for t in " + proc + "/task/*; do echo \"thread ${t##*/} $(cat $t/comm)"
+    out << output_of("for t in " + proc +
+                     "/task/*; do echo \"thread ${t##*/} $(cat $t/comm)"
                      " wchan $(cat $t/wchan 2>/dev/null)\"; cat $t/stack 2>/dev/null; done");
     if (system("command -v gdb >/dev/null") == 0)
         out << "--- threads:\n"

@@ -48,13 +48,19 @@ bool write_test_map(const std::string &path, int width, int height)
 // 8-bit grey pixels, with almost no data behind it.
 void write_claimed_tiff(const std::string &path, uint32_t width, uint32_t height)
 {
-    struct Entry { uint16_t tag, type; uint32_t count, value; };
+    struct Entry {
+        uint16_t tag, type;
+        uint32_t count, value;
+    };
     const Entry entries[] = {{256, 4, 1, width}, {257, 4, 1, height}, {258, 3, 1, 8},
                              {259, 3, 1, 1},     {262, 3, 1, 1},      {273, 4, 1, 8},
                              {277, 3, 1, 1},     {278, 4, 1, height}, {279, 4, 1, 16}};
     std::ofstream out(path, std::ios::binary);
     auto put16 = [&](uint16_t v) { out.put(char(v & 0xff)).put(char(v >> 8)); };
-    auto put32 = [&](uint32_t v) { put16(uint16_t(v & 0xffff)); put16(uint16_t(v >> 16)); };
+    auto put32 = [&](uint32_t v) {
+        put16(uint16_t(v & 0xffff));
+        put16(uint16_t(v >> 16));
+    };
     out.write("II*\0", 4);
     put32(8 + 16);
     for (int i = 0; i < 16; i++)

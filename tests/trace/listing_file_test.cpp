@@ -39,9 +39,9 @@ struct Hop {
     double latitude, longitude;
     bool operator==(const Hop &o) const
     {
-        return name == o.name && address == o.address && info == o.info &&
-               ping_ms == o.ping_ms && info_source == o.info_source && valid == o.valid &&
-               latitude == o.latitude && longitude == o.longitude;
+        return name == o.name && address == o.address && info == o.info && ping_ms == o.ping_ms &&
+               info_source == o.info_source && valid == o.valid && latitude == o.latitude &&
+               longitude == o.longitude;
     }
 };
 std::ostream &operator<<(std::ostream &out, const Hop &h)
@@ -177,8 +177,8 @@ TEST_F(ListingFile, SaveOntoAFullDiskKeepsTheOldFile)
 
     save_listing_file(disk.file("route.txt").c_str());
     EXPECT_EQ(read_file(disk.file("route.txt")), old_listing) << "the old listing was lost";
-    EXPECT_TRUE(shows_box_with("Could not write " + disk.file("route.txt") + ": " +
-                               strerror(ENOSPC)))
+    EXPECT_TRUE(
+        shows_box_with("Could not write " + disk.file("route.txt") + ": " + strerror(ENOSPC)))
         << testing::PrintToString(message_box_texts());
     DIR *listing_dir = opendir(disk.path().c_str());
     std::vector<std::string> left;
@@ -222,7 +222,8 @@ TEST_F(ListingFile, RepeatedNoticeReplacesTheOpenOne)
     // The one box has one "Set my place..." button, for the last trace's site.
     GtkWidget *box = nullptr;
     for (GtkWidget *w : dialogs_titled(nullptr))
-        if (find_widget(w, [&](GtkWidget *l) { return GTK_IS_LABEL(l) && widget_text(l) == warning; }))
+        if (find_widget(w,
+                        [&](GtkWidget *l) { return GTK_IS_LABEL(l) && widget_text(l) == warning; }))
             box = w;
     ASSERT_NE(box, nullptr);
     int buttons = 0;
@@ -261,7 +262,8 @@ TEST_F(ListingFile, OnlyRegularFilesAreOpened)
         SCOPED_TRACE(path);
         open_listing_file(path.c_str());
         EXPECT_TRUE(wait_until([&] {
-            return shows_box_with(path + " is no regular file: only a saved listing can be opened.");
+            return shows_box_with(path +
+                                  " is no regular file: only a saved listing can be opened.");
         })) << testing::PrintToString(message_box_texts());
         EXPECT_FALSE(trace_stream_open());
         EXPECT_EQ(hop_rows(), rows);

@@ -129,9 +129,8 @@ TEST(NetnsNumeric, EveryRowHoldsItsAddress)
         EXPECT_STREQ(hop_record(i).address, NETNS_HOPS[i].address);
     }
 
-    std::string late = listing_of("traceroute", {"-n", "-f", "2", "-q", "2", "-w", "20",
-                                                 NETNS_TARGET},
-                                  dir.file("late.txt"));
+    std::string late = listing_of(
+        "traceroute", {"-n", "-f", "2", "-q", "2", "-w", "20", NETNS_TARGET}, dir.file("late.txt"));
     SCOPED_TRACE(late);
     std::vector<Row> from_two = numeric;
     from_two[0] = {"0", "No response", "No response"};
@@ -152,10 +151,11 @@ TEST(NetnsRoute6, EveryHopIsARowPlacedByTheDatabase)
     TempDir dir;
     const double latitudes[] = {59.33, 51.5, 40.7};
     const double longitudes[] = {18.07, -0.13, -74.0};
-    ASSERT_TRUE(write_mmdb(dir.file("route6.mmdb"), 6, "Route",
-                           {{"2001:db8:201:1::/64", R"({"latitude":59.33,"longitude":18.07,"city":"Stockholm"})"},
-                            {"2001:db8:201:2::/64", R"({"latitude":51.5,"longitude":-0.13,"city":"London"})"},
-                            {"2001:db8:201:3::/64", R"({"latitude":40.7,"longitude":-74.0,"city":"New York"})"}}));
+    ASSERT_TRUE(write_mmdb(
+        dir.file("route6.mmdb"), 6, "Route",
+        {{"2001:db8:201:1::/64", R"({"latitude":59.33,"longitude":18.07,"city":"Stockholm"})"},
+         {"2001:db8:201:2::/64", R"({"latitude":51.5,"longitude":-0.13,"city":"London"})"},
+         {"2001:db8:201:3::/64", R"({"latitude":40.7,"longitude":-74.0,"city":"New York"})"}}));
     ASSERT_EQ(open_geoip_database(dir.file("route6.mmdb").c_str()), 1);
 
     std::vector<Row> expected;

@@ -58,9 +58,11 @@ TEST_F(NewTraceDialog, Layout)
     settle_display();
     GtkWidget *dialog = only_dialog();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_NE(find_widget(dialog, [](GtkWidget *w) {
-                  return GTK_IS_LABEL(w) && widget_text(w) == "Enter target for new trace:";
-              }),
+    EXPECT_NE(find_widget(dialog,
+                          [](GtkWidget *w) {
+                              return GTK_IS_LABEL(w) &&
+                                     widget_text(w) == "Enter target for new trace:";
+                          }),
               nullptr);
     GtkWidget *entry = entry_of(dialog);
     ASSERT_NE(entry, nullptr);
@@ -94,7 +96,8 @@ TEST_F(NewTraceDialog, AcceptedTargets)
         EXPECT_TRUE(dialogs_titled("New trace").empty()) << "the dialog stays open";
         ASSERT_TRUE(wait_for_trace_end());
         EXPECT_STREQ(trace_target, c.target);
-        EXPECT_EQ(read_file(dir.file("args")), std::string("-q\n2\n-w\n20\n--\n") + c.target + "\n");
+        EXPECT_EQ(read_file(dir.file("args")),
+                  std::string("-q\n2\n-w\n20\n--\n") + c.target + "\n");
         EXPECT_EQ(hop_rows().size(), 2u);
         EXPECT_EQ(hop_rows()[0].name, std::string("first-") + c.target + ".example");
     }
@@ -125,9 +128,9 @@ TEST_F(NewTraceDialog, RefusedTargetsAndCancelChangeNothing)
     confirm(wide.c_str());
     EXPECT_TRUE(dialogs_titled("New trace").empty());
     std::vector<std::string> boxes = message_box_texts();
-    EXPECT_NE(std::find(boxes.begin(), boxes.end(),
-                        "The target is too long (at most 99 characters)."),
-              boxes.end());
+    EXPECT_NE(
+        std::find(boxes.begin(), boxes.end(), "The target is too long (at most 99 characters)."),
+        boxes.end());
 
     new_trace_dialog(nullptr, nullptr);
     settle_display();

@@ -20,7 +20,10 @@ namespace {
 // The number of hops stored at each redraw since the counting began.
 std::vector<int> redraws;
 
-void count_redraw() { redraws.push_back(hop_count()); }
+void count_redraw()
+{
+    redraws.push_back(hop_count());
+}
 
 class RedrawBurst : public TraceTest {
 protected:
@@ -71,8 +74,8 @@ TEST_F(RedrawBurst, ASlowTraceShowsEachHopAsItComes)
 {
     std::string script;
     for (int hop = 1; hop <= 3; hop++)
-        script += "printf '" + hop_line(hop) + "'\nuntil [ -e \"$DIR/go" +
-                  std::to_string(hop) + "\" ]; do sleep 0.02; done\n";
+        script += "printf '" + hop_line(hop) + "'\nuntil [ -e \"$DIR/go" + std::to_string(hop) +
+                  "\" ]; do sleep 0.02; done\n";
     write_stand_in(script);
     strcpy(trace_target, "far.example");
     start_trace(0);

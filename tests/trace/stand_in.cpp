@@ -16,13 +16,17 @@ bool process_ended(pid_t pid)
     return state == 0 || state == 'Z' || state == 'X';
 }
 
-bool process_reaped(pid_t pid) { return process_state(pid) == 0; }
+bool process_reaped(pid_t pid)
+{
+    return process_state(pid) == 0;
+}
 
 bool loop_until(const std::function<bool()> &condition, int timeout_ms)
 {
     gint64 end = g_get_monotonic_time() + (gint64)timeout_ms * 1000;
     // A tick, so that a state that no source reports is seen as well.
-    guint tick = g_timeout_add(10, [](gpointer) -> gboolean { return TRUE; }, nullptr);
+    guint tick = g_timeout_add(
+        10, [](gpointer) -> gboolean { return TRUE; }, nullptr);
     bool held;
     while (!(held = condition()) && g_get_monotonic_time() < end)
         g_main_context_iteration(nullptr, TRUE);
@@ -59,6 +63,12 @@ void StandInTest::write_stand_in(const std::string &body)
     ASSERT_EQ(chmod(path.c_str(), 0755), 0);
 }
 
-void StandInTest::hide_real_traceroute() { setenv("PATH", bin.c_str(), 1); }
+void StandInTest::hide_real_traceroute()
+{
+    setenv("PATH", bin.c_str(), 1);
+}
 
-void StandInTest::use_real_traceroute() { setenv("PATH", saved_path_.c_str(), 1); }
+void StandInTest::use_real_traceroute()
+{
+    setenv("PATH", saved_path_.c_str(), 1);
+}

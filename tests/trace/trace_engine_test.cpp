@@ -77,9 +77,8 @@ std::string wait_for(const char *name)
 TEST_F(TraceEngine, OutputArrivingInPieces)
 {
     write_stand_in("printf 'traceroute to far.example (10.0.9.9), 30 hops max\\n 1  gw.exa'\n" +
-                   wait_for("one") +
-                   "printf 'mple.net (10.0.0.1)  0.512 ms  0.463 ms\\n 2  *'\n" + wait_for("two") +
-                   "printf ' *\\n 3  far.example (10.0.9.9)  30.998 ms\\n'\n");
+                   wait_for("one") + "printf 'mple.net (10.0.0.1)  0.512 ms  0.463 ms\\n 2  *'\n" +
+                   wait_for("two") + "printf ' *\\n 3  far.example (10.0.9.9)  30.998 ms\\n'\n");
     begin_trace(trace_of_target("far.example"));
     EXPECT_STREQ(trace_target, "far.example");
     EXPECT_EQ(trace_running, 1);
@@ -87,8 +86,7 @@ TEST_F(TraceEngine, OutputArrivingInPieces)
     EXPECT_EQ(hop_count(), 0);
 
     release("one");
-    ASSERT_TRUE(loop_until([] { return hop_count() == 1 && line_length == 5; }))
-        << line_length;
+    ASSERT_TRUE(loop_until([] { return hop_count() == 1 && line_length == 5; })) << line_length;
     EXPECT_EQ(names(), std::vector<std::string>{"gw.example.net"});
     EXPECT_EQ(std::string(line_buffer, 5), " 2  *") << "the line's start was lost";
 
@@ -132,8 +130,7 @@ TEST_F(TraceEngine, TraceReplacedByANewOne)
     ASSERT_TRUE(loop_until(trace_ended));
     EXPECT_EQ(names(), std::vector<std::string>{"first-new.example"});
     EXPECT_STREQ(trace_target, "new");
-    EXPECT_TRUE(loop_until([&] { return process_reaped(old_shell); }))
-        << "the old command goes on";
+    EXPECT_TRUE(loop_until([&] { return process_reaped(old_shell); })) << "the old command goes on";
     EXPECT_TRUE(loop_until([&] { return process_ended(old_sleeper); }))
         << "the old command's child goes on";
     EXPECT_EQ(running_told, (std::vector<int>{1, 0, 1, 0}));
@@ -159,8 +156,8 @@ TEST_F(TraceEngine, NeverEndingCommandIsEnded)
         write_stand_in(std::string("printf ' 1  gw.example.net (10.0.0.1)  1.0 ms\\n 2  mid'\n") +
                        c.run_forever);
         begin_trace(trace_of_target("stuck.example"));
-        ASSERT_TRUE(loop_until(
-            [&] { return hop_count() == 1 && read_pid(dir.file("sleeper")) > 0; }));
+        ASSERT_TRUE(
+            loop_until([&] { return hop_count() == 1 && read_pid(dir.file("sleeper")) > 0; }));
         recorded_hop_changes.clear();
         c.end();
         EXPECT_TRUE(trace_ended());

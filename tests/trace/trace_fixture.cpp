@@ -26,7 +26,10 @@ std::vector<Row> hop_rows()
     return rows;
 }
 
-std::string progress_text() { return widget_text(progress_button); }
+std::string progress_text()
+{
+    return widget_text(progress_button);
+}
 
 void TraceTest::SetUp()
 {

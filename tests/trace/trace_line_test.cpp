@@ -20,7 +20,7 @@ struct HopCase {
     const char *line;
     TraceLineKind kind;
     int index;
-    const char *name;    // expected record texts for the hop kinds
+    const char *name; // expected record texts for the hop kinds
     const char *address;
     int ping_ms;
 };
@@ -29,7 +29,10 @@ struct HopCase {
 // shape, as the parser gives it.
 HostList records;
 
-void clear_records() { memset(records, 0, sizeof records); }
+void clear_records()
+{
+    memset(records, 0, sizeof records);
+}
 
 // Records from 0 while valid, as hop_count counts the host list.
 int record_count()
@@ -43,15 +46,15 @@ int record_count()
 const char *const NO_RESPONSE = "No response";
 
 const HopCase hop_cases[] = {
-    {"header", "traceroute to 127.0.0.1 (127.0.0.1), 30 hops max, 60 byte packets\n",
-     LINE_IGNORED, -1, "", "", 0},
-    {"header naming an unknown host", "traceroute: unknown host nosuch.example\n", LINE_IGNORED,
+    {"header", "traceroute to 127.0.0.1 (127.0.0.1), 30 hops max, 60 byte packets\n", LINE_IGNORED,
      -1, "", "", 0},
+    {"header naming an unknown host", "traceroute: unknown host nosuch.example\n", LINE_IGNORED, -1,
+     "", "", 0},
     {"unknown host report", "nosuch.example: unknown host\n", LINE_UNKNOWN_HOST, -1, "", "", 0},
-    {"first hop, two times", " 1  gw.example.net (10.0.0.1)  0.5 ms  0.4 ms\n",
-     LINE_ANSWERED_HOP, 0, "gw.example.net", "10.0.0.1", 0},
-    {"hop 12, one probe lost", "12  core.example.net (10.1.2.3)  48.9 ms \n", LINE_ANSWERED_HOP,
-     11, "core.example.net", "10.1.2.3", 48},
+    {"first hop, two times", " 1  gw.example.net (10.0.0.1)  0.5 ms  0.4 ms\n", LINE_ANSWERED_HOP,
+     0, "gw.example.net", "10.0.0.1", 0},
+    {"hop 12, one probe lost", "12  core.example.net (10.1.2.3)  48.9 ms \n", LINE_ANSWERED_HOP, 11,
+     "core.example.net", "10.1.2.3", 48},
     {"Debian layout", " 1  localhost (127.0.0.1)  0.455 ms  0.377 ms\n", LINE_ANSWERED_HOP, 0,
      "localhost", "127.0.0.1", 0},
     {"first probe lost", " 7   r2.example.net (10.0.7.2)  23.117 ms\n", LINE_ANSWERED_HOP, 6,
@@ -63,8 +66,7 @@ const HopCase hop_cases[] = {
      LINE_ANSWERED_HOP, 8, "gw.example.org", "10.9.9.9", 31},
     {"network unreachable, address as name", "10  10.10.0.1 (10.10.0.1)  3002.516 ms !N\n",
      LINE_ANSWERED_HOP, 9, "10.10.0.1", "10.10.0.1", 3002},
-    {"tab separated", " 2\tgw\t(10.0.0.2)\t7.5 ms\n", LINE_ANSWERED_HOP, 1, "gw", "10.0.0.2",
-     7},
+    {"tab separated", " 2\tgw\t(10.0.0.2)\t7.5 ms\n", LINE_ANSWERED_HOP, 1, "gw", "10.0.0.2", 7},
     {"hop 30", "30  last.example.net (10.0.0.30)  99.1 ms\n", LINE_ANSWERED_HOP, 29,
      "last.example.net", "10.0.0.30", 99},
     {"both probes lost", " 4   \n", LINE_SILENT_HOP, 3, NO_RESPONSE, NO_RESPONSE, 0},
@@ -72,17 +74,17 @@ const HopCase hop_cases[] = {
     // A hop number and a name alone is a hop of that name, however short
     // (pathping lists its route so); its address is not known.
     {"nine characters", " 3  abcd\n", LINE_ANSWERED_HOP, 2, "abcd", "", 0},
-    {"name without address", " 6  lonely.example.net\n", LINE_ANSWERED_HOP, 5,
-     "lonely.example.net", "", 0},
+    {"name without address", " 6  lonely.example.net\n", LINE_ANSWERED_HOP, 5, "lonely.example.net",
+     "", 0},
     // traceroute -n: the address alone names the hop.
-    {"numeric", " 1  10.0.0.1  0.123 ms  0.101 ms  0.098 ms\n", LINE_ANSWERED_HOP, 0,
-     "10.0.0.1", "10.0.0.1", 0},
+    {"numeric", " 1  10.0.0.1  0.123 ms  0.101 ms  0.098 ms\n", LINE_ANSWERED_HOP, 0, "10.0.0.1",
+     "10.0.0.1", 0},
     {"numeric, first probe lost", " 4   192.0.2.44  17.9 ms  18.2 ms\n", LINE_ANSWERED_HOP, 3,
      "192.0.2.44", "192.0.2.44", 17},
-    {"numeric, unreachable", "11  10.11.0.1  3002.516 ms !N\n", LINE_ANSWERED_HOP, 10,
-     "10.11.0.1", "10.11.0.1", 3002},
-    {"numeric, two routers", " 5  10.0.0.5  12.301 ms 10.0.0.6  13.120 ms\n",
-     LINE_ANSWERED_HOP, 4, "10.0.0.5", "10.0.0.5", 12},
+    {"numeric, unreachable", "11  10.11.0.1  3002.516 ms !N\n", LINE_ANSWERED_HOP, 10, "10.11.0.1",
+     "10.11.0.1", 3002},
+    {"numeric, two routers", " 5  10.0.0.5  12.301 ms 10.0.0.6  13.120 ms\n", LINE_ANSWERED_HOP, 4,
+     "10.0.0.5", "10.0.0.5", 12},
     {"over-long name and address",
      " 8  a-host-name-that-goes-on-and-on-well-past-fifty-characters.example "
      "(12345678901234567890123456789012345678901234567890)  5 ms\n",
@@ -101,8 +103,8 @@ const HopCase hop_cases[] = {
     {"hop 31", "31  gw (10.0.0.1)  1.0 ms\n", LINE_SKIPPED, -1, "", "", 0},
     {"hop 31 silent", "31   \n", LINE_SKIPPED, -1, "", "", 0},
     {"negative hop", "-1  gw (10.0.0.1)  1.0 ms\n", LINE_SKIPPED, -1, "", "", 0},
-    {"hop number overflow", "99999999999999999999  gw (10.0.0.1)  1 ms\n", LINE_SKIPPED, -1, "",
-     "", 0},
+    {"hop number overflow", "99999999999999999999  gw (10.0.0.1)  1 ms\n", LINE_SKIPPED, -1, "", "",
+     0},
     {"words", "Warning: multiple interfaces found\n", LINE_SKIPPED, -1, "", "", 0},
     {"empty", "", LINE_SKIPPED, -1, "", "", 0},
     {"newline only", "\n", LINE_SKIPPED, -1, "", "", 0},
@@ -269,8 +271,8 @@ TEST(LineAssembler, OverlongLineKeepsItsStartAndItsNewline)
     std::string longest(LINE_BUFFER_SIZE - 2, 'x');
     for (int extra : {0, 1, 2, 500}) {
         SCOPED_TRACE(extra);
-        std::vector<std::string> lines = assemble(
-            longest + std::string(extra, 'y') + "\n 4   \n", buffer, LINE_BUFFER_SIZE, &length);
+        std::vector<std::string> lines = assemble(longest + std::string(extra, 'y') + "\n 4   \n",
+                                                  buffer, LINE_BUFFER_SIZE, &length);
         ASSERT_EQ(lines.size(), 2u);
         EXPECT_EQ(lines[0], longest + "\n");
         EXPECT_EQ(lines[1], " 4   \n");

@@ -95,7 +95,8 @@ public:
                 return failure_;
         }
         if (ipv6) {
-            if (!ip({"-6", "-n", names_[0], "route", "add", "default", "via", "2001:db8:201:1::2"}) ||
+            if (!ip({"-6", "-n", names_[0], "route", "add", "default", "via",
+                     "2001:db8:201:1::2"}) ||
                 !ip({"-6", "-n", names_[1], "route", "add", "2001:db8:201:3::/64", "via",
                      "2001:db8:201:2::2"}) ||
                 !ip({"-6", "-n", names_[2], "route", "add", "2001:db8:201:1::/64", "via",
@@ -150,7 +151,8 @@ private:
         while (std::chrono::steady_clock::now() < deadline) {
             tentative.clear();
             for (const std::string &name : names_) {
-                RunResult shown = run_command("ip", {"-6", "-n", name, "addr", "show", "tentative"});
+                RunResult shown =
+                    run_command("ip", {"-6", "-n", name, "addr", "show", "tentative"});
                 if (shown.exit_code != 0)
                     return "ip -6 -n " + name + " addr show tentative: " + shown.err;
                 if (!shown.out.empty())
@@ -207,9 +209,9 @@ void run_inside_route(const std::string &filter, bool ipv6 = false)
     options.env = {"HOME=" + home.path(), std::string(NETNS_INNER_FLAG) + "=1"};
     options.directory = home.path();
     options.timeout_seconds = 60;
-    RunResult run = run_command("ip", {"netns", "exec", chain.first(), TRACE_NETNS_INNER,
-                                       "--gtest_filter=" + filter},
-                                options);
+    RunResult run = run_command(
+        "ip", {"netns", "exec", chain.first(), TRACE_NETNS_INNER, "--gtest_filter=" + filter},
+        options);
     EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("[  PASSED  ] 1 test"), std::string::npos) << run.out;
 }

@@ -52,19 +52,21 @@ RunResult run_then_close(const std::vector<std::string> &args, const RunOptions 
     int run_ms = (int)(options.timeout_seconds * 1000);
     std::thread closer([&] {
         std::string window;
-        eventually([&] {
-            if (ended)
-                return true;
-            if (program == 0)
-                return false;
-            // That process's shown window alone (--all: without it xdotool
-            // takes a window of the pid or of the name).
-            window = run_command("xdotool", {"search", "--all", "--onlyvisible", "--pid",
-                                             std::to_string(program), "--name",
-                                             "^Hopglobe version"})
-                         .out;
-            return !window.empty();
-        }, run_ms);
+        eventually(
+            [&] {
+                if (ended)
+                    return true;
+                if (program == 0)
+                    return false;
+                // That process's shown window alone (--all: without it xdotool
+                // takes a window of the pid or of the name).
+                window =
+                    run_command("xdotool", {"search", "--all", "--onlyvisible", "--pid",
+                                            std::to_string(program), "--name", "^Hopglobe version"})
+                        .out;
+                return !window.empty();
+            },
+            run_ms);
         eventually([&] { return ended || ready(program); }, run_ms);
         EXPECT_TRUE(close_window(window)) << "no window to close: " << window;
         times.closed = Clock::now();
@@ -103,8 +105,8 @@ protected:
                                "#!/bin/sh\n" + std::string(deaf ? "trap '' TERM\n" : "") +
                                    "echo $$ > '" + home.file("pid") +
                                    "'\necho ' 1  gw.example.net (10.0.0.1)  1.0 ms'\n"
-                                   "sleep 600 &\necho $! > '" + home.file("sleeper") +
-                                   "'\nwait\n"));
+                                   "sleep 600 &\necho $! > '" +
+                                   home.file("sleeper") + "'\nwait\n"));
         chmod((bin + "/traceroute").c_str(), 0755);
         const char *path = getenv("PATH");
         options.env.push_back("PATH=" + bin + ":" + (path ? path : "/usr/bin:/bin"));
@@ -195,30 +197,31 @@ TEST_F(TraceProgram, EndlessStandardInputIsBounded)
     std::thread closer([&] {
         eventually([&] { return program != 0; }, run_ms);
         std::string fd0 = "/proc/" + std::to_string(program) + "/fd/0";
-        run_command("xdotool", {"search", "--sync", "--all", "--onlyvisible", "--pid",
-                                std::to_string(program), "--name", "^Hopglobe version"},
+        run_command("xdotool",
+                    {"search", "--sync", "--all", "--onlyvisible", "--pid", std::to_string(program),
+                     "--name", "^Hopglobe version"},
                     {"", {}, "", options.timeout_seconds, nullptr});
         before_kb = resident_kb(program);
-        input_done = eventually([&] {
-            char target[64] = {};
-            return readlink(fd0.c_str(), target, sizeof target - 1) > 0 &&
-                   std::string(target) == "/dev/null";
-        }, run_ms);
+        input_done = eventually(
+            [&] {
+                char target[64] = {};
+                return readlink(fd0.c_str(), target, sizeof target - 1) > 0 &&
+                       std::string(target) == "/dev/null";
+            },
+            run_ms);
         after_kb = resident_kb(program);
         // Closed as a window manager closes it: "xdotool windowclose" destroys
         // the window under the program, which then dies of a BadDrawable.
-        std::string window =
-            run_command("xdotool",
-                        {"search", "--sync", "--all", "--onlyvisible", "--pid",
-                         std::to_string(program), "--name", "^Hopglobe version"},
-                        {"", {}, "", options.timeout_seconds, nullptr})
-                .out;
+        std::string window = run_command("xdotool",
+                                         {"search", "--sync", "--all", "--onlyvisible", "--pid",
+                                          std::to_string(program), "--name", "^Hopglobe version"},
+                                         {"", {}, "", options.timeout_seconds, nullptr})
+                                 .out;
         EXPECT_TRUE(close_window(window)) << "no window to close: " << window;
         closed_at = Clock::now();
     });
     RunResult run = run_command(
-        "bash", {"-c", "exec \"$0\" --stdio < <(exec yes text)", hopglobe_binary()},
-        options);
+        "bash", {"-c", "exec \"$0\" --stdio < <(exec yes text)", hopglobe_binary()}, options);
     closer.join();
     Clock::time_point ended = Clock::now();
     EXPECT_TRUE(input_done) << "the program reads its standard input without end";
@@ -255,9 +258,9 @@ TEST_F(TraceProgram, CommandEndsWhenTheProgramIsInterrupted)
     std::string bin = home.file("bin");
     mkdir(bin.c_str(), 0755);
     // One process, like the real traceroute, that would never write again.
-    ASSERT_TRUE(write_file(bin + "/traceroute", "#!/bin/sh\necho $PPID > '" +
-                                                    home.file("parent") + "'\necho $$ > '" +
-                                                    home.file("pid") + "'\nexec sleep 600\n"));
+    ASSERT_TRUE(write_file(bin + "/traceroute", "#!/bin/sh\necho $PPID > '" + home.file("parent") +
+                                                    "'\necho $$ > '" + home.file("pid") +
+                                                    "'\nexec sleep 600\n"));
     chmod((bin + "/traceroute").c_str(), 0755);
     const char *path = getenv("PATH");
     options.env.push_back("PATH=" + bin + ":" + (path ? path : "/usr/bin:/bin"));
@@ -272,10 +275,13 @@ TEST_F(TraceProgram, CommandEndsWhenTheProgramIsInterrupted)
 
     long command = read_pid(home.file("pid"));
     ASSERT_GT(command, 0);
-    EXPECT_TRUE(eventually([&] {
-        char state = process_state(command);
-        return state == 0 || state == 'Z';
-    }, 3000)) << "the command outlived the program";
+    EXPECT_TRUE(eventually(
+        [&] {
+            char state = process_state(command);
+            return state == 0 || state == 'Z';
+        },
+        3000))
+        << "the command outlived the program";
     kill((pid_t)command, SIGKILL);
 }
 
@@ -294,8 +300,7 @@ TEST_F(TraceProgram, TracesStartedFromTheCommandLine)
     auto command_reaped = [](pid_t program) {
         std::string p = std::to_string(program);
         std::string children = read_file("/proc/" + p + "/task/" + p + "/children");
-        return file_exists("/proc/" + p) &&
-               children.find_first_not_of(" \n") == std::string::npos;
+        return file_exists("/proc/" + p) && children.find_first_not_of(" \n") == std::string::npos;
     };
     struct Case {
         const char *what;
@@ -303,17 +308,18 @@ TEST_F(TraceProgram, TracesStartedFromTheCommandLine)
         std::string input;
         std::function<bool(pid_t)> trace_ended;
     } cases[] = {
-        {"listing on standard input", {"--stdio"},
-         read_file(HOPGLOBE_SOURCE_DIR "/examples/stockholm-london-newyork.txt"), listing_read},
+        {"listing on standard input",
+         {"--stdio"},
+         read_file(HOPGLOBE_SOURCE_DIR "/examples/stockholm-london-newyork.txt"),
+         listing_read},
         {"real traceroute to loopback", {"127.0.0.1"}, "", command_reaped},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         options.input = c.input;
         CloseTimes times;
-        RunResult run = run_then_close(c.args, options, [&](pid_t program) {
-            return c.trace_ended(program);
-        }, times);
+        RunResult run = run_then_close(
+            c.args, options, [&](pid_t program) { return c.trace_ended(program); }, times);
         ASSERT_FALSE(run.timed_out);
         EXPECT_EQ(run.exit_code, 0) << run.err;
         EXPECT_TRUE(clean(run.err)) << run.err;

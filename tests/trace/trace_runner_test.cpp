@@ -55,8 +55,7 @@ bool has_message(const std::string &text)
 
 void record_label_text(GObject *label, GParamSpec *, gpointer texts)
 {
-    static_cast<std::vector<std::string> *>(texts)->push_back(
-        gtk_label_get_text(GTK_LABEL(label)));
+    static_cast<std::vector<std::string> *>(texts)->push_back(gtk_label_get_text(GTK_LABEL(label)));
 }
 
 using TraceRunner = TraceTest;
@@ -117,8 +116,9 @@ TEST_F(TraceRunner, SlowFirstHopThenAFinishedListing)
 // working, and Quit returns at once and leaves no process behind.
 TEST_F(TraceRunner, QuitDuringANeverEndingTrace)
 {
-    write_stand_in(std::string("printf ' 1  gw.example.net (10.0.0.1)  1.250 ms  1.101 ms\\n 2  mid'\n") +
-                   RUN_FOREVER);
+    write_stand_in(
+        std::string("printf ' 1  gw.example.net (10.0.0.1)  1.250 ms  1.101 ms\\n 2  mid'\n") +
+        RUN_FOREVER);
     start_trace_to("stuck.example");
     ASSERT_TRUE(wait_until([] { return hop_rows().size() == 1; }));
     ASSERT_TRUE(wait_until([&] { return read_pid(dir.file("sleeper")) > 0; }));
@@ -130,10 +130,12 @@ TEST_F(TraceRunner, QuitDuringANeverEndingTrace)
     EXPECT_TRUE(wait_until([&] { return progress_text() != shown; }, 1000))
         << "the indicator stopped while the command runs";
 
-    g_idle_add([](gpointer) -> gboolean {
-        quit_program(nullptr, nullptr);
-        return FALSE;
-    }, nullptr);
+    g_idle_add(
+        [](gpointer) -> gboolean {
+            quit_program(nullptr, nullptr);
+            return FALSE;
+        },
+        nullptr);
     Clock::time_point before = Clock::now();
     gtk_main();
     EXPECT_LT(elapsed_ms(before), 500) << "Quit waited for the command";
@@ -174,16 +176,15 @@ TEST_F(TraceRunner, StopTraceKeepsTheRows)
         write_stand_in(std::string("printf ' 1  gw.example.net (10.0.0.1)  1.250 ms\\n 2  mid'\n") +
                        RUN_FOREVER_DEAF);
         begin_trace(trace_of_target("stuck.example"));
-        ASSERT_TRUE(wait_until([&] {
-            return hop_rows().size() == 1 && read_pid(dir.file("sleeper")) > 0;
-        }));
+        ASSERT_TRUE(wait_until(
+            [&] { return hop_rows().size() == 1 && read_pid(dir.file("sleeper")) > 0; }));
         pid_t shell = read_pid(dir.file("pid"));
         pid_t sleeper = read_pid(dir.file("sleeper"));
         if (strcmp(how, "Escape") == 0) {
             gtk_window_present(GTK_WINDOW(main_window));
             gdk_window_focus(main_window->window, GDK_CURRENT_TIME);
-            ASSERT_TRUE(wait_until(
-                [] { return gtk_window_has_toplevel_focus(GTK_WINDOW(main_window)); }));
+            ASSERT_TRUE(
+                wait_until([] { return gtk_window_has_toplevel_focus(GTK_WINDOW(main_window)); }));
             gtk_widget_grab_focus(hop_list);
             ASSERT_TRUE(gtk_test_widget_send_key(hop_list, GDK_Escape, GdkModifierType(0)));
         } else {
@@ -194,8 +195,8 @@ TEST_F(TraceRunner, StopTraceKeepsTheRows)
         EXPECT_TRUE(wait_for_trace_end(1000));
         EXPECT_EQ(trace_running, 0);
         EXPECT_TRUE(wait_until([] { return progress_text() == " "; }));
-        EXPECT_TRUE(wait_until([&] { return process_reaped(shell) && process_ended(sleeper); },
-                               3000))
+        EXPECT_TRUE(
+            wait_until([&] { return process_reaped(shell) && process_ended(sleeper); }, 3000))
             << "the command or its child goes on";
         settle_display();
         EXPECT_EQ(hop_rows(), (std::vector<Row>{{"0", "gw.example.net", "10.0.0.1"}}));
@@ -222,8 +223,9 @@ TEST_F(TraceRunner, LinesThatEndARunningTrace)
         thirty_one += line;
     }
     const Case cases[] = {
-        {"unknown host report", " 1  gw (10.0.0.1)  1.0 ms\\nwhere.example: unknown host\\n 2  gw2 (10.0.0.2)  1.0 ms\\n", 1,
-         "hopglobe: unknown host where.example"},
+        {"unknown host report",
+         " 1  gw (10.0.0.1)  1.0 ms\\nwhere.example: unknown host\\n 2  gw2 (10.0.0.2)  1.0 ms\\n",
+         1, "hopglobe: unknown host where.example"},
         {"thirtieth hop", thirty_one, 30, nullptr},
     };
     for (const Case &c : cases) {
