@@ -5,9 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <ctime>
+
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +19,41 @@ namespace {
 std::string base_name(const std::string &path)
 {
     return path.substr(path.rfind('/') + 1);
+}
+
+// A number that another process, in this PID namespace or another, is
+// unlikely to draw at the same time.
+unsigned long random_tag()
+{
+    unsigned long tag = 0;
+    if (getrandom(&tag, sizeof tag, GRND_NONBLOCK) != (ssize_t)sizeof tag)
+        tag =
+            (unsigned long)time(nullptr) ^ ((unsigned long)getpid() << 20) ^ (unsigned long)clock();
+    return tag & 0xffffffffUL;
+}
+
+// True when the temporary file named in dir is one a save left behind: no
+// writer holds it and it has not been written for a while.
+bool left_behind(int dir, const char *name)
+{
+    int fd = openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat status;
+    bool stale = false;
+    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+        long age = (long)(time(nullptr) - status.st_mtime);
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+            stale = age > STALE_TEMPORARY_SECONDS;
+        else if (errno == ENOLCK || errno == EOPNOTSUPP)
+            stale = age > STALE_UNLOCKABLE_SECONDS;
+    }
+    // Still holding the lock while removing it: a writer cannot have taken
+    // the file in between, as writers lock only the files they make.
+    if (stale)
+        unlinkat(dir, name, 0);
+    close(fd);
+    return stale;
 }
 
 } // namespace
@@ -54,13 +92,18 @@ int create_beside(const std::string &target, mode_t mode, std::string &temporary
     bool keep_umask = mode == (mode_t)-1;
     int fd = -1;
     for (int tries = 0; fd < 0 && tries < 100; tries++) {
-        temporary =
-            target + TEMPORARY_MARK + std::to_string(getpid()) + "-" + std::to_string(attempt++);
+        temporary = target + TEMPORARY_MARK + std::to_string(getpid()) + "-" +
+                    std::to_string(attempt++) + "-" + std::to_string(random_tag());
         fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                   keep_umask ? 0666 : 0600);
         if (fd < 0 && errno != EEXIST)
             return -1;
     }
+    // Made just now, so no other save takes it for stale before this lock
+    // holds: they leave files alone for STALE_TEMPORARY_SECONDS. A file
+    // system that cannot lock leaves the age alone to protect it.
+    if (fd >= 0)
+        flock(fd, LOCK_EX);
     if (fd >= 0 && !keep_umask && fchmod(fd, mode) != 0) {
         int saved = errno;
         close(fd);
@@ -79,14 +122,8 @@ void remove_stale_temporaries(const std::string &target)
     if (listing == nullptr)
         return;
     while (dirent *entry = readdir(listing)) {
-        if (strncmp(entry->d_name, prefix.c_str(), prefix.size()) != 0)
-            continue;
-        char *end;
-        long pid = strtol(entry->d_name + prefix.size(), &end, 10);
-        if (pid <= 0 || *end != '-' || pid == getpid())
-            continue;
-        if (kill((pid_t)pid, 0) != 0 && errno == ESRCH)
-            unlinkat(dirfd(listing), entry->d_name, 0);
+        if (strncmp(entry->d_name, prefix.c_str(), prefix.size()) == 0)
+            left_behind(dirfd(listing), entry->d_name);
     }
     closedir(listing);
 }

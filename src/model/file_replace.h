@@ -21,17 +21,28 @@ bool link_target(std::string &path);
 std::string follow_links(std::string path);
 
 // What a save names its new file: the target's name, this text, the pid of
-// the process and a counter.
+// the process, a counter and a random number.
 constexpr char TEMPORARY_MARK[] = ".new-";
 
+// A temporary file that no writer holds is left alone this long after it
+// was last written, then taken for one an earlier save left behind. Where
+// the file system cannot lock (an NFS mount without a lock service), the age
+// alone decides, and it is longer.
+constexpr int STALE_TEMPORARY_SECONDS = 60;
+constexpr int STALE_UNLOCKABLE_SECONDS = 3600;
+
 // A new empty file beside target, named with TEMPORARY_MARK, made with the
-// permissions mode (or 0666 less the umask when mode is -1). Returns its
-// descriptor (temporary then holds its path), or -1 with errno set.
+// permissions mode (or 0666 less the umask when mode is -1) and locked
+// (flock) for as long as the descriptor is open, so that no other save takes
+// it for a stale one. Returns its descriptor (temporary then holds its
+// path), or -1 with errno set.
 int create_beside(const std::string &target, mode_t mode, std::string &temporary);
 
-// Temporary files of target that earlier saves left behind (their process
-// gone, a kill in the middle of a save) are removed; those of processes that
-// still run are left alone.
+// Temporary files of target that earlier saves left behind (a kill in the
+// middle of a save) are removed: those that no writer holds locked and that
+// were last written over STALE_TEMPORARY_SECONDS ago. A process id says
+// nothing here, since another instance may run in another PID namespace (a
+// container) or on another machine sharing the home.
 void remove_stale_temporaries(const std::string &target);
 
 // Writes all of data, going on after short writes and interruptions. False,
