@@ -17,11 +17,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "locate/db_files.h"
+#include "model/file_replace.h"
 #include "support/db_record.h"
 #include "support/temp_dir.h"
 #include "support/time_limit.h"
@@ -371,16 +374,28 @@ TEST_F(DbSaving, SavesKilledAtRandomMomentsLeaveNoTrace)
         previous = now;
         temporaries_seen += (int)other_entries(user_dir(), {"user_hosts.cache"}).size();
     }
-    // However the kills fell, one save of a process that is gone is left
-    // for certain, and one of a process that still runs, which is kept.
-    std::string dead = "user_hosts.cache.new-" + std::to_string(last_child) + "-0";
-    std::string running = "user_hosts.cache.new-" + std::to_string(getppid()) + "-0";
+    // However the kills fell, the saves they cut short are left behind (one
+    // for certain here). Once they are a minute old the next save removes
+    // them, but never a save under way: its writer holds its file locked,
+    // whatever process, PID namespace or machine it runs in.
+    std::string dead = "user_hosts.cache.new-" + std::to_string(last_child) + "-0-1";
+    std::string running = "user_hosts.cache.new-" + std::to_string(last_child) + "-1-2";
     write_file(user_file(dead.c_str()), "half a save");
     write_file(user_file(running.c_str()), "a save in progress");
+    for (const std::string &name : other_entries(user_dir(), {"user_hosts.cache"})) {
+        struct timeval then[2];
+        gettimeofday(&then[0], nullptr);
+        then[0].tv_sec -= 2 * STALE_TEMPORARY_SECONDS;
+        then[1] = then[0];
+        utimes(user_file(name.c_str()).c_str(), then);
+    }
+    int writer = open(user_file(running.c_str()).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(writer, LOCK_EX), 0);
     DbCache *table = nullptr;
     printed([&] { table = keep(load_hosts_cache("user_hosts.cache")); });
     DbRecord record = make_record("10.3.0.1", "after.example", 3, 4);
     ASSERT_EQ(add_host_record(table, &record), 1);
+    close(writer);
     std::vector<std::string> left = other_entries(user_dir(), {"user_hosts.cache", running});
     EXPECT_EQ(left, std::vector<std::string>{});
     EXPECT_TRUE(file_exists(user_file(running.c_str())));
