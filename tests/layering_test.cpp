@@ -1,8 +1,9 @@
 // The layers of src/ as the includes draw them: model < locate < trace | globe
-// < dialogs < app. A folder includes from its own folder and from folders of
-// lower layers only, so trace and globe never include each other. The core
-// library (the sources given to hopglobe_core in the CMake files, and every
-// project header they reach) includes no toolkit, X or OpenGL header.
+// | widgets < dialogs < app. A folder includes from its own folder and from
+// folders of lower layers only, so trace, globe and widgets never include
+// each other. The core library (the sources given to hopglobe_core in the
+// CMake files, and every project header they reach) includes no toolkit, X or
+// OpenGL header, and neither does any file of the window-free folders.
 //
 // HOPGLOBE_LAYERS_ROOT names another tree to check instead of this one (a
 // copy with a planted breach shows what a failure says).
@@ -31,8 +32,12 @@ namespace {
 
 // The folders of src/ and their layer; a higher layer may include a lower.
 const std::map<std::string, int> LAYERS = {
-    {"model", 0}, {"locate", 1}, {"trace", 2}, {"globe", 2}, {"dialogs", 3}, {"app", 4},
+    {"model", 0},   {"locate", 1},  {"trace", 2}, {"globe", 2},
+    {"widgets", 2}, {"dialogs", 3}, {"app", 4},
 };
+
+// Folders whose every file is window-free, whatever library it goes to.
+const std::set<std::string> WINDOW_FREE = {"model", "locate", "trace"};
 
 // Headers of the toolkit, the X libraries and OpenGL. GLib is not one of them.
 const char *const TOOLKIT_HEADERS[] = {"gtk/", "gdk/", "gdk-pixbuf/", "gtkgl/", "GL/", "GLES",
@@ -155,28 +160,6 @@ std::vector<std::string> layer_breaches(const fs::path &given_root)
     }
     std::sort(files.begin(), files.end());
 
-    for (const fs::path &file : files) {
-        std::string own = folder_of(root, file);
-        auto own_layer = LAYERS.find(own);
-        if (own_layer == LAYERS.end()) {
-            breaches.push_back(shown(root, file) + ": src/" + own + " is in no layer");
-            continue;
-        }
-        for (const Include &include : includes_of(file)) {
-            fs::path target = resolve(root, file, include);
-            if (target.empty())
-                continue;
-            std::string theirs = folder_of(root, target);
-            auto their_layer = LAYERS.find(theirs);
-            if (theirs == own)
-                continue;
-            if (their_layer == LAYERS.end() || their_layer->second >= own_layer->second)
-                breaches.push_back(shown(root, file) + ":" + std::to_string(include.line) +
-                                   ": src/" + own + " includes " + include.name + " from src/" +
-                                   theirs + ", a layer not below its own");
-        }
-    }
-
     // The core: its sources and the project headers they reach.
     std::set<fs::path> sources = core_sources(root);
     if (sources.empty())
@@ -211,6 +194,36 @@ std::vector<std::string> layer_breaches(const fs::path &given_root)
             }
         }
     }
+
+    for (const fs::path &file : files) {
+        std::string own = folder_of(root, file);
+        auto own_layer = LAYERS.find(own);
+        if (own_layer == LAYERS.end()) {
+            breaches.push_back(shown(root, file) + ": src/" + own + " is in no layer");
+            continue;
+        }
+        for (const Include &include : includes_of(file)) {
+            // A core file's toolkit header is told above, with its way in.
+            if (WINDOW_FREE.count(own) && toolkit_header(include.name) && !reached_from.count(file))
+                breaches.push_back(shown(root, file) + ":" + std::to_string(include.line) +
+                                   ": src/" + own +
+                                   " is window-free but includes the toolkit "
+                                   "header " +
+                                   include.name);
+            fs::path target = resolve(root, file, include);
+            if (target.empty())
+                continue;
+            std::string theirs = folder_of(root, target);
+            auto their_layer = LAYERS.find(theirs);
+            if (theirs == own)
+                continue;
+            if (their_layer == LAYERS.end() || their_layer->second >= own_layer->second)
+                breaches.push_back(shown(root, file) + ":" + std::to_string(include.line) +
+                                   ": src/" + own + " includes " + include.name + " from src/" +
+                                   theirs + ", a layer not below its own");
+        }
+    }
+
     return breaches;
 }
 
@@ -253,13 +266,15 @@ public:
         put("src/locate/table.h", "#pragma once\n#include \"model/units.h\"\n");
         put("src/model/units.h", "#pragma once\n");
         put("src/locate/table.cpp", "#include \"locate/table.h\"\n");
-        put("src/locate/table_view.cpp", "#include <gtk/gtk.h>\n#include \"table.h\"\n");
+        put("src/locate/table_view.cpp", "#include \"table.h\"\n");
         put("src/trace/runner.h", "#pragma once\n");
         put("src/globe/scene.cpp", "#include <GL/gl.h>\n#include \"locate/table.h\"\n");
         put("src/dialogs/form.cpp", "#include \"globe/scene.h\"\n#include \"trace/runner.h\"\n");
         put("src/globe/scene.h", "#pragma once\n");
         put("src/app/main.cpp", "#include \"dialogs/form.h\"\n");
         put("src/dialogs/form.h", "#pragma once\n");
+        put("src/widgets/box.h", "#pragma once\n#include <gtk/gtk.h>\n");
+        put("src/dialogs/form_box.cpp", "#include \"widgets/box.h\"\n");
         put("src/app/main.h", "#pragma once\n");
     }
     void put(const std::string &name, const std::string &text)
@@ -299,9 +314,16 @@ TEST(Layering, EachKindOfBreachIsFoundAndNamed)
         {"src/model/list.h", "#include \"app/main.h\"",
          "src/model includes app/main.h from src/app"},
         {"src/locate/table_view.cpp", "#include \"dialogs/form.h\"", "from src/dialogs"},
+        {"src/locate/table_view.cpp", "#include <gtk/gtk.h>", "src/locate is window-free"},
         {"src/trace/runner.h", "#include \"globe/scene.h\"", "src/trace includes globe/scene.h"},
         {"src/globe/scene.h", "#include \"trace/runner.h\"", "src/globe includes trace/runner.h"},
         {"src/globe/scene.cpp", "#include \"../dialogs/form.h\"", "from src/dialogs"},
+        {"src/globe/scene.cpp", "#include \"widgets/box.h\"", "src/globe includes widgets/box.h"},
+        {"src/widgets/box.h", "#include \"trace/runner.h\"", "src/widgets includes trace/runner.h"},
+        // A toolkit header in a window-free folder, in a file the core
+        // library does not build.
+        {"src/trace/runner.h", "#include <gtk/gtk.h>",
+         "src/trace/runner.h:2: src/trace is window-free but includes the toolkit header"},
         {"src/extra/tool.cpp", "#include \"model/list.h\"", "src/extra is in no layer"},
     };
     for (const Case &c : cases) {

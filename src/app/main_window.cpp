@@ -7,15 +7,15 @@
 
 #include "app/dialog_parent.h"
 #include "app/export_dialog.h"
-#include "app/message_box.h"
+#include "widgets/message_box.h"
 #include "app/progress_button.h"
 #include "app/version.h"
 #include "dialogs/dialogs.h"
 #include "globe/globe_view.h"
 #include "model/core_hooks.h"
 #include "model/i18n.h"
-#include "trace/listing_dialogs.h"
-#include "trace/new_trace_dialog.h"
+#include "dialogs/listing_dialogs.h"
+#include "dialogs/new_trace_dialog.h"
 #include "trace/trace_runner.h"
 
 GtkWidget *main_window;

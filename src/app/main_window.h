@@ -24,9 +24,6 @@ GtkWidget *build_main_window();
 // Closes the trace stream if one is open and leaves the main loop.
 gint quit_program(GtkWidget *widget, gpointer data);
 
-// Destroys the dialog window passed as data. Returns TRUE.
-gint close_dialog(GtkWidget *widget, gpointer data);
-
 // Shows the version line and credits in a message box. Returns TRUE.
 gint about_box(GtkWidget *widget, gpointer data);
 // The place-hint dictionary About names with its sources (the program's

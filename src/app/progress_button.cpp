@@ -1,6 +1,6 @@
 #include "app/progress_button.h"
 
-#include "trace/new_trace_dialog.h"
+#include "dialogs/new_trace_dialog.h"
 
 namespace {
 

@@ -33,7 +33,7 @@
 #include "model/host_list.h"
 #include "model/i18n.h"
 #include "model/trace_state.h"
-#include "trace/new_trace_dialog.h"
+#include "dialogs/new_trace_dialog.h"
 #include "trace/trace_parser.h"
 #include "trace/route_report.h"
 #include "trace/trace_runner.h"

@@ -7,7 +7,7 @@
 #include "dialogs/record_form.h"
 #include "dialogs/record_save.h"
 #include "locate/db_files.h"
-#include "model/core_hooks.h"
+#include "widgets/message_box.h"
 #include "model/i18n.h"
 
 namespace {
@@ -149,7 +149,7 @@ void new_record_destroyed(GtkWidget *, gpointer data)
 
 gint new_record_help(GtkWidget *, gpointer data)
 {
-    tell_notice(_(static_cast<NewRecordKind *>(data)->help));
+    message_box(_(static_cast<NewRecordKind *>(data)->help));
     return TRUE;
 }
 
@@ -190,7 +190,7 @@ GtkWidget *add_action_button(NewRecordKind *kind, const char *label, GCallback f
 gint open_new_record_dialog(NewRecordKind *kind)
 {
     if (kind->window) {
-        tell_notice(_("You can only have one\ndatabase window at at time!"));
+        message_box(_("You can only have one\ndatabase window at at time!"));
         return TRUE;
     }
     kind->edited = 0;

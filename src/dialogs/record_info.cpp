@@ -12,7 +12,7 @@
 #include "locate/geo_math.h"
 #include "locate/plausibility.h"
 #include "locate/resolver.h"
-#include "model/core_hooks.h"
+#include "widgets/message_box.h"
 #include "model/fixed_text.h"
 #include "model/host_list.h"
 #include "model/i18n.h"
@@ -178,7 +178,7 @@ gint record_info_next(GtkWidget *, gpointer)
 
 gint record_info_help(GtkWidget *, gpointer)
 {
-    tell_notice(_("No help yet!"));
+    message_box(_("No help yet!"));
     return TRUE;
 }
 

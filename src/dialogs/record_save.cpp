@@ -2,7 +2,7 @@
 
 #include "dialogs/dialogs.h"
 #include "dialogs/record_form.h"
-#include "model/core_hooks.h"
+#include "widgets/message_box.h"
 
 namespace {
 
@@ -19,13 +19,13 @@ bool save_dialog_record(GtkWidget *button, const std::string &problem, const DbR
                         int *edited, const PersonalTable &personal)
 {
     if (!problem.empty()) {
-        tell_notice(problem.c_str());
+        message_box(problem.c_str());
         g_signal_stop_emission_by_name(button, "clicked");
         return false;
     }
     *edited = 0;
     DbCache *table = personal_tables ? (personal_tables->*personal.table).get() : nullptr;
     if (!personal.add(table, &record))
-        tell_notice(save_failed_text(personal.file_name).c_str());
+        message_box(save_failed_text(personal.file_name).c_str());
     return true;
 }

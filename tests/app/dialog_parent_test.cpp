@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "app/main_window.h"
-#include "app/message_box.h"
+#include "widgets/message_box.h"
 #include "dialogs/dialogs.h"
 #include "model/host_list.h"
 #include "support/gtk_harness.h"
-#include "trace/listing_dialogs.h"
-#include "trace/new_trace_dialog.h"
+#include "dialogs/listing_dialogs.h"
+#include "dialogs/new_trace_dialog.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <gtkgl/gtkglarea.h>
 
 #include "app/main_window.h"
-#include "app/message_box.h"
+#include "widgets/message_box.h"
 #include "support/gtk_harness.h"
 #include "support/process.h"
 #include "support/temp_dir.h"

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "app/main_window.h"
-#include "app/message_box.h"
+#include "widgets/message_box.h"
 #include "dialogs/dialog_fixture.h"
 #include "globe/globe_view.h"
 #include "globe/mesh.h"

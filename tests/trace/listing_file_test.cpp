@@ -21,7 +21,7 @@
 #include "model/trace_state.h"
 #include "support/gtk_harness.h"
 #include "support/time_limit.h"
-#include "trace/listing_dialogs.h"
+#include "dialogs/listing_dialogs.h"
 #include "trace/trace_fixture.h"
 #include "trace/trace_listing.h"
 #include "trace/trace_runner.h"

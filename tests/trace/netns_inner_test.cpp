@@ -17,7 +17,7 @@
 #include "support/mmdb_fixture.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
-#include "trace/listing_dialogs.h"
+#include "dialogs/listing_dialogs.h"
 #include "trace/netns_route.h"
 #include "trace/trace_fixture.h"
 #include "trace/trace_runner.h"

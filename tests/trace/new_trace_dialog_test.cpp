@@ -8,7 +8,7 @@
 #include "model/host_list.h"
 #include "model/trace_state.h"
 #include "support/gtk_harness.h"
-#include "trace/new_trace_dialog.h"
+#include "dialogs/new_trace_dialog.h"
 #include "trace/trace_fixture.h"
 #include "trace/trace_runner.h"
 

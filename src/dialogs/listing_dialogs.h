@@ -15,13 +15,3 @@ gint save_listing_dialog(GtkWidget *widget, gpointer parent);
 void open_listing_file(const char *path);
 // Writes what the current trace has read so far; a failure is reported.
 void save_listing_file(const char *path);
-
-// A notice naming the file path as the user knows it: format holds a %s for
-// the path and, when reason is not null, a second %s for the reason.
-void tell_about_file(const char *format, const char *path, const char *reason);
-
-// A file chooser of the window parent (may be null) with Cancel and accept,
-// accept the default; it starts in the working directory, where a name typed
-// alone is then saved.
-GtkWidget *file_chooser(const char *title, GtkFileChooserAction action, const char *accept,
-                        gpointer parent);

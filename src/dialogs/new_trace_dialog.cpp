@@ -1,8 +1,8 @@
-#include "trace/new_trace_dialog.h"
+#include "dialogs/new_trace_dialog.h"
 
 #include <cstring>
 
-#include "model/core_hooks.h"
+#include "widgets/message_box.h"
 #include "model/fixed_text.h"
 #include "model/host_list.h"
 #include "model/i18n.h"
@@ -36,7 +36,7 @@ gint start_new_trace(GtkWidget *, gpointer entry)
     if (strlen(text) >= sizeof trace_target) {
         gchar *refusal = g_strdup_printf(_("The target is too long (at most %d characters).\n"),
                                          (int)sizeof trace_target - 1);
-        tell_notice(g_strchomp(refusal));
+        message_box(g_strchomp(refusal));
         g_free(refusal);
         return TRUE;
     }

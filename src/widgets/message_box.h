@@ -1,8 +1,9 @@
-// The one way a notice reaches the user while the program runs: the core's
-// notice hook (model/core_hooks.h) is this box.
+// The one way a notice reaches the user while the program runs: the dialogs
+// show their own notices in this box, and the core's notice hook
+// (model/core_hooks.h) is this box too.
 #pragma once
 
-#include <glib.h>
+#include <gtk/gtk.h>
 
 // Shows text, unchanged, in a new non-modal box with an OK button and returns
 // at once. Any number of boxes may be open, one of each text: while a box
@@ -17,3 +18,6 @@ void message_box(const char *text);
 void message_box_with_action(const char *text, const char *action_label,
                              void (*action)(gpointer data), gpointer data,
                              GDestroyNotify free_data);
+
+// Destroys the dialog window passed as data. Returns TRUE.
+gint close_dialog(GtkWidget *widget, gpointer data);

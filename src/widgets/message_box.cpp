@@ -1,18 +1,10 @@
-#include "app/message_box.h"
+#include "widgets/message_box.h"
 
-#include <cstdio>
-#include <cstring>
 #include <map>
 #include <string>
 
 #include <gtk/gtk.h>
 
-#include "app/main_window.h"
-#include "app/version.h"
-#include "locate/as_table.h"
-#include "locate/geoip.h"
-#include "locate/mapped_files.h"
-#include "locate/name_hints.h"
 #include "model/i18n.h"
 
 namespace {
@@ -121,70 +113,5 @@ void message_box_with_action(const char *text, const char *action_label,
 gint close_dialog(GtkWidget *, gpointer data)
 {
     gtk_widget_destroy(GTK_WIDGET(data));
-    return TRUE;
-}
-
-namespace {
-const PlaceHints *about_place_hints;
-} // namespace
-
-void about_names_place_hints(const PlaceHints *hints)
-{
-    about_place_hints = hints;
-}
-
-gint about_box(GtkWidget *, gpointer)
-{
-    char text[500];
-    snprintf(text, sizeof text,
-             _("%s%s\nBy the hopglobe developers <hopglobe-devel@lists.hopglobe.org>\n"
-               "Official homepage: https://hopglobe.org/\n"),
-             _("Hopglobe version "), hopglobe_version());
-    // A long translation is cut by the buffer; never hand the label half a
-    // UTF-8 character.
-    const char *valid_end = nullptr;
-    if (!g_utf8_validate(text, -1, &valid_end))
-        text[valid_end - text] = '\0';
-    // The IP geolocation databases in use, each with its own description,
-    // which names its maker and licence.
-    std::string about = text;
-    for (int i = 0; i < geoip_database_count(); i++) {
-        gchar *line = g_strdup_printf(_("IP geolocation: %s (%s)\n"), geoip_database_name(i),
-                                      geoip_database_description(i));
-        gchar *valid = g_utf8_make_valid(line, -1);
-        about += valid;
-        g_free(valid);
-        g_free(line);
-    }
-    // The IP-to-AS tables, whose licence asks for the attribution.
-    for (int i = 0; i < as_table_count(); i++) {
-        gchar *valid = g_utf8_make_valid(as_table_description(i).c_str(), -1);
-        gchar *line = g_strdup_printf(_("AS numbers: %s\n"), valid);
-        about += line;
-        g_free(line);
-        g_free(valid);
-    }
-    // Mapped files dropped because they changed under the program.
-    for (const std::string &note : mapped_file_notes()) {
-        gchar *valid = g_utf8_make_valid(note.c_str(), -1);
-        about += valid;
-        about += '\n';
-        g_free(valid);
-    }
-    // The dictionary of router names, with its sources.
-    if (about_place_hints != nullptr) {
-        const std::string &path = about_place_hints->path;
-        size_t slash = path.rfind('/');
-        const std::string &description = about_place_hints->description;
-        gchar *line =
-            g_strdup_printf(_("Router names: %s (%s)\n"),
-                            (slash == std::string::npos ? path : path.substr(slash + 1)).c_str(),
-                            !description.empty() ? description.c_str() : _("no attribution given"));
-        gchar *valid = g_utf8_make_valid(line, -1);
-        about += valid;
-        g_free(valid);
-        g_free(line);
-    }
-    message_box(about.c_str());
     return TRUE;
 }
