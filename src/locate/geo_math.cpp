@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +15,6 @@
 namespace {
 
 constexpr int LATITUDE = 0;
-constexpr double EARTH_CIRCUMFERENCE = 40075016.68557849; // metres, radius 6378137
 
 // 1 for a letter that makes the value of this axis negative, 0 for one that
 // keeps it, -1 for any other character (a letter of the other axis included).
@@ -49,15 +49,6 @@ double read_number(const char *text)
     if (number > FLT_MAX)
         number = FLT_MAX;
     return (float)number;
-}
-
-// The point of a position on the unit sphere, +y north, +z at 0, 0.
-void unit_vector(double latitude, double longitude, double out[3])
-{
-    double phi = latitude * DEGREE_TO_RADIAN, lambda = longitude * DEGREE_TO_RADIAN;
-    out[0] = std::cos(phi) * std::sin(lambda);
-    out[1] = std::sin(phi);
-    out[2] = std::cos(phi) * std::cos(lambda);
 }
 
 // A value below 10000 degrees cut to whole degrees, minutes and seconds, as
@@ -139,20 +130,24 @@ char *format_degrees(double value, int axis)
     value = std::fabs(value);
 
     int degrees, minutes, seconds;
-    if (value >= 10000) {
+    // The nearest second: a typed 59.4 is 59 24 0n, although its binary
+    // value lies a hair below and a cut would write 59 23 59n. A value read
+    // from a degree text is within a rounding of it, so it is written as the
+    // same text again.
+    long total = value < 10000 ? std::lround(value * 3600) : LONG_MAX;
+    if (total >= 10000L * 3600) {
         // Only a mistyped number gets here; the largest text that fits the
         // 12 bytes stands in for it.
         degrees = 9999;
         minutes = 59;
         seconds = 59;
     } else {
-        long total = cut_seconds(value);
         degrees = (int)(total / 3600);
         minutes = (int)(total / 60 % 60);
         seconds = (int)(total % 60);
-        // Less than a second from the equator or the meridian is written as
-        // zero, which has no hemisphere of its own: "0 0 0s" would read back
-        // as a different text than it was written from.
+        // Less than half a second from the equator or the meridian is
+        // written as zero, which has no hemisphere of its own: "0 0 0s"
+        // would read back as a different text than it was written from.
         if (total == 0)
             letter = axis == LATITUDE ? 'n' : 'e';
     }
@@ -170,26 +165,26 @@ int32_t path_distance(int n)
     return path_distance_of(host_records(), n);
 }
 
+double great_circle_km(double latitude1, double longitude1, double latitude2, double longitude2)
+{
+    const double degree = M_PI / 180.0;
+    double phi1 = latitude1 * degree, phi2 = latitude2 * degree;
+    double dphi = phi2 - phi1, dlambda = (longitude2 - longitude1) * degree;
+    double h = std::sin(dphi / 2) * std::sin(dphi / 2) +
+               std::cos(phi1) * std::cos(phi2) * std::sin(dlambda / 2) * std::sin(dlambda / 2);
+    if (h > 1)
+        h = 1;
+    return 2 * EARTH_RADIUS_KM * std::asin(std::sqrt(h));
+}
+
 int32_t path_distance_of(const HostRecord *list, int n)
 {
     if (n >= HOST_LIST_SIZE)
         n = HOST_LIST_SIZE - 1;
     int32_t sum = 0;
-    for (int i = 0; i < n; i++) {
-        // The single-precision roundings are part of the measure too: legs
-        // under about 1.5 km add nothing.
-        double a[3], b[3];
-        unit_vector(list[i].latitude, list[i].longitude, a);
-        unit_vector(list[i + 1].latitude, list[i + 1].longitude, b);
-        float cosine = (float)(a[0] * b[0] + a[1] * b[1] + a[2] * b[2]);
-        if (cosine > 1)
-            cosine = 1;
-        if (cosine < -1)
-            cosine = -1;
-        // acos in double precision of the single-precision cosine (acosf
-        // would round once more and shift some legs by a metre).
-        float angle = (float)(std::acos((double)cosine) * RADIAN_TO_DEGREE);
-        sum += (int32_t)std::rint(angle / 360.0 * EARTH_CIRCUMFERENCE);
-    }
+    for (int i = 0; i < n; i++)
+        sum += (int32_t)std::rint(1000 * great_circle_km(list[i].latitude, list[i].longitude,
+                                                         list[i + 1].latitude,
+                                                         list[i + 1].longitude));
     return sum;
 }

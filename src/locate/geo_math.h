@@ -3,10 +3,9 @@
 
 #include <cstdint>
 
-// The program's own factors between degrees and radians, for every position
-// it computes (route lengths, the globe, the arcs): not pi/180 and 180/pi in
-// full, and not each other's inverse. The route lengths users know were
-// measured with them.
+// The program's own factors between degrees and radians for the points it
+// draws (the globe, the markers, the arcs): not pi/180 and 180/pi in full,
+// and not each other's inverse. Distances are measured with pi/180 in full.
 constexpr double DEGREE_TO_RADIAN = 0.017453;
 constexpr double RADIAN_TO_DEGREE = 57.29578;
 
@@ -22,12 +21,22 @@ double parse_degrees(const char *text, int axis);
 // numbers again.
 double value_written_as(double value, const double parts[3]);
 
-// The degree text "%d %d %d%c" of value, every part cut toward zero: a new
+// The degree text "%d %d %d%c" of value, to the nearest second: a new
 // 12-byte text that the caller releases with free(), null without memory.
 // Values of 10000 degrees and more are written as 9999 59 59.
 char *format_degrees(double value, int axis);
 
-// Route length in whole metres from record 0 through record n (n <= 0: 0).
+// The radius of the one sphere every distance the program shows is measured
+// on (the route length, the distance from the first hop, the plausibility
+// bound's): 6378.137 km, the equator's.
+constexpr double EARTH_RADIUS_KM = 6378.137;
+
+// Great-circle distance in km between two positions in degrees on that
+// sphere (haversine, well-conditioned for near and far points alike).
+double great_circle_km(double latitude1, double longitude1, double latitude2, double longitude2);
+
+// Route length in whole metres from record 0 through record n (n <= 0: 0):
+// the sum of its legs' great_circle_km, each to the nearest metre.
 int32_t path_distance(int n);
 // The same over list, HOST_LIST_SIZE records shaped like the host list.
 struct HostRecord;

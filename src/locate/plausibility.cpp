@@ -4,12 +4,11 @@
 
 #include <glib.h>
 
+#include "locate/geo_math.h"
 #include "locate/resolver.h"
 #include "model/i18n.h"
 
 namespace {
-
-constexpr double EARTH_MEAN_RADIUS_KM = 6371.0;
 
 bool has_own_position(const HostRecord &record)
 {
@@ -17,19 +16,6 @@ bool has_own_position(const HostRecord &record)
 }
 
 } // namespace
-
-double great_circle_km(double latitude1, double longitude1, double latitude2, double longitude2)
-{
-    const double degree = M_PI / 180.0;
-    double phi1 = latitude1 * degree, phi2 = latitude2 * degree;
-    double dphi = phi2 - phi1, dlambda = (longitude2 - longitude1) * degree;
-    // Haversine: well-conditioned for near and far points alike.
-    double h = std::sin(dphi / 2) * std::sin(dphi / 2) +
-               std::cos(phi1) * std::cos(phi2) * std::sin(dlambda / 2) * std::sin(dlambda / 2);
-    if (h > 1)
-        h = 1;
-    return 2 * EARTH_MEAN_RADIUS_KM * std::asin(std::sqrt(h));
-}
 
 Plausibility check_plausibility(const HostRecord *list, int index)
 {

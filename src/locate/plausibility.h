@@ -3,6 +3,8 @@
 // ms away; the first located hop's own place gets a fixed margin. Window-free.
 #pragma once
 
+#include "locate/geo_math.h" // great_circle_km
+
 #include <string>
 
 #include "model/host_list.h"
@@ -29,8 +31,6 @@ Plausibility check_plausibility(const HostRecord *list, int index);
 // when nothing rules it out (no such hop, no time).
 bool position_possible(const HostRecord *list, int index, double latitude, double longitude);
 
-// Great-circle distance in km on a sphere of the earth's mean radius.
-double great_circle_km(double latitude1, double longitude1, double latitude2, double longitude2);
 
 // The Record info dialog's line for an impossible hop (translated); empty
 // for any other.

@@ -25,11 +25,9 @@ RouteSummary summarise_route(const HostRecord *list, int last_index)
     summary.length_km = path_distance_of(list, last_index) / 1000.0;
     if (summary.first_placed >= 0) {
         const HostRecord &a = list[summary.first_placed], &b = list[summary.last_placed];
-        // On the sphere the route length is measured on (radius 6378.137 km),
-        // so that a route straight from end to end has a detour of 1.
-        constexpr double ROUTE_SPHERE = 6378.137 / 6371.0;
-        summary.great_circle_km =
-            great_circle_km(a.latitude, a.longitude, b.latitude, b.longitude) * ROUTE_SPHERE;
+        // On the sphere the route length is measured on, so that a route
+        // straight from end to end has a detour of 1.
+        summary.great_circle_km = great_circle_km(a.latitude, a.longitude, b.latitude, b.longitude);
     }
     if (summary.great_circle_km > 0)
         summary.detour = summary.length_km / summary.great_circle_km;

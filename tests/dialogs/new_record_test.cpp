@@ -343,7 +343,7 @@ TEST_F(NewRecordDialog, AddNetAndAddHostRefuseWhatIsNoNetworkOrAddress)
     EXPECT_EQ(new_record_window("New network record"), nullptr);
     EXPECT_TRUE(message_box_texts().empty());
     EXPECT_EQ(lines_of(home.file("user_networks.cache")),
-              std::vector<std::string>{"198.51.100\t52 22 11n 4 53 23e\t\t#Amsterdam"});
+              std::vector<std::string>{"198.51.100\t52 22 12n 4 53 24e\t\t#Amsterdam"});
     HostRecord hop = {};
     strcpy(hop.name, "ams-core.example.net");
     strcpy(hop.address, "198.51.100.9");
@@ -419,14 +419,46 @@ TEST_F(NewRecordDialog, TypedCoordinatesMustBeNumbersInRange)
     // The table holds what the file holds: it is read again after each add.
     ASSERT_EQ(window_tables().user_hosts_cache->count, 2);
     EXPECT_EQ(lines_of(home.file("user_hosts.cache")).front(),
-              "192.0.2.9 h0.example.net 59 19 47n 123 27 0w");
+              "192.0.2.9 h0.example.net 59 19 48n 123 27 0w");
     const DbCache &hosts = *window_tables().user_hosts_cache;
-    EXPECT_DOUBLE_EQ(hosts.entries[0].latitude, parse_degrees("59 19 47n", 0));
+    EXPECT_DOUBLE_EQ(hosts.entries[0].latitude, parse_degrees("59 19 48n", 0));
     EXPECT_DOUBLE_EQ(hosts.entries[0].longitude, parse_degrees("123 27 0w", 1));
     EXPECT_DOUBLE_EQ(hosts.entries[1].latitude, 90);
     EXPECT_DOUBLE_EQ(hosts.entries[1].longitude, -180);
     EXPECT_EQ(lines_of(home.file("user_hosts.cache")).back(),
               "192.0.2.9 h1.example.net 90 0 0n 180 0 0w");
+}
+
+// Typed decimal degrees are stored to the nearest second: a typed 59.4 lies
+// a hair below 59 24 0 in binary, which a cut would store as 59 23 59.
+TEST_F(NewRecordDialog, TypedDegreesAreStoredToTheNearestSecond)
+{
+    PersonalHome home;
+    struct Case {
+        const char *latitude, *longitude, *stored;
+    } cases[] = {
+        {"59.4", "18.1", "59 24 0n 18 6 0e"},
+        {"-33.93", "151.17", "33 55 48s 151 10 12e"},
+        {"57.708333", "-11.966667", "57 42 30n 11 58 0w"},
+        {"0.0001", "-0.0001", "0 0 0n 0 0 0e"},
+        {"89.99999", "179.99999", "90 0 0n 180 0 0e"},
+    };
+    std::vector<std::string> expected;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.latitude) + " / " + c.longitude);
+        GtkWidget *dialog = open_host();
+        ASSERT_NE(dialog, nullptr);
+        std::string name = "n" + std::to_string(expected.size()) + ".example.net";
+        type_into(dialog, "Hostname:", name.c_str());
+        type_into(dialog, "IP number:", "192.0.2.10");
+        type_into(dialog, "Latitude:", c.latitude);
+        type_into(dialog, "Longitude:", c.longitude);
+        press(dialog, "OK");
+        EXPECT_EQ(new_record_window("New host record"), nullptr);
+        expected.push_back("192.0.2.10 " + name + " " + c.stored);
+        close_extra_windows();
+    }
+    EXPECT_EQ(lines_of(home.file("user_hosts.cache")), expected);
 }
 
 // The network and generic dialogs follow the same rule.

@@ -85,7 +85,7 @@ TEST_F(DbFiles, WritersProduceTheLinesByteForByte)
     std::vector<DbRecord> generic = {make_record("", "chalmers", 57.7, 11.97, "Gothenburg")};
     ASSERT_EQ(write_hosts_file(table_of(hosts).get(), data.file("h").c_str()), 1);
     ASSERT_EQ(write_generic_file(table_of(generic).get(), data.file("g").c_str()), 1);
-    EXPECT_EQ(read_file(data.file("h")), "10.1.2.3 gw.example.se 59 19 47n 18 4 47e\n");
+    EXPECT_EQ(read_file(data.file("h")), "10.1.2.3 gw.example.se 59 19 48n 18 4 48e\n");
     EXPECT_EQ(read_file(data.file("g")), "57 42 0n 11 58 12e\tchalmers\t#Gothenburg\n");
 }
 
@@ -101,9 +101,9 @@ TEST_F(DbFiles, NetworkWriterAlignsWithTabs)
         {make_record("10.1", "", 57.5, 12.0, "Gothenburg"),
          "10.1\t\t57 30 0n 12 0 0e\t\t#Gothenburg\n"},
         {make_record("192.168", "", 1, 2, "a"), "192.168\t\t1 0 0n 2 0 0e\t\t\t#a\n"},
-        {make_record("10.10.10", "", -33.93, 151.17, ""), "10.10.10\t33 55 47s 151 10 11e\t\t#\n"},
+        {make_record("10.10.10", "", -33.93, 151.17, ""), "10.10.10\t33 55 48s 151 10 12e\t\t#\n"},
         {make_record("130.237.234", "", 59.33, -179.999, "KTH, Stockholm"),
-         "130.237.234\t59 19 47n 179 59 56w\t\t#KTH, Stockholm\n"},
+         "130.237.234\t59 19 48n 179 59 56w\t\t#KTH, Stockholm\n"},
         // The longest position the 12-byte texts allow (23 characters).
         {make_record("10", "", 99999, -99999, "y"), "10\t\t9999 59 59n 9999 59 59w\t\t#y\n"},
     };
@@ -140,8 +140,8 @@ TEST_F(DbFiles, EveryKindReadsBackWhatWasWritten)
     ASSERT_EQ(hr->count, 2);
     EXPECT_STREQ(hr->entries[0].address, "10.1.2.3");
     EXPECT_STREQ(hr->entries[0].name, "gw.example.se");
-    EXPECT_DOUBLE_EQ(hr->entries[0].latitude, 59 + 19 / 60.0 + 47 / 3600.0);
-    EXPECT_DOUBLE_EQ(hr->entries[0].longitude, 18 + 4 / 60.0 + 47 / 3600.0);
+    EXPECT_DOUBLE_EQ(hr->entries[0].latitude, 59 + 19 / 60.0 + 48 / 3600.0);
+    EXPECT_DOUBLE_EQ(hr->entries[0].longitude, 18 + 4 / 60.0 + 48 / 3600.0);
     EXPECT_STREQ(hr->entries[0].info, "");
     EXPECT_DOUBLE_EQ(hr->entries[1].longitude, -70.5);
     ASSERT_EQ(nr->count, 2);
@@ -315,7 +315,7 @@ TEST_F(DbFiles, AddReplacesByKeyOrAppends)
     ASSERT_EQ(generic->count, 2);
     EXPECT_STREQ(generic->entries[0].address, "");
     EXPECT_EQ(read_file(user_file("user_generic.cache")),
-              "59 19 47n 18 4 47e\t-gbg-\t#Stockholm\n59 19 47n 18 4 47e\t-sto-\t#Stockholm\n");
+              "59 19 48n 18 4 48e\t-gbg-\t#Stockholm\n59 19 48n 18 4 48e\t-sto-\t#Stockholm\n");
     EXPECT_EQ(add_host_record(nullptr, &added), 0);
     EXPECT_EQ(add_net_record(nullptr, &added), 0);
     EXPECT_EQ(add_generic_record(nullptr, &added), 0);

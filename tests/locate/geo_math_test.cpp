@@ -75,28 +75,31 @@ TEST(ParseDegrees, EndsOnTextsWithoutTheirLetter)
         EXPECT_NEAR(parse_degrees(c.text, c.axis), c.expected, 1e-9) << c.text;
 }
 
-TEST(FormatDegrees, CutsEveryPartTowardZero)
+TEST(FormatDegrees, WritesTheNearestSecond)
 {
     struct Case {
         double value;
         int axis;
         const char *expected;
     } cases[] = {
-        {59.33, 0, "59 19 47n"},
+        {59.33, 0, "59 19 48n"},
+        {59.4, 0, "59 24 0n"}, // typed; its binary value lies a hair below
+        {45.4166, 0, "45 25 0n"},
         {57.7, 0, "57 42 0n"},
-        {-33.93, 0, "33 55 47s"},
-        {18.08, 1, "18 4 47e"},
+        {-33.93, 0, "33 55 48s"},
+        {18.08, 1, "18 4 48e"},
         {-179.999, 1, "179 59 56w"},
         {0, 0, "0 0 0n"},
         {0, 1, "0 0 0e"},
         {-0.5, 0, "0 30 0s"},
-        // Less than a second south or west of zero cuts to zero, which is
+        // Less than half a second south or west of zero is zero, which is
         // written in the northern or eastern form ("0 0 0s" read back as
         // "0 0 0n", so the text changed at the next rewrite).
-        {-1 / 7200.0, 0, "0 0 0n"},
-        {-0.9 / 3600, 1, "0 0 0e"},
+        {-0.4 / 3600, 0, "0 0 0n"},
+        {-0.9 / 3600, 1, "0 0 1w"},
         {-0.0, 0, "0 0 0n"},
-        {-1.5 / 3600, 0, "0 0 1s"},
+        {-1.4 / 3600, 0, "0 0 1s"},
+        {59 + 59 / 60.0 + 59.7 / 3600, 0, "60 0 0n"},
         {-90, 0, "90 0 0s"},
         {12.0, 1, "12 0 0e"},
     };
@@ -113,13 +116,12 @@ TEST(FormatDegrees, StaysWithinTwelveBytesForAnyValue)
     EXPECT_EQ(formatted(0.0 / 0.0, 1), "0 0 0e");
 }
 
-TEST(FormatDegrees, ReadingBackLosesAtMostOneSecond)
+TEST(FormatDegrees, ReadingBackIsWithinHalfASecond)
 {
     for (double value : {59.33, -33.93, 18.08, -179.999, 45.4166, 0.0001, 89.99999}) {
         for (int axis = 0; axis < 2; axis++) {
             double back = parse_degrees(formatted(value, axis).c_str(), axis);
-            EXPECT_LE(std::abs(back), std::abs(value) + 1e-12) << value;
-            EXPECT_LE(std::abs(value) - std::abs(back), 1 / 3600.0 + 1e-12) << value;
+            EXPECT_LE(std::abs(std::abs(value) - std::abs(back)), 0.5 / 3600.0 + 1e-12) << value;
         }
     }
 }
@@ -160,17 +162,16 @@ TEST(PathDistance, MeasuresTheRouteAlongTheHops)
     EXPECT_EQ(path_distance(2) / 1000, 7031);
 }
 
-// Legs to the metre: the cosine is rounded to single precision, but its
-// acos is taken in double precision before the angle is rounded again.
+// Legs to the metre, on the sphere every distance shown is measured on.
 TEST(PathDistance, LegsToTheMetre)
 {
     struct Case {
         double from_latitude, from_longitude, to_latitude, to_longitude;
         int32_t metres;
     } cases[] = {
-        {40.42, -74.0, 35.67, 139.75, 10890203},   // newyork - Tokyo
-        {55.75, 37.7, 38.53, -77.02, 7868477},     // Moscow - Washington
-        {21.32, -157.83, -33.92, 151.17, 8185074}, // Honolulu - Sydney
+        {40.42, -74.0, 35.67, 139.75, 10889937},   // newyork - Tokyo
+        {55.75, 37.7, 38.53, -77.02, 7868439},     // Moscow - Washington
+        {21.32, -157.83, -33.92, 151.17, 8184783}, // Honolulu - Sydney
     };
     for (const Case &c : cases) {
         reset_host_list();
@@ -190,9 +191,9 @@ TEST(PathDistance, HopsAtOnePlaceAddNothing)
     EXPECT_EQ(path_distance(1), 0);
     EXPECT_EQ(path_distance(3), path_distance(2));
     EXPECT_GT(path_distance(2), 0);
-    // A leg below the single-precision resolution of the cosine adds 0.
+    // A short leg adds its own length, to the metre.
     place_hop(1, 57.7, 11.98);
-    EXPECT_EQ(path_distance(1), 0);
+    EXPECT_EQ(path_distance(1), 595);
 }
 
 TEST(PathDistance, OppositePointsAndTheEndOfTheList)

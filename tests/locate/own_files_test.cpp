@@ -225,7 +225,7 @@ TEST_F(OwnFiles, AnotherUsersPlantIsNeitherReadNorWritten)
             EXPECT_EQ(table->count, 2);
             EXPECT_EQ(written, 1);
             EXPECT_EQ(read_file(c.aimed_at),
-                      std::string(line) + "203.0.113.9 added.example 59 19 47n 18 3 35e\n");
+                      std::string(line) + "203.0.113.9 added.example 59 19 48n 18 3 36e\n");
         } else {
             EXPECT_NE(out.find("Can't open the database file " + file + "!(In mode r)"),
                       std::string::npos)

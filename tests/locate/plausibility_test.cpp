@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "locate/plausibility.h"
+#include "locate/route_summary.h"
 #include "locate/resolver.h"
 #include "model/host_list.h"
 
@@ -33,7 +34,7 @@ void fill(HostRecord *list, const std::vector<Place> &hops)
 constexpr Place STOCKHOLM = {59.33, 18.07, SOURCE_PERSONAL, 1};
 // 1500 km (100 km per ms of 10 ms, plus the margin) east of 0, 0 along the
 // equator, in whole kilometres as the check counts them.
-const double AT_LIMIT = 1500.5 / 6371.0 * 180.0 / M_PI;
+const double AT_LIMIT = 1500.5 / EARTH_RADIUS_KM * 180.0 / M_PI;
 
 struct Case {
     const char *what;
@@ -70,7 +71,8 @@ const Case cases[] = {
      1,
      false},
     {"a kilometre past the limit",
-     {{0, 0, SOURCE_PERSONAL, 1}, {0, AT_LIMIT + 1.0 / 6371.0 * 180.0 / M_PI, SOURCE_PERSONAL, 10}},
+     {{0, 0, SOURCE_PERSONAL, 1},
+      {0, AT_LIMIT + 1.0 / EARTH_RADIUS_KM * 180.0 / M_PI, SOURCE_PERSONAL, 10}},
      1,
      true},
     {"no hop located at all", {{0, 0, SOURCE_NONE, 1}, {10, 10, SOURCE_NONE, 1}}, 1, false},
@@ -105,9 +107,13 @@ TEST(Plausibility, FiguresAndText)
     EXPECT_EQ(text, "Impossible position: " + std::to_string((long)floor(check.distance_km)) +
                         " km from hop 0, but in 20 ms light in fibre reaches only 2500 km.");
 
-    EXPECT_NEAR(great_circle_km(0, 0, 0, 180), M_PI * 6371.0, 1e-6);
+    // Record info shows this distance and the great-circle distance of the
+    // route's summary side by side: one sphere gives one figure.
+    EXPECT_EQ(check.distance_km, summarise_route(list, 1).great_circle_km);
+
+    EXPECT_NEAR(great_circle_km(0, 0, 0, 180), M_PI * EARTH_RADIUS_KM, 1e-6);
     EXPECT_NEAR(great_circle_km(10, 20, 10, 20), 0, 1e-9);
-    EXPECT_NEAR(great_circle_km(90, 0, -90, 0), M_PI * 6371.0, 1e-6);
+    EXPECT_NEAR(great_circle_km(90, 0, -90, 0), M_PI * EARTH_RADIUS_KM, 1e-6);
 }
 
 } // namespace
