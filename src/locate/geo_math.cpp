@@ -183,8 +183,8 @@ int32_t path_distance_of(const HostRecord *list, int n)
         n = HOST_LIST_SIZE - 1;
     int32_t sum = 0;
     for (int i = 0; i < n; i++)
-        sum += (int32_t)std::rint(1000 * great_circle_km(list[i].latitude, list[i].longitude,
-                                                         list[i + 1].latitude,
-                                                         list[i + 1].longitude));
+        sum +=
+            (int32_t)std::rint(1000 * great_circle_km(list[i].latitude, list[i].longitude,
+                                                      list[i + 1].latitude, list[i + 1].longitude));
     return sum;
 }

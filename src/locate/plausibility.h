@@ -31,7 +31,6 @@ Plausibility check_plausibility(const HostRecord *list, int index);
 // when nothing rules it out (no such hop, no time).
 bool position_possible(const HostRecord *list, int index, double latitude, double longitude);
 
-
 // The Record info dialog's line for an impossible hop (translated); empty
 // for any other.
 std::string plausibility_text(const Plausibility &check);
