@@ -1,9 +1,10 @@
 // The layers of src/ as the includes draw them: model < locate < trace | globe
-// | widgets < dialogs < app. A folder includes from its own folder and from
-// folders of lower layers only, so trace, globe and widgets never include
-// each other. The core library (the sources given to hopglobe_core in the
-// CMake files, and every project header they reach) includes no toolkit, X or
-// OpenGL header, and neither does any file of the window-free folders.
+// | widgets | report < dialogs < app. A folder includes from its own folder
+// and from folders of lower layers only, so trace, globe, widgets and report
+// never include each other. The core library (the sources given to
+// hopglobe_core in the CMake files, and every project header they reach)
+// includes no toolkit, X or OpenGL header, and neither does any file of the
+// window-free folders.
 //
 // HOPGLOBE_LAYERS_ROOT names another tree to check instead of this one (a
 // copy with a planted breach shows what a failure says).
@@ -32,12 +33,12 @@ namespace {
 
 // The folders of src/ and their layer; a higher layer may include a lower.
 const std::map<std::string, int> LAYERS = {
-    {"model", 0},   {"locate", 1},  {"trace", 2}, {"globe", 2},
-    {"widgets", 2}, {"dialogs", 3}, {"app", 4},
+    {"model", 0},   {"locate", 1}, {"trace", 2},   {"globe", 2},
+    {"widgets", 2}, {"report", 2}, {"dialogs", 3}, {"app", 4},
 };
 
 // Folders whose every file is window-free, whatever library it goes to.
-const std::set<std::string> WINDOW_FREE = {"model", "locate", "trace"};
+const std::set<std::string> WINDOW_FREE = {"model", "locate", "trace", "report"};
 
 // Headers of the toolkit, the X libraries and OpenGL. GLib is not one of them.
 const char *const TOOLKIT_HEADERS[] = {"gtk/", "gdk/", "gdk-pixbuf/", "gtkgl/", "GL/", "GLES",
@@ -310,13 +311,15 @@ TEST(Layering, EachKindOfBreachIsFoundAndNamed)
          "src/model/units.h:2: core code includes the toolkit header X11/Xlib.h (included by "
          "src/locate/table.h) (included by src/locate/table.cpp)"},
         {"src/model/list.h", "#include <gdk/gdkkeysyms.h>", "gdk/gdkkeysyms.h"},
-        // Upwards, sideways between trace and globe, and from src/ at all.
+        // Upwards, sideways between trace, globe and report, and from src/ at all.
         {"src/model/list.h", "#include \"app/main.h\"",
          "src/model includes app/main.h from src/app"},
         {"src/locate/table_view.cpp", "#include \"dialogs/form.h\"", "from src/dialogs"},
         {"src/locate/table_view.cpp", "#include <gtk/gtk.h>", "src/locate is window-free"},
         {"src/trace/runner.h", "#include \"globe/scene.h\"", "src/trace includes globe/scene.h"},
         {"src/globe/scene.h", "#include \"trace/runner.h\"", "src/globe includes trace/runner.h"},
+        {"src/report/route.cpp", "#include \"trace/runner.h\"",
+         "src/report includes trace/runner.h"},
         {"src/globe/scene.cpp", "#include \"../dialogs/form.h\"", "from src/dialogs"},
         {"src/globe/scene.cpp", "#include \"widgets/box.h\"", "src/globe includes widgets/box.h"},
         {"src/widgets/box.h", "#include \"trace/runner.h\"", "src/widgets includes trace/runner.h"},

@@ -8,7 +8,7 @@
 #include "model/host_list.h"
 #include "model/i18n.h"
 #include "model/trace_state.h"
-#include "trace/route_report.h"
+#include "report/route_report.h"
 #include "widgets/file_chooser.h"
 
 bool export_route_file(const char *path)

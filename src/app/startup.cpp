@@ -35,7 +35,7 @@
 #include "model/trace_state.h"
 #include "dialogs/new_trace_dialog.h"
 #include "trace/trace_parser.h"
-#include "trace/route_report.h"
+#include "report/route_report.h"
 #include "trace/trace_runner.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "model/fixed_text.h"
 #include "model/host_list.h"
 #include "model/i18n.h"
-#include "trace/route_report.h"
+#include "report/route_report.h"
 
 namespace {
 

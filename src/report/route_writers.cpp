@@ -1,24 +1,17 @@
-#include "trace/route_report.h"
+// The five writers of the route: each hop's fields come from ROUTE_FIELDS,
+// in its order (the text's columns in their own).
+#include "report/route_report.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <strings.h>
 
 #include <glib.h>
 
-#include "locate/as_table.h"
-#include "locate/plausibility.h"
-#include "locate/resolver.h"
 #include "model/i18n.h"
+#include "report/route_fields.h"
 
 namespace {
-
-// The best time as the listing wrote it; "" for a hop without one.
-std::string ms_text(const HostRecord &record)
-{
-    return record.best_time;
-}
 
 // A number in the C locale's form whatever the user's locale: "%.6f" etc.
 std::string number(const char *format, double value)
@@ -158,16 +151,6 @@ std::string xml_text(const std::string &text)
     return out;
 }
 
-const char *plausible_word(int plausible)
-{
-    return plausible > 0 ? "yes" : plausible == 0 ? "no" : "";
-}
-
-std::string asn_text(uint32_t asn)
-{
-    return asn ? std::to_string(asn) : "";
-}
-
 std::string json_number_or_null(double value, const char *format, bool known)
 {
     return known ? number(format, value) : "null";
@@ -185,23 +168,39 @@ std::string json_summary(const Route &route)
            ", \"detour\": " + json_number_or_null(s.detour, "%.3f", s.detour > 0);
 }
 
+// Numbers end where their column's title does in the text.
+bool right_aligned(const RouteField &field)
+{
+    return field.form == FieldForm::COUNT || field.form == FieldForm::DEGREES ||
+           field.form == FieldForm::TIME;
+}
+
+// A field's value as JSON.
+std::string json_value(const RouteField &field, const FieldValue &value)
+{
+    if (field.form == FieldForm::TIME)
+        return json_ms(value.text);
+    if (!value.known)
+        return "null";
+    switch (field.form) {
+    case FieldForm::TEXT:
+        return json_string(value.text);
+    case FieldForm::VERDICT:
+        return value.text == "yes" ? "true" : "false";
+    default:
+        return value.text;
+    }
+}
+
 // The fields of one hop as JSON members, without braces.
 std::string json_hop_members(const RouteHop &hop)
 {
     std::string out;
-    out += "\"hop\": " + std::to_string(hop.hop);
-    out += ", \"name\": " + json_string(hop.name);
-    out += ", \"address\": " + json_string(hop.address);
-    out += ", \"ms\": " + json_ms(hop.ms);
-    out += ", \"latitude\": " + (hop.placed ? degrees(hop.latitude) : "null");
-    out += ", \"longitude\": " + (hop.placed ? degrees(hop.longitude) : "null");
-    out += ", \"source\": " + std::to_string(hop.source);
-    out += ", \"accuracy\": " + json_string(hop.accuracy);
-    out += ", \"info\": " + json_string(hop.info);
-    out += ", \"asn\": " + (hop.asn ? std::to_string(hop.asn) : "null");
-    out += ", \"as_name\": " + (hop.asn ? json_string(hop.as_name) : "null");
-    out += ", \"plausible\": ";
-    out += hop.plausible > 0 ? "true" : hop.plausible == 0 ? "false" : "null";
+    for (size_t i = 0; i < ROUTE_FIELD_COUNT; i++) {
+        const RouteField &field = ROUTE_FIELDS[i];
+        out += std::string(i ? ", \"" : "\"") + field.key +
+               "\": " + json_value(field, field.value(hop));
+    }
     return out;
 }
 
@@ -232,11 +231,6 @@ std::vector<std::vector<std::pair<double, double>>> line_parts(const Route &rout
     return parts;
 }
 
-struct Column {
-    std::string title;
-    bool right; // numbers are aligned right
-};
-
 size_t display_width(const std::string &text)
 {
     std::string valid = valid_utf8(text);
@@ -245,127 +239,17 @@ size_t display_width(const std::string &text)
 
 } // namespace
 
-bool report_format_named(const char *name, ReportFormat *format)
-{
-    static const struct {
-        const char *name;
-        ReportFormat format;
-    } names[] = {{"text", REPORT_TEXT},
-                 {"tsv", REPORT_TSV},
-                 {"json", REPORT_JSON},
-                 {"geojson", REPORT_GEOJSON}};
-    for (const auto &entry : names)
-        if (name != nullptr && strcmp(name, entry.name) == 0) {
-            *format = entry.format;
-            return true;
-        }
-    return false;
-}
-
-bool export_format_of(const char *path, ReportFormat *format)
-{
-    static const struct {
-        const char *suffix;
-        ReportFormat format;
-    } suffixes[] = {{".geojson", REPORT_GEOJSON}, {".kml", REPORT_KML}, {".tsv", REPORT_TSV}};
-    size_t length = path != nullptr ? strlen(path) : 0;
-    for (const auto &entry : suffixes) {
-        size_t suffix = strlen(entry.suffix);
-        if (length > suffix && path[length - suffix - 1] != '/' &&
-            strcasecmp(path + length - suffix, entry.suffix) == 0) {
-            *format = entry.format;
-            return true;
-        }
-    }
-    return false;
-}
-
-double antimeridian_latitude(double latitude1, double longitude1, double latitude2,
-                             double longitude2)
-{
-    const double degree = M_PI / 180.0;
-    auto vector = [&](double latitude, double longitude, double v[3]) {
-        v[0] = std::cos(latitude * degree) * std::cos(longitude * degree);
-        v[1] = std::cos(latitude * degree) * std::sin(longitude * degree);
-        v[2] = std::sin(latitude * degree);
-    };
-    double a[3], b[3];
-    vector(latitude1, longitude1, a);
-    vector(latitude2, longitude2, b);
-    // The arc's plane meets the antimeridian's (y = 0, x < 0) along n x (0, 1, 0).
-    double n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-    double dx = -n[2], dz = n[0];
-    if (std::hypot(dx, dz) < 1e-12) {
-        // The same or opposite points: no one plane; straight across instead.
-        double east2 = longitude2 + (longitude2 < longitude1 ? 360.0 : -360.0);
-        double side = longitude1 >= 0 ? 180.0 : -180.0;
-        double t = (side - longitude1) / (east2 - longitude1);
-        return latitude1 + t * (latitude2 - latitude1);
-    }
-    if (dx > 0) {
-        dx = -dx;
-        dz = -dz;
-    }
-    return std::atan2(dz, -dx) / degree;
-}
-
-Route collect_route(const HostRecord *list, const char *target, time_t start_time)
-{
-    Route route;
-    route.target = target != nullptr ? target : "";
-    route.start_time = start_time;
-    int count = 0;
-    while (count < HOST_LIST_SIZE && list[count].valid)
-        count++;
-    route.summary = summarise_route(list, count - 1);
-    for (int i = 0; i < count; i++) {
-        const HostRecord &record = list[i];
-        RouteHop hop;
-        hop.hop = i + 1;
-        hop.name = record.name;
-        hop.address = record.address;
-        hop.ms = ms_text(record);
-        hop.placed = hop_is_placed(record);
-        hop.latitude = record.latitude;
-        hop.longitude = record.longitude;
-        hop.source = record.info_source;
-        char accuracy[512];
-        describe_source(&record, accuracy, sizeof accuracy);
-        hop.accuracy = accuracy;
-        hop.info = record.info;
-        const char *as_name = "";
-        hop.asn = hop_as_number(record, &as_name);
-        hop.as_name = as_name;
-        Plausibility check = check_plausibility(list, i);
-        bool checked =
-            check.from_index >= 0 && i > check.from_index && hop.placed && record.ping_ms > 0;
-        hop.plausible = !checked ? -1 : check.impossible ? 0 : 1;
-        route.hops.push_back(hop);
-    }
-    return route;
-}
-
 std::string route_tsv(const Route &route)
 {
-    std::string out = "hop\tname\taddress\tms\tlatitude\tlongitude\tsource\taccuracy\tinfo\tasn\t"
-                      "as_name\tplausible\n";
+    std::string out;
+    for (size_t i = 0; i < ROUTE_FIELD_COUNT; i++)
+        out += std::string(i ? "\t" : "") + ROUTE_FIELDS[i].key;
+    out += '\n';
     for (const RouteHop &hop : route.hops) {
-        const std::string fields[] = {std::to_string(hop.hop),
-                                      hop.name,
-                                      hop.address,
-                                      hop.ms,
-                                      hop.placed ? degrees(hop.latitude) : "",
-                                      hop.placed ? degrees(hop.longitude) : "",
-                                      std::to_string(hop.source),
-                                      hop.accuracy,
-                                      hop.info,
-                                      asn_text(hop.asn),
-                                      hop.as_name,
-                                      plausible_word(hop.plausible)};
-        for (size_t i = 0; i < G_N_ELEMENTS(fields); i++) {
+        for (size_t i = 0; i < ROUTE_FIELD_COUNT; i++) {
             if (i > 0)
                 out += '\t';
-            out += tsv_field(fields[i]);
+            out += tsv_field(ROUTE_FIELDS[i].value(hop).text);
         }
         out += '\n';
     }
@@ -452,11 +336,10 @@ std::string route_kml(const Route &route)
             description += ", " + hop.info;
         out += "    <description>" + xml_text(description) + "</description>\n";
         out += "    <ExtendedData>\n";
-        out += data("hop", std::to_string(hop.hop)) + data("address", hop.address) +
-               data("ms", hop.ms) + data("source", std::to_string(hop.source)) +
-               data("accuracy", hop.accuracy) + data("info", hop.info) +
-               data("asn", asn_text(hop.asn)) + data("as_name", hop.as_name) +
-               data("plausible", plausible_word(hop.plausible));
+        for (const RouteField *field = ROUTE_FIELDS; field < ROUTE_FIELDS + ROUTE_FIELD_COUNT;
+             field++)
+            if (field->kml_data)
+                out += data(field->key, field->value(hop).text);
         out += "    </ExtendedData>\n";
         out += "    <Point><coordinates>" + coordinates(hop.longitude, hop.latitude) +
                "</coordinates></Point>\n  </Placemark>\n";
@@ -471,25 +354,28 @@ std::string route_kml(const Route &route)
 
 std::string route_text(const Route &route)
 {
-    const Column columns[] = {
-        {_("Hop"), true},        {_("Name"), false},    {_("Address"), false},
-        {_("ms"), true},         {_("Latitude"), true}, {_("Longitude"), true},
-        {_("AS"), true},         {_("AS name"), false}, {_("Place"), false},
-        {_("Plausible"), false},
-    };
-    constexpr size_t COLUMN_COUNT = G_N_ELEMENTS(columns);
+    // The fields the text shows, in its order.
+    std::vector<const RouteField *> columns;
+    for (size_t i = 0; i < ROUTE_FIELD_COUNT; i++)
+        if (ROUTE_FIELDS[i].text_column > 0)
+            columns.push_back(&ROUTE_FIELDS[i]);
+    std::sort(columns.begin(), columns.end(), [](const RouteField *a, const RouteField *b) {
+        return a->text_column < b->text_column;
+    });
+    const size_t COLUMN_COUNT = columns.size();
     std::vector<std::vector<std::string>> rows;
-    for (const RouteHop &hop : route.hops)
-        rows.push_back({std::to_string(hop.hop), hop.name, hop.address, hop.ms,
-                        hop.placed ? degrees(hop.latitude) : "",
-                        hop.placed ? degrees(hop.longitude) : "", asn_text(hop.asn), hop.as_name,
-                        hop.info,
-                        hop.plausible > 0    ? _("yes")
-                        : hop.plausible == 0 ? _("no")
-                                             : ""});
-    size_t widths[COLUMN_COUNT];
+    for (const RouteHop &hop : route.hops) {
+        std::vector<std::string> row;
+        for (const RouteField *field : columns) {
+            FieldValue value = field->value(hop);
+            bool translated = field->form == FieldForm::VERDICT && !value.text.empty();
+            row.push_back(translated ? _(value.text.c_str()) : value.text);
+        }
+        rows.push_back(row);
+    }
+    std::vector<size_t> widths(COLUMN_COUNT);
     for (size_t c = 0; c < COLUMN_COUNT; c++) {
-        widths[c] = display_width(columns[c].title);
+        widths[c] = display_width(_(columns[c]->title));
         for (const auto &row : rows)
             widths[c] = std::max(widths[c], display_width(row[c]));
     }
@@ -503,7 +389,8 @@ std::string route_text(const Route &route)
             std::string pad(widths[c] - display_width(cell), ' ');
             if (c > 0)
                 text += "  ";
-            text += columns[c].right ? pad + cell : (c + 1 < COLUMN_COUNT ? cell + pad : cell);
+            text += right_aligned(*columns[c]) ? pad + cell
+                                               : (c + 1 < COLUMN_COUNT ? cell + pad : cell);
         }
         while (!text.empty() && text.back() == ' ')
             text.pop_back();
@@ -522,8 +409,8 @@ std::string route_text(const Route &route)
     out += std::string(heading) + "\n\n";
     g_free(heading);
     std::vector<std::string> titles;
-    for (const Column &column : columns)
-        titles.push_back(column.title);
+    for (const RouteField *column : columns)
+        titles.push_back(_(column->title));
     out += line(titles);
     for (const auto &row : rows)
         out += line(row);
@@ -546,38 +433,4 @@ std::string route_text(const Route &route)
         g_free(summary);
     }
     return out;
-}
-
-std::string hop_as_text(const HostRecord &record)
-{
-    const char *name = "";
-    uint32_t number = hop_as_number(record, &name);
-    if (number == 0)
-        return _("N/a");
-    std::string text = "AS" + std::to_string(number);
-    if (name[0] != '\0')
-        text += std::string(" ") + name;
-    return text;
-}
-
-std::string detour_text(const RouteSummary &summary)
-{
-    return summary.detour > 0 ? number("%.2f", summary.detour) : _("N/a");
-}
-
-std::string format_route(const Route &route, ReportFormat format)
-{
-    switch (format) {
-    case REPORT_TEXT:
-        return route_text(route);
-    case REPORT_TSV:
-        return route_tsv(route);
-    case REPORT_JSON:
-        return route_json(route);
-    case REPORT_GEOJSON:
-        return route_geojson(route);
-    case REPORT_KML:
-        return route_kml(route);
-    }
-    return "";
 }

@@ -2,9 +2,10 @@
 // output and for File > Export route... Window-free.
 //
 //   text     aligned columns for a person, then the route summary
-//   tsv      a header line, then one line per hop: hop, name, address, ms,
-//            latitude, longitude, source, accuracy, info, asn, as_name,
-//            plausible; a tab, newline, carriage return or backslash in a
+//   tsv      a header line, then one line per hop: the fields of
+//            report/route_fields.h (hop, name, address, ms, latitude,
+//            longitude, source, accuracy, info, asn, as_name, plausible);
+//            a tab, newline, carriage return or backslash in a
 //            field is written as backslash and t, n, r or backslash
 //   json     {"target", "start_time", "route_length_km", "great_circle_km",
 //            "detour", "hops": [{the fields above}]}
@@ -14,7 +15,8 @@
 //            or, when the route crosses the antimeridian, a MultiLineString
 //            cut there (each part ends on longitude 180 or -180); no line
 //            with fewer than two placed hops
-//   kml      a Placemark per placed hop and one with the route's LineString
+//   kml      a Placemark per placed hop (the fields but name and position
+//            as its Data) and one with the route's LineString
 #pragma once
 
 #include <cstdint>
