@@ -17,7 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "locate/db_files.h"
+#include "db/db_files.h"
 
 namespace {
 

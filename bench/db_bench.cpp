@@ -21,7 +21,7 @@
 #include <unistd.h>
 
 #include "locate/builtin_tables.h"
-#include "locate/db_files.h"
+#include "locate/location_sources.h"
 #include "locate/resolver.h"
 #include "model/host_list.h"
 

@@ -15,8 +15,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "locate/db_files.h"
 #include "locate/geoip.h"
+#include "locate/location_sources.h"
 #include "locate/resolver.h"
 #include "model/host_list.h"
 

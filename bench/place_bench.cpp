@@ -21,8 +21,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "locate/db_files.h"
 #include "locate/geoip.h"
+#include "locate/location_sources.h"
 #include "locate/name_hints.h"
 #include "locate/plausibility.h"
 #include "locate/resolver.h"

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
+#include "db/db_files.h"
+#include "db/degrees.h"
 #include "fuzz_input.h"
-#include "locate/db_files.h"
-#include "locate/geo_math.h"
 
 namespace {
 

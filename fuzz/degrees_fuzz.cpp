@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "db/degrees.h"
 #include "fuzz_input.h"
-#include "locate/geo_math.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
+#include "db/db_files.h"
+#include "db/degrees.h"
 #include "dialogs/record_form.h"
 #include "fuzz_input.h"
-#include "locate/db_files.h"
-#include "locate/geo_math.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fuzz_input.h"
-#include "locate/db_files.h"
+#include "locate/location_sources.h"
 #include "locate/resolver.h"
 #include "model/fixed_text.h"
 #include "model/host_list.h"

@@ -1,7 +1,7 @@
-// The layers of src/ as the includes draw them: model < locate < trace | globe
-// | widgets | report < dialogs < app. A folder includes from its own folder
-// and from folders of lower layers only, so trace, globe, widgets and report
-// never include each other. The core library (the sources given to
+// The layers of src/ as the includes draw them: model < db < locate < trace |
+// globe | widgets | report < dialogs < app. A folder includes from its own
+// folder and from folders of lower layers only, so trace, globe, widgets and
+// report never include each other. The core library (the sources given to
 // hopglobe_core in the CMake files, and every project header they reach)
 // includes no toolkit, X or OpenGL header, and neither does any file of the
 // window-free folders.
@@ -33,12 +33,12 @@ namespace {
 
 // The folders of src/ and their layer; a higher layer may include a lower.
 const std::map<std::string, int> LAYERS = {
-    {"model", 0},   {"locate", 1}, {"trace", 2},   {"globe", 2},
-    {"widgets", 2}, {"report", 2}, {"dialogs", 3}, {"app", 4},
+    {"model", 0},   {"db", 1},     {"locate", 2},  {"trace", 3}, {"globe", 3},
+    {"widgets", 3}, {"report", 3}, {"dialogs", 4}, {"app", 5},
 };
 
 // Folders whose every file is window-free, whatever library it goes to.
-const std::set<std::string> WINDOW_FREE = {"model", "locate", "trace", "report"};
+const std::set<std::string> WINDOW_FREE = {"model", "db", "locate", "trace", "report"};
 
 // Headers of the toolkit, the X libraries and OpenGL. GLib is not one of them.
 const char *const TOOLKIT_HEADERS[] = {"gtk/", "gdk/", "gdk-pixbuf/", "gtkgl/", "GL/", "GLES",

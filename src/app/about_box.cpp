@@ -5,7 +5,7 @@
 #include "app/version.h"
 #include "locate/as_table.h"
 #include "locate/geoip.h"
-#include "locate/mapped_files.h"
+#include "db/mapped_files.h"
 #include "locate/name_hints.h"
 #include "model/i18n.h"
 #include "widgets/message_box.h"

@@ -25,7 +25,7 @@
 #include "globe/texture.h"
 #include "locate/builtin_tables.h"
 #include "locate/as_table.h"
-#include "locate/db_files.h"
+#include "locate/location_sources.h"
 #include "locate/geoip.h"
 #include "locate/name_hints.h"
 #include "model/core_hooks.h"

@@ -6,7 +6,7 @@
 #include "dialogs/dialogs.h"
 #include "dialogs/record_form.h"
 #include "dialogs/record_save.h"
-#include "locate/db_files.h"
+#include "locate/location_sources.h"
 #include "widgets/message_box.h"
 #include "model/i18n.h"
 

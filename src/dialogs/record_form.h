@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "locate/db_files.h"
+#include "db/db_files.h"
 
 // Which personal database a record is meant for; decides which texts are
 // keys (single words in the file) and which are stored at all.

@@ -5,7 +5,7 @@
 
 #include <gtk/gtk.h>
 
-#include "locate/db_files.h"
+#include "locate/location_sources.h"
 
 // A personal table (a handle of LocationTables), its adding operation and
 // its file.

@@ -14,10 +14,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "db/db_files.h"
+#include "db/db_paths.h"
+#include "db/mapped_files.h"
 #include "model/file_replace.h"
-#include "locate/db_files.h"
-#include "locate/db_paths.h"
-#include "locate/mapped_files.h"
 #include "model/fixed_text.h"
 #include "model/i18n.h"
 
@@ -58,7 +58,7 @@ struct Table {
     std::string path;
     dev_t device = 0;
     ino_t inode = 0;
-    int watch = -1;       // its mapping, watched (locate/mapped_files.h)
+    int watch = -1;       // its mapping, watched (db/mapped_files.h)
     bool dropped = false; // changed under the program: unmapped, never asked
 };
 

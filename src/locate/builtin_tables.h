@@ -1,7 +1,7 @@
 // The country table and the built-in site table.
 #pragma once
 
-#include "locate/db_files.h"
+#include "db/db_files.h"
 
 struct CountryRow {
     double latitude;

@@ -18,11 +18,11 @@
 
 #include <maxminddb.h>
 
-#include "locate/db_files.h"
-#include "locate/db_paths.h"
-#include "locate/mapped_files.h"
-#include "model/i18n.h"
+#include "db/db_files.h"
+#include "db/db_paths.h"
+#include "db/mapped_files.h"
 #include "model/fixed_text.h"
+#include "model/i18n.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ struct Database {
     ino_t inode;
     char name[256];
     std::string description;
-    int watch = -1;       // its mapping, watched (locate/mapped_files.h)
+    int watch = -1;       // its mapping, watched (db/mapped_files.h)
     bool dropped = false; // changed under the program: closed, never asked
 };
 
@@ -156,7 +156,7 @@ void read_record(MMDB_entry_s *entry, GeoipAnswer *answer)
 }
 
 // own: the per-user directory, whose files are used only when they are the
-// user's own (locate/db_paths.h).
+// user's own (db/db_paths.h).
 // One lookup in one database, all of it reading the mapping.
 struct Lookup {
     MMDB_s *mmdb;

@@ -37,7 +37,7 @@ const char *geoip_database_name(int index);
 const char *geoip_database_description(int index);
 
 // 1 when database index was dropped because its file was changed,
-// truncated or removed while the program ran (locate/mapped_files.h); it is
+// truncated or removed while the program ran (db/mapped_files.h); it is
 // no longer asked, and its line is among mapped_file_notes.
 int geoip_database_dropped(int index);
 

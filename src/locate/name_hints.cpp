@@ -16,8 +16,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "locate/db_files.h"
-#include "locate/db_paths.h"
+#include "db/db_files.h"
+#include "db/db_paths.h"
 #include "locate/plausibility.h"
 #include "locate/resolver.h"
 #include "model/fixed_text.h"

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "locate/db_files.h"
+#include "locate/location_sources.h"
 #include "model/host_list.h"
 
 enum InfoSource {

@@ -8,7 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "locate/db_paths.h"
+#include "db/db_paths.h"
 
 #include "model/file_replace.h"
 #include "model/host_list.h"

@@ -16,7 +16,7 @@
 
 #include <glib.h>
 
-#include "locate/db_paths.h"
+#include "db/db_paths.h"
 #include "model/core_hooks.h"
 #include "model/fixed_text.h"
 #include "model/host_list.h"

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app/main_window.h"
-#include "locate/db_files.h"
+#include "locate/location_sources.h"
 #include "model/host_list.h"
 #include "support/gtk_harness.h"
 

@@ -9,12 +9,12 @@
 #include <libintl.h>
 
 #include "app/main_window.h"
+#include "db/db_files.h"
 #include "dialogs/dialog_fixture.h"
 #include "dialogs/dialogs.h"
 #include "globe/globe_view.h"
 #include "globe/scene.h"
 #include "globe/scene_gl.h"
-#include "locate/db_files.h"
 #include "locate/resolver.h"
 #include "model/host_list.h"
 #include "support/gtk_harness.h"

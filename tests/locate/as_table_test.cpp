@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "locate/as_table.h"
-#include "locate/db_files.h"
+#include "locate/location_sources.h"
 #include "locate/resolver.h"
 #include "model/host_list.h"
 #include "support/temp_dir.h"

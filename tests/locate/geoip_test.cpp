@@ -10,8 +10,8 @@
 #include <sys/stat.h>
 
 #include "locate/builtin_tables.h"
-#include "locate/db_files.h"
 #include "locate/geoip.h"
+#include "locate/location_sources.h"
 #include "locate/resolver.h"
 #include "support/hook_recorder.h"
 #include "support/mmdb_fixture.h"

@@ -12,9 +12,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "db/mapped_files.h"
 #include "locate/as_table.h"
 #include "locate/geoip.h"
-#include "locate/mapped_files.h"
 #include "support/mmdb_fixture.h"
 #include "support/temp_dir.h"
 

@@ -11,8 +11,8 @@
 
 #include <sys/stat.h>
 
-#include "locate/db_files.h"
 #include "locate/geoip.h"
+#include "locate/location_sources.h"
 #include "locate/name_hints.h"
 #include "locate/resolver.h"
 #include "support/hook_recorder.h"

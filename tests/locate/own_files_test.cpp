@@ -18,8 +18,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "db/db_files.h"
 #include "locate/as_table.h"
-#include "locate/db_files.h"
 #include "locate/geoip.h"
 #include "locate/name_hints.h"
 #include "support/mmdb_fixture.h"

@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 
 #include "locate/builtin_tables.h"
-#include "locate/db_files.h"
+#include "locate/location_sources.h"
 #include "locate/resolver.h"
 #include "support/hook_recorder.h"
 #include "support/temp_dir.h"

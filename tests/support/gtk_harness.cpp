@@ -15,7 +15,7 @@
 #include "globe/scene.h"
 #include "globe/scene_gl.h"
 #include "globe/texture.h"
-#include "locate/db_files.h"
+#include "locate/location_sources.h"
 #include "model/host_list.h"
 #include "model/i18n.h"
 #include "model/trace_state.h"

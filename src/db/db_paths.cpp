@@ -1,5 +1,5 @@
 // Paths of the location database files and opening them.
-#include "locate/db_paths.h"
+#include "db/db_paths.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "locate/db_files.h"
+#include "db/db_files.h"
 #include "model/file_replace.h"
 #include "model/i18n.h"
 

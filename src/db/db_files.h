@@ -7,8 +7,7 @@
 
 #include <sys/types.h>
 
-#include "locate/db_table.h"
-#include "locate/name_hints.h"
+#include "db/db_table.h"
 
 // One in-memory table: the records in file order, then those added at run
 // time, with indexes on the keys it is looked up by (DbKey flags in keys).
@@ -51,24 +50,6 @@ bool append_db_record(DbCache *table, const DbRecord &record);
 // case; -1 when there is none, text is empty (the record of a line that
 // could not be read has empty keys) or the table is missing.
 int find_db_record(const DbCache *table, DbKey key, const char *text);
-
-// The eight location tables and their owner: start-up builds the program's
-// one set (load_location_tables) and hands it to the resolver and to the
-// dialogs that add records; the tables go with their owner. A test builds
-// its own. A null handle is treated like an empty table.
-struct LocationTables {
-    std::unique_ptr<DbCache> hosts_cache;
-    std::unique_ptr<DbCache> site_hosts_cache;
-    std::unique_ptr<DbCache> user_hosts_cache;
-    std::unique_ptr<DbCache> networks_cache;
-    std::unique_ptr<DbCache> site_networks_cache;
-    std::unique_ptr<DbCache> user_networks_cache;
-    std::unique_ptr<DbCache> user_generic_cache;
-    std::unique_ptr<DbCache> builtin_site_cache;
-    // The places router names name (after the built-in site table); null
-    // without a dictionary. Set-up opens it with open_default_place_hints.
-    std::unique_ptr<PlaceHints> place_hints;
-};
 
 // The shared data directory (default from the build). Tests point it at a
 // directory of their own; the path is copied, and the text data_directory
@@ -133,8 +114,3 @@ int write_generic_file(const DbCache *table, const char *name);
 int add_host_record(DbCache *table, const DbRecord *record);
 int add_net_record(DbCache *table, const DbRecord *record);
 int add_generic_record(DbCache *table, const DbRecord *record);
-
-// Loads the seven files and the built-in site table into the eight handles
-// of tables, in start-up order, printing one diagnostic line per file. The
-// tables held before are freed.
-void load_location_tables(LocationTables &tables);

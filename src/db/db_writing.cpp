@@ -1,15 +1,15 @@
 // Writing the location database files: the line of each kind, and replacing
 // a whole file with the lines of a table.
-#include "locate/db_files.h"
+#include "db/db_files.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "locate/db_lines.h"
-#include "locate/db_replace.h"
-#include "locate/geo_math.h"
+#include "db/db_lines.h"
+#include "db/db_replace.h"
+#include "db/degrees.h"
 
 namespace {
 

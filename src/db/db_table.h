@@ -1,6 +1,6 @@
 // The storage of one location table: its records kept compact, and indexes
 // that find the first record with a given host name, address or network
-// without a scan. Used through DbCache (locate/db_files.h).
+// without a scan. Used through DbCache (db/db_files.h).
 #pragma once
 
 #include <cstddef>

@@ -11,8 +11,8 @@
 
 #include <sys/stat.h>
 
-#include "locate/db_files.h"
-#include "locate/geo_math.h"
+#include "db/db_files.h"
+#include "db/degrees.h"
 #include "locate/resolver.h"
 #include "support/hook_recorder.h"
 #include "support/temp_dir.h"

@@ -1,4 +1,4 @@
-#include "locate/mapped_files.h"
+#include "db/mapped_files.h"
 
 #include <atomic>
 #include <csetjmp>

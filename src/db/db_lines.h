@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "locate/db_files.h"
+#include "db/db_files.h"
 
 // Reads the record of one line (its characters without the LF) into record,
 // which the caller has zeroed. Stops at the end of the line; never stores

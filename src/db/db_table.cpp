@@ -1,5 +1,5 @@
 // Compact records and the key indexes of the location tables.
-#include "locate/db_table.h"
+#include "db/db_table.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -10,8 +10,8 @@
 
 #include <sys/mman.h>
 
-#include "locate/db_files.h"
-#include "locate/parts.h"
+#include "db/db_files.h"
+#include "db/parts.h"
 #include "model/fixed_text.h"
 
 namespace {

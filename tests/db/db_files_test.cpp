@@ -16,7 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "locate/db_files.h"
+#include "db/db_files.h"
 #include "support/db_record.h"
 #include "support/temp_dir.h"
 

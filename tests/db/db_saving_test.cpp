@@ -23,7 +23,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "locate/db_files.h"
+#include "db/db_files.h"
 #include "model/file_replace.h"
 #include "support/db_record.h"
 #include "support/temp_dir.h"

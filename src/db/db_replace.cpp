@@ -1,5 +1,5 @@
 // Replacing database files under the program's lock.
-#include "locate/db_replace.h"
+#include "db/db_replace.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "locate/db_paths.h"
+#include "db/db_paths.h"
 #include "model/file_replace.h"
 
 namespace {

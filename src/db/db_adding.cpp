@@ -4,7 +4,7 @@
 // keeps every other byte as it was, and replaces the file. The table is then
 // read again from what was written, so it also holds what other instances
 // of the program (or a person with an editor) put in the file meanwhile.
-#include "locate/db_files.h"
+#include "db/db_files.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -16,9 +16,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "locate/db_lines.h"
-#include "locate/db_paths.h"
-#include "locate/db_replace.h"
+#include "db/db_lines.h"
+#include "db/db_paths.h"
+#include "db/db_replace.h"
 #include "model/file_replace.h"
 #include "model/fixed_text.h"
 

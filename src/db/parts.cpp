@@ -1,4 +1,4 @@
-#include "locate/parts.h"
+#include "db/parts.h"
 
 #include <vector>
 

@@ -1,5 +1,5 @@
 // Reading the location database files into their tables.
-#include "locate/db_files.h"
+#include "db/db_files.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -9,10 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "locate/builtin_tables.h"
-#include "locate/db_lines.h"
-#include "locate/geo_math.h"
-#include "locate/parts.h"
+#include "db/db_lines.h"
+#include "db/degrees.h"
+#include "db/parts.h"
 #include "model/blanks.h"
 
 namespace {
@@ -531,16 +530,4 @@ DbCache *load_nets_cache(const char *name)
 DbCache *load_generic_cache(const char *name)
 {
     return load_cache(name, GENERIC_KIND);
-}
-
-void load_location_tables(LocationTables &tables)
-{
-    tables.hosts_cache.reset(load_hosts_cache("hosts.cache"));
-    tables.site_hosts_cache.reset(load_hosts_cache("site_hosts.cache"));
-    tables.user_hosts_cache.reset(load_hosts_cache("user_hosts.cache"));
-    tables.networks_cache.reset(load_nets_cache("networks.cache"));
-    tables.site_networks_cache.reset(load_nets_cache("site_networks.cache"));
-    tables.user_networks_cache.reset(load_nets_cache("user_networks.cache"));
-    tables.user_generic_cache.reset(load_generic_cache("user_generic.cache"));
-    tables.builtin_site_cache.reset(make_builtin_site_cache());
 }
