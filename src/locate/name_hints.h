@@ -46,6 +46,34 @@ std::unique_ptr<PlaceHints> open_default_place_hints();
 // Number of hints; 0 for no dictionary.
 int place_hint_count(const PlaceHints *hints);
 
+// What a dictionary row's key is, by the letter in its second column.
+enum class HintKind : char {
+    Operator = 'o', // an operator's own code, under its domain ("ash@he.net")
+    Clli = 'c',     // a CLLI-style place code: four letters of the place, two of its state
+    Locode = 'l',   // a UN/LOCODE: country and place ("usqas")
+    City = 'n',     // a place's name ("frankfurt")
+    Airport = 'a',  // an IATA airport code ("lhr")
+    Metro = 'm',    // an IATA metropolitan-area code ("lon")
+};
+
+// The kind a row's letter names; false for a letter that names none.
+bool hint_kind_of(char letter, HintKind *kind);
+
+// One place a key stands for: a row of the dictionary.
+struct PlaceCandidate {
+    HintKind kind;
+    double latitude, longitude;
+    char country[4]; // ISO code ("GB"), as the row writes it
+    char region[8];  // the state's, province's or region's code ("ENG"); may be empty
+    char place[48];
+    long weight; // how large the place is: its population, more for airports and own rows
+};
+
+// Every row of key ("lhr", "ash@he.net"), in the dictionary's order. Rows
+// that are no hint (a field missing, a position off the earth, an unknown
+// kind) are left out.
+std::vector<PlaceCandidate> look_up_place_key(const PlaceHints &hints, const std::string &key);
+
 struct NameHint {
     double latitude;
     double longitude;
@@ -60,5 +88,6 @@ struct NameHint {
 // located hop before it) is never taken, and a hint whose candidates are all
 // ruled out gives way to the next. 1 = placed.
 // No dictionary: no hint.
+// The reader's stages are in locate/name_reading.h.
 int read_name_hint(const PlaceHints *hints, const char *name, const HostRecord *list, int index,
                    NameHint *hint);

@@ -10,6 +10,7 @@
 #include "locate/geoip.h"
 #include "locate/iso_countries.h"
 #include "locate/name_hints.h"
+#include "model/ascii_text.h"
 #include "model/core_hooks.h"
 #include "model/fixed_text.h"
 #include "model/i18n.h"
@@ -45,13 +46,7 @@ void take_position(HostRecord *record, const DbCache *table, int i)
     record->valid = 1;
 }
 
-// DNS names are case-insensitive: "SE", "se" and "Se" are one label. Plain
-// ASCII folding, so that no locale (a Turkish dotless i) changes the answer.
-char fold_ascii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
+// DNS names are case-insensitive: "SE", "se" and "Se" are one label.
 bool same_label(const char *a, const char *b)
 {
     for (;; a++, b++) {
