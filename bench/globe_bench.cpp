@@ -103,6 +103,7 @@ void fill_route()
     for (int i = 0; i < HOST_LIST_SIZE; i++) {
         HostRecord &r = route[i];
         r.valid = 1;
+        r.answered = true;
         const double *p = places[(i / 3) % 10];
         r.latitude = p[0] + (i % 3) * 0.5;
         r.longitude = p[1];

@@ -50,7 +50,7 @@ std::vector<std::string> lines_of(const std::string &text)
 std::string row_of(const HostRecord &r)
 {
     return std::string(r.name) + "\t" + r.address + "\t" + std::to_string(r.ping_ms) + "\t" +
-           std::to_string(r.listed_as) + "\t" + r.responders;
+           std::to_string(r.listing.as_number) + "\t" + r.listing.responders;
 }
 
 HostList records;

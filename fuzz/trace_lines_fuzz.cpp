@@ -20,7 +20,8 @@ void check_list(const HostRecord *list)
         check_terminated(list[i].name, "HostRecord::name");
         check_terminated(list[i].info, "HostRecord::info");
         check_terminated(list[i].address, "HostRecord::address");
-        check_terminated(list[i].responders, "HostRecord::responders");
+        check_terminated(list[i].listing.responders, "HostRecord::listing.responders");
+        check_terminated(list[i].listing.best_time, "HostRecord::listing.best_time");
         if (list[i].valid != 0 && list[i].valid != 1)
             fuzz_failure("HostRecord::valid", std::to_string(list[i].valid));
     }

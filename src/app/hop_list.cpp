@@ -61,12 +61,12 @@ void append_hop_row(int index)
     char name[50];
     char address[INET6_ADDRSTRLEN];
     snprintf(number, sizeof number, "%d", index);
-    copy_text(name, record.name);
-    copy_text(address, record.address);
+    copy_text(name, shown_name(record));
+    copy_text(address, shown_address(record));
     gchar *name_shown = g_utf8_make_valid(name, -1);
     gchar *address_shown = g_utf8_make_valid(address, -1);
-    char best_time[sizeof record.best_time];
-    copy_text(best_time, record.best_time);
+    char best_time[sizeof record.listing.best_time];
+    copy_text(best_time, record.listing.best_time);
     gchar *texts[HOP_LIST_COLUMNS] = {number, name_shown, address_shown, best_time};
     GtkCList *list = GTK_CLIST(hop_list);
     int row = gtk_clist_append(list, texts);

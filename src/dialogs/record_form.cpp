@@ -323,12 +323,9 @@ std::string build_db_record(RecordKind kind, const RecordForm &form, DbRecord *r
     return build_record(kind, form, record, false);
 }
 
-std::string build_hop_record(const RecordForm &form, DbRecord *record)
+std::string build_hop_record(const RecordForm &form, bool answered, DbRecord *record)
 {
-    // The parser names a hop without an answer this way (the list may show
-    // it translated).
-    const char *name = text_of(form.name);
-    if (strcmp(name, "No response") == 0 || strcmp(name, _("No response")) == 0)
+    if (!answered)
         return _("This hop did not answer: it has no host name or address\n"
                  "under which its position could be stored.\n"
                  "The record was not stored.");

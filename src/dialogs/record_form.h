@@ -73,9 +73,9 @@ std::string build_db_record(RecordKind kind, const RecordForm &form, DbRecord *r
 
 // The same for the hop shown in the Record info dialog, stored as a host
 // record under the address its listing gave (which a numeric-less listing
-// may have left a name). A hop that did not answer
-// ("No response" as its name) is refused with a message that says so.
-std::string build_hop_record(const RecordForm &form, DbRecord *record);
+// may have left a name). A hop that did not answer (answered false; the
+// form then shows "No response") is refused with a message that says so.
+std::string build_hop_record(const RecordForm &form, bool answered, DbRecord *record);
 
 // The path under which a personal database file name is kept, for messages:
 // $HOME/.hopglobe/name, or the bare name when HOME is not set.

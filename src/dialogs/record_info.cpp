@@ -74,19 +74,19 @@ void show_record(int index, bool brief_accuracy)
 {
     const HostRecord &record = hop_record(index);
     set_label(shown.heading, _("Database record for host nr %d"), index);
-    gtk_label_set_text(GTK_LABEL(shown.name), record.name);
-    gtk_label_set_text(GTK_LABEL(shown.address), record.address);
+    gtk_label_set_text(GTK_LABEL(shown.name), shown_name(record));
+    gtk_label_set_text(GTK_LABEL(shown.address), shown_address(record));
     set_label(shown.ping, _("%d ms"), (int)record.ping_ms);
-    if (record.best_time[0])
-        set_label(shown.best_time, _("%s ms"), record.best_time);
+    if (record.listing.best_time[0])
+        set_label(shown.best_time, _("%s ms"), record.listing.best_time);
     else
         gtk_label_set_text(GTK_LABEL(shown.best_time), _("N/a"));
-    if (record.listed_as)
-        set_label(shown.listed_as, "AS%u", (unsigned)record.listed_as);
+    if (record.listing.as_number)
+        set_label(shown.listed_as, "AS%u", (unsigned)record.listing.as_number);
     else
         gtk_label_set_text(GTK_LABEL(shown.listed_as), _("N/a"));
     gtk_label_set_text(GTK_LABEL(shown.responders),
-                       record.responders[0] ? record.responders : _("N/a"));
+                       record.listing.responders[0] ? record.listing.responders : _("N/a"));
     set_label(shown.distance, _("%lu km"), (unsigned long)(path_distance(index) / 1000));
     show_accuracy(record, brief_accuracy);
     char number[64];
@@ -94,7 +94,7 @@ void show_record(int index, bool brief_accuracy)
     gtk_entry_set_text(GTK_ENTRY(shown.latitude), number);
     snprintf(number, sizeof number, "%f", record.longitude);
     gtk_entry_set_text(GTK_ENTRY(shown.longitude), number);
-    gtk_entry_set_text(GTK_ENTRY(shown.info), record.info);
+    gtk_entry_set_text(GTK_ENTRY(shown.info), shown_info(record));
     gtk_label_set_text(GTK_LABEL(shown.as), hop_as_text(record).c_str());
     RouteSummary summary = summarise_route(host_records(), index);
     set_label(shown.great_circle, _("%lu km"), (unsigned long)summary.great_circle_km);
@@ -139,7 +139,7 @@ gint save_record_info(GtkWidget *button, gpointer)
         {_("Info:"), gtk_entry_get_text(GTK_ENTRY(shown.info))},
     };
     DbRecord record;
-    std::string problem = build_hop_record(form, &record);
+    std::string problem = build_hop_record(form, hop_record(record_info_index).answered, &record);
     if (save_dialog_record(
             button, problem, record, &record_info_edited,
             {&LocationTables::user_hosts_cache, add_host_record, "user_hosts.cache"}))

@@ -9,10 +9,10 @@ std::string hop_label(const HostRecord &record, int index)
 {
     // Record texts are shown as stored; what is no UTF-8 (junk in a
     // listing) is shown with replacement characters.
-    gchar *name = g_utf8_make_valid(record.name, -1);
-    gchar *address = g_utf8_make_valid(record.address, -1);
+    gchar *name = g_utf8_make_valid(shown_name(record), -1);
+    gchar *address = g_utf8_make_valid(shown_address(record), -1);
     gchar *place = record.info[0]
-                       ? g_utf8_make_valid(record.info, -1)
+                       ? g_utf8_make_valid(shown_info(record), -1)
                        : g_strdup_printf("%.2f, %.2f", record.latitude, record.longitude);
     char source[512];
     describe_source(&record, source, sizeof source);

@@ -510,23 +510,15 @@ void find_as_number(HostRecord *record)
 {
     if (record == nullptr)
         return;
-    record->as_number = 0;
-    record->as_name[0] = '\0';
+    record->as = HopAs();
     AsAnswer answer;
     if (as_lookup(record->address, &answer)) {
-        record->as_number = answer.number;
-        copy_text(record->as_name, answer.name);
+        record->as.number = answer.number;
+        copy_text(record->as.name, answer.name);
+        record->as.origin = AS_FROM_TABLE;
+    } else if (record->listing.as_number != 0) {
+        // The table does not know the address: the AS the listing printed.
+        record->as.number = record->listing.as_number;
+        record->as.origin = AS_FROM_LISTING;
     }
-}
-
-uint32_t hop_as_number(const HostRecord &record, const char **name)
-{
-    if (name)
-        *name = record.as_name;
-    if (record.as_number != 0)
-        return record.as_number;
-    // The table does not know the address: the AS the listing printed.
-    if (name)
-        *name = "";
-    return record.listed_as;
 }

@@ -54,11 +54,7 @@ std::string as_table_description(int index);
 // never looked up.
 int as_lookup(const char *address, AsAnswer *answer);
 
-// Fills the record's as_number and as_name from the tables by its address
-// (0 and empty when none knows it).
+// Fills the record's AS (as): the tables' number and name by its address,
+// else the AS number the listing printed for it (listing.as_number, without
+// a name); AS_UNKNOWN and 0 when neither.
 void find_as_number(HostRecord *record);
-
-// The AS of a hop as shown: the table's, else the AS number the listing
-// printed for it (listed_as); 0 when neither. *name is the table's name, ""
-// for the listing's.
-uint32_t hop_as_number(const HostRecord &record, const char **name);

@@ -310,7 +310,7 @@ const IsoCountry *find_iso_country(const char *code)
 const char *iso_country_name(const IsoCountry &country)
 {
     if (country.name[0] != '\0')
-        return _(country.name);
+        return country.name;
     const CountryRow *row = country_row(country.code);
-    return row != nullptr ? _(row->name) : country.code;
+    return row != nullptr ? row->name : country.code;
 }

@@ -14,6 +14,7 @@ int iso_country_count();
 // The country of a two-letter code in any case ("GB", "gb", "Rs"), or null.
 const IsoCountry *find_iso_country(const char *code);
 
-// The country's name, translated: the country table's where it has a row
-// for the code ("GB" is its "uk", "United Kingdom"), else the table's own.
+// The country's name, untranslated (a key of the message catalogue): the
+// country table's where it has a row for the code ("GB" is its "uk",
+// "United Kingdom"), else the table's own.
 const char *iso_country_name(const IsoCountry &country);

@@ -33,10 +33,12 @@ const char *const source_texts[SOURCE_COUNT] = {
 namespace {
 
 // Descriptions longer than the hop's field are cut to 49 bytes, never
-// inside a UTF-8 character (a translated country name can be long).
-void copy_info(HostRecord *record, const char *info)
+// inside a UTF-8 character. own_text: info is one of the program's own
+// texts, untranslated, which the window shows translated.
+void copy_info(HostRecord *record, const char *info, bool own_text = false)
 {
     copy_text(record->info, info);
+    record->place.info_is_own_text = own_text;
 }
 
 void take_position(HostRecord *record, const DbCache *table, int i)
@@ -67,7 +69,7 @@ int match_country(HostRecord *record)
         if (same_label(suffix, row.code)) {
             record->latitude = row.latitude;
             record->longitude = row.longitude;
-            copy_info(record, _(row.name));
+            copy_info(record, row.name, true);
             record->valid = 1;
             return 1;
         }
@@ -96,15 +98,15 @@ int match_geoip(HostRecord *record)
                          answer.city[0] != '\0' ? answer.city : answer.country);
             copy_info(record, info);
             record->valid = 1;
-            record->info_database = answer.database;
+            record->place.database = answer.database;
             return SOURCE_GEOIP;
         }
         if (const IsoCountry *country = find_iso_country(answer.country)) {
             record->latitude = country->latitude;
             record->longitude = country->longitude;
-            copy_info(record, iso_country_name(*country));
+            copy_info(record, iso_country_name(*country), true);
             record->valid = 1;
-            record->info_database = answer.database;
+            record->place.database = answer.database;
             return SOURCE_GEOIP_COUNTRY;
         }
     }
@@ -121,36 +123,38 @@ int match_name_hint(const PlaceHints *hints, HostRecord *record, const HostRecor
     record->latitude = hint.latitude;
     record->longitude = hint.longitude;
     copy_info(record, hint.place);
-    copy_text(record->name_hint, hint.token);
+    copy_text(record->place.hint, hint.token);
     record->valid = 1;
     return 1;
 }
 
 } // namespace
 
-void describe_source(const HostRecord *record, char *out, size_t size)
+void describe_source(const HostRecord *record, char *out, size_t size, bool translated)
 {
     if (size == 0)
         return;
+    auto text_of = [translated](const char *key) { return translated ? _(key) : key; };
     int code = record != nullptr ? record->info_source : -1;
     if (code < SOURCE_NONE || code >= SOURCE_COUNT) {
-        copy_text(out, size, _("N/a"));
+        copy_text(out, size, text_of(N_("N/a")));
         return;
     }
     if (code == SOURCE_GEOIP || code == SOURCE_GEOIP_COUNTRY) {
         char text[512];
-        snprintf(text, sizeof text, _(source_texts[code]),
-                 geoip_database_name(record->info_database));
+        snprintf(text, sizeof text, text_of(source_texts[code]),
+                 geoip_database_name(record->place.database));
         copy_text(out, size, text);
         return;
     }
     if (code == SOURCE_NAME_HINT) {
         char text[512];
-        snprintf(text, sizeof text, _(source_texts[code]), record->name_hint, record->info);
+        snprintf(text, sizeof text, text_of(source_texts[code]), record->place.hint,
+                 translated ? shown_info(*record) : record->info);
         copy_text(out, size, text);
         return;
     }
-    copy_text(out, size, _(source_texts[code]));
+    copy_text(out, size, text_of(source_texts[code]));
 }
 
 int poorly_located(int source)
@@ -255,7 +259,7 @@ void resolve_position(const LocationTables &tables, HostRecord *record, const Ho
 {
     if (record == nullptr)
         return;
-    record->name_hint[0] = '\0';
+    record->place.hint[0] = '\0';
     InfoSource source;
     if (match_host_file(tables.user_hosts_cache.get(), record) ||
         match_net_file(tables.user_networks_cache.get(), record))
@@ -280,7 +284,7 @@ void resolve_position(const LocationTables &tables, HostRecord *record, const Ho
     else {
         record->latitude = 0;
         record->longitude = 0;
-        copy_info(record, _("I don't know where this is!"));
+        copy_info(record, N_("I don't know where this is!"), true);
         record->valid = 1;
         source = SOURCE_NONE;
     }

@@ -28,9 +28,10 @@ constexpr int SOURCE_COUNT = 12;
 // hint's two: the part of the name read and the place.
 extern const char *const source_texts[SOURCE_COUNT];
 
-// The record's source text, translated, with the database's file name
+// The record's source text, translated (untranslated, as the route's data
+// files keep it, when translated is false), with the database's file name
 // filled in for the IP geolocation codes; "N/a" for a code out of range.
-void describe_source(const HostRecord *record, char *out, size_t size);
+void describe_source(const HostRecord *record, char *out, size_t size, bool translated = true);
 
 // True for the codes that place a hop at a country at best (0, 1, 10).
 int poorly_located(int source);

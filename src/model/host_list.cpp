@@ -3,6 +3,10 @@
 #include <cstring>
 
 #include "model/core_hooks.h"
+#include "model/i18n.h"
+
+const char *const NO_RESPONSE_TEXT = N_("No response");
+const char *const SILENT_HOP_INFO = N_("There were no response from this machine.");
 
 namespace {
 
@@ -91,4 +95,19 @@ void select_hop(int index)
     else
         host_list[index].selected = 1;
     tell_hops_changed(HOP_SELECTED, index);
+}
+
+const char *shown_name(const HostRecord &record)
+{
+    return record.valid && !record.answered ? _(NO_RESPONSE_TEXT) : record.name;
+}
+
+const char *shown_address(const HostRecord &record)
+{
+    return record.valid && !record.answered ? _(NO_RESPONSE_TEXT) : record.address;
+}
+
+const char *shown_info(const HostRecord &record)
+{
+    return record.place.info_is_own_text && record.info[0] != '\0' ? _(record.info) : record.info;
 }

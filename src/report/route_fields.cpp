@@ -31,9 +31,14 @@ FieldValue degrees(bool placed, double value)
     return {formatted, true};
 }
 
+FieldValue own_text(const std::string &value)
+{
+    return {value, true, true};
+}
+
 FieldValue verdict(int plausible)
 {
-    return {plausible > 0 ? N_("yes") : plausible == 0 ? N_("no") : "", plausible >= 0};
+    return {plausible > 0 ? N_("yes") : plausible == 0 ? N_("no") : "", plausible >= 0, true};
 }
 
 } // namespace
@@ -41,9 +46,10 @@ FieldValue verdict(int plausible)
 // A renamed member of RouteHop is one line here (and one in collect_route).
 const RouteField ROUTE_FIELDS[] = {
     {"hop", FieldForm::COUNT, N_("Hop"), 1, true, [](const RouteHop &h) { return count(h.hop); }},
-    {"name", FieldForm::TEXT, N_("Name"), 2, false, [](const RouteHop &h) { return text(h.name); }},
+    {"name", FieldForm::TEXT, N_("Name"), 2, false,
+     [](const RouteHop &h) { return h.answered ? text(h.name) : own_text(h.name); }},
     {"address", FieldForm::TEXT, N_("Address"), 3, true,
-     [](const RouteHop &h) { return text(h.address); }},
+     [](const RouteHop &h) { return h.answered ? text(h.address) : own_text(h.address); }},
     {"ms", FieldForm::TIME, N_("ms"), 4, true, [](const RouteHop &h) { return text(h.ms); }},
     {"latitude", FieldForm::DEGREES, N_("Latitude"), 5, false,
      [](const RouteHop &h) { return degrees(h.placed, h.latitude); }},
@@ -53,7 +59,8 @@ const RouteField ROUTE_FIELDS[] = {
      [](const RouteHop &h) { return count(h.source); }},
     {"accuracy", FieldForm::TEXT, nullptr, 0, true,
      [](const RouteHop &h) { return text(h.accuracy); }},
-    {"info", FieldForm::TEXT, N_("Place"), 9, true, [](const RouteHop &h) { return text(h.info); }},
+    {"info", FieldForm::TEXT, N_("Place"), 9, true,
+     [](const RouteHop &h) { return h.info_is_own_text ? own_text(h.info) : text(h.info); }},
     {"asn", FieldForm::COUNT, N_("AS"), 7, true,
      [](const RouteHop &h) { return h.asn ? count(h.asn) : unknown(); }},
     // The name of an unknown AS is null in JSON, whatever its text.

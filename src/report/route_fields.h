@@ -15,12 +15,15 @@ enum class FieldForm {
     DEGREES, // degrees with six decimals; JSON null when unknown
     TIME,    // a time as the listing wrote it: a JSON number when it has the form of one
     TEXT,    // any text; JSON null when unknown
-    VERDICT, // "yes", "no" or "" (not checked): JSON true, false or null; translated in the text
+    VERDICT, // "yes", "no" or "" (not checked): JSON true, false or null
 };
 
 struct FieldValue {
     std::string text; // as TSV, KML's Data and the text's cell give it (before escaping)
     bool known;       // false: JSON writes null
+    // text is one of the program's own texts ("No response", "yes"), which
+    // the files give untranslated and the text for a person translated.
+    bool own_text = false;
 };
 
 struct RouteField {

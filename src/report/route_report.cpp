@@ -16,7 +16,7 @@ namespace {
 // The best time as the listing wrote it; "" for a hop without one.
 std::string ms_text(const HostRecord &record)
 {
-    return record.best_time;
+    return record.listing.best_time;
 }
 
 // A number in the C locale's form whatever the user's locale: "%.6f" etc.
@@ -113,13 +113,17 @@ Route collect_route(const HostRecord *list, const char *target, time_t start_tim
         hop.latitude = record.latitude;
         hop.longitude = record.longitude;
         hop.source = record.info_source;
+        // The data files are the same in every language: the record's texts
+        // and the source's, untranslated; the text for a person translates
+        // the program's own.
         char accuracy[512];
-        describe_source(&record, accuracy, sizeof accuracy);
+        describe_source(&record, accuracy, sizeof accuracy, false);
         hop.accuracy = accuracy;
         hop.info = record.info;
-        const char *as_name = "";
-        hop.asn = hop_as_number(record, &as_name);
-        hop.as_name = as_name;
+        hop.answered = record.answered;
+        hop.info_is_own_text = record.place.info_is_own_text;
+        hop.asn = record.as.number;
+        hop.as_name = record.as.name;
         Plausibility check = check_plausibility(list, i);
         bool checked =
             check.from_index >= 0 && i > check.from_index && hop.placed && record.ping_ms > 0;
@@ -131,13 +135,11 @@ Route collect_route(const HostRecord *list, const char *target, time_t start_tim
 
 std::string hop_as_text(const HostRecord &record)
 {
-    const char *name = "";
-    uint32_t number = hop_as_number(record, &name);
-    if (number == 0)
+    if (record.as.number == 0)
         return _("N/a");
-    std::string text = "AS" + std::to_string(number);
-    if (name[0] != '\0')
-        text += std::string(" ") + name;
+    std::string text = "AS" + std::to_string(record.as.number);
+    if (record.as.name[0] != '\0')
+        text += std::string(" ") + record.as.name;
     return text;
 }
 

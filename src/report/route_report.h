@@ -46,11 +46,16 @@ struct RouteHop {
     double latitude;
     double longitude;
     int source;           // the InfoSource code
-    std::string accuracy; // the source's text, as Record info shows it
+    std::string accuracy; // the source's text as Record info shows it, untranslated
     std::string info;
     uint32_t asn; // 0 when unknown
     std::string as_name;
     int plausible; // 1 yes, 0 no (impossibly far for its time), -1 not checked
+    // false for a silent hop, whose name and address are the untranslated
+    // "No response"; info_is_own_text: info is one of the program's own
+    // texts, untranslated. The text for a person shows them translated.
+    bool answered;
+    bool info_is_own_text;
 };
 
 struct Route {

@@ -368,7 +368,7 @@ std::string route_text(const Route &route)
         std::vector<std::string> row;
         for (const RouteField *field : columns) {
             FieldValue value = field->value(hop);
-            bool translated = field->form == FieldForm::VERDICT && !value.text.empty();
+            bool translated = value.own_text && !value.text.empty();
             row.push_back(translated ? _(value.text.c_str()) : value.text);
         }
         rows.push_back(row);

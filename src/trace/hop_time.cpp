@@ -25,10 +25,10 @@ void offer_best_time(HostRecord &record, const char *start, const char *end)
     if (!is_time_text(start, end))
         return;
     std::string text(start, end);
-    if (text.size() >= sizeof record.best_time)
+    if (text.size() >= sizeof record.listing.best_time)
         return;
-    if (record.best_time[0] != '\0' &&
-        strtod(record.best_time, nullptr) <= strtod(text.c_str(), nullptr))
+    if (record.listing.best_time[0] != '\0' &&
+        strtod(record.listing.best_time, nullptr) <= strtod(text.c_str(), nullptr))
         return;
-    copy_text(record.best_time, text.c_str());
+    copy_text(record.listing.best_time, text.c_str());
 }

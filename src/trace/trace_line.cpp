@@ -27,17 +27,19 @@ ListingContext trace_context;
 void store_silent_hop(HostRecord *list, int index)
 {
     HostRecord &record = list[index];
-    copy_text(record.name, _("No response"));
-    copy_text(record.address, _("No response"));
-    copy_text(record.info, _("There were no response from this machine."));
+    copy_text(record.name, NO_RESPONSE_TEXT);
+    copy_text(record.address, NO_RESPONSE_TEXT);
+    copy_text(record.info, SILENT_HOP_INFO);
+    record.place.info_is_own_text = true;
     // The first hop has no predecessor to borrow from and keeps its position.
     if (index > 0) {
         record.latitude = list[index - 1].latitude;
         record.longitude = list[index - 1].longitude;
     }
     record.ping_ms = 0;
-    record.best_time[0] = '\0';
+    record.listing.best_time[0] = '\0';
     record.info_source = 0;
+    record.answered = false;
     record.valid = 1;
 }
 
@@ -73,7 +75,7 @@ bool add_responder(HostRecord &record, const HostGroup &host)
         entry.assign(host.address.start, host.address.length);
     else if (!host.address.empty() && !same_text(entry.c_str(), host.address))
         entry += " (" + std::string(host.address.start, host.address.length) + ")";
-    std::string listed = record.responders;
+    std::string listed = record.listing.responders;
     size_t at = 0;
     while ((at = listed.find(entry, at)) != std::string::npos) {
         size_t end = at + entry.size();
@@ -85,9 +87,9 @@ bool add_responder(HostRecord &record, const HostGroup &host)
     if (!listed.empty())
         listed += ", ";
     listed += entry;
-    if (listed.size() >= sizeof record.responders)
+    if (listed.size() >= sizeof record.listing.responders)
         return false;
-    copy_text(record.responders, listed.c_str());
+    copy_text(record.listing.responders, listed.c_str());
     return true;
 }
 
@@ -112,11 +114,11 @@ void store_answered_hop(const ListingHop &hop, HostRecord &record)
     if (hop.timed)
         record.ping_ms = whole_ms(hop.first_ms);
     if (hop.best.front() == '<') // tracert's "<1": below any time it could show
-        copy_span(record.best_time, hop.best);
+        copy_span(record.listing.best_time, hop.best);
     else if (!hop.best.empty())
         offer_best_time(record, hop.best.start, hop.best.end());
     if (hop.as_number)
-        record.listed_as = hop.as_number;
+        record.listing.as_number = hop.as_number;
     for (int i = 0; i < hop.responder_count; i++)
         add_responder(record, hop.responders[i]);
 }
@@ -156,8 +158,7 @@ TraceLine store_listing_line(const char *line, HostRecord *list, ListingContext 
     if (index < stored) {
         // tracepath's later line of the hop stored last: another responder
         // (a hop stored without answer keeps its first line).
-        if (hop.repeats && hop.answered && index == stored - 1 &&
-            strcmp(list[index].address, _("No response")) != 0 &&
+        if (hop.repeats && hop.answered && index == stored - 1 && list[index].answered &&
             add_responder(list[index], hop.host)) {
             result.kind = LINE_RESPONDER;
             result.index = index;
@@ -168,6 +169,7 @@ TraceLine store_listing_line(const char *line, HostRecord *list, ListingContext 
         store_silent_hop(list, missing);
     if (hop.answered) {
         store_answered_hop(hop, list[index]);
+        list[index].answered = true;
         list[index].valid = 1;
         result.kind = LINE_ANSWERED_HOP;
     } else {

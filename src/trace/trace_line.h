@@ -39,7 +39,7 @@ struct ListingContext;
 // not supply keep their values. Whichever kind of listing the line belongs
 // to (listing_formats), the hop's first responder is its name and address;
 // its other responders and the AS number printed with it go to responders
-// and listed_as. A hop shown by its address alone ("traceroute -n") has it
+// and listing.as_number. A hop shown by its address alone ("traceroute -n") has it
 // as both name and address.
 TraceLine store_trace_line(const char *line, HostRecord *list);
 

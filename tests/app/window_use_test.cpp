@@ -35,6 +35,7 @@ void show_hops(const std::vector<std::pair<const char *, const char *>> &hops)
     for (size_t i = 0; i < hops.size(); i++) {
         HostRecord &r = list[i];
         r.valid = 1;
+        r.answered = true;
         r.latitude = 10.0 * (double)i;
         r.longitude = 20.0 * (double)i;
         r.info_source = SOURCE_SUFFIX;

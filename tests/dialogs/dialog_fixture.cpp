@@ -52,6 +52,8 @@ void show_trace(const std::vector<Hop> &hops)
         HostRecord &record = list[i];
         const Hop &hop = hops[i];
         record.valid = 1;
+        record.answered = hop.answered;
+        record.place.info_is_own_text = !hop.answered;
         record.latitude = hop.latitude;
         record.longitude = hop.longitude;
         record.info_source = hop.info_source;

@@ -34,6 +34,7 @@ struct Hop {
     int info_source;
     int ping_ms;
     const char *info;
+    bool answered = true; // false: a silent hop, name and address "No response"
 };
 
 // Replaces the current trace by hops: the host list records and one hop-list

@@ -180,7 +180,7 @@ TEST(RecordForm, NetworksArePrefixesOrWholeNumberMasksAndHostsAddresses)
     }
     // A hop is stored under the address its listing gave, whatever it is.
     DbRecord record;
-    EXPECT_EQ(build_hop_record(form("gateway", "gateway", "1", "2", ""), &record), "");
+    EXPECT_EQ(build_hop_record(form("gateway", "gateway", "1", "2", ""), true, &record), "");
     EXPECT_STREQ(record.address, "gateway");
 }
 
@@ -268,9 +268,10 @@ TEST(RecordForm, SilentHopIsRefusedWithItsOwnReason)
                                             {"Latitude:", "1"},
                                             {"Longitude:", "2"},
                                             {"Info:", "There were no response from this machine."}},
-                                           &record);
+                                           false, &record);
     EXPECT_NE(message.find("did not answer"), std::string::npos);
-    EXPECT_EQ(build_hop_record(form("r1.example.net", "192.0.2.7", "1", "2", ""), &record), "");
+    EXPECT_EQ(build_hop_record(form("r1.example.net", "192.0.2.7", "1", "2", ""), true, &record),
+              "");
     EXPECT_STREQ(record.name, "r1.example.net");
 }
 

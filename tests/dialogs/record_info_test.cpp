@@ -157,8 +157,8 @@ TEST_F(RecordInfoDialog, ShowsTheRecordAndItsRouteLength)
 TEST_F(RecordInfoDialog, ShowsTheAsAndTheRouteSummary)
 {
     HostRecord london = hop_record(1);
-    london.as_number = 64500;
-    snprintf(london.as_name, sizeof london.as_name, "%s", "Example Transit");
+    london.as.number = 64500;
+    snprintf(london.as.name, sizeof london.as.name, "%s", "Example Transit");
     store_hop(1, london);
     record_info_dialog(1);
     settle_display();
@@ -325,7 +325,8 @@ TEST_F(RecordInfoDialog, HopsTheHostFileCannotHoldAreRefusedAndTheDialogStays)
                         -0.17,
                         SOURCE_NONE,
                         0,
-                        "There were no response from this machine."};
+                        "There were no response from this machine.",
+                        false};
     struct Case {
         Hop hop;
         const char *reason;

@@ -89,8 +89,8 @@ TEST_P(StdioKinds, RowsRecordsAndRecordInfoAgree)
         EXPECT_EQ(record.name, want[0]);
         EXPECT_EQ(record.address, want[1]);
         EXPECT_EQ(std::to_string(record.ping_ms), want[2]);
-        EXPECT_EQ(std::to_string(record.listed_as), want[3]);
-        EXPECT_EQ(record.responders, want[4]);
+        EXPECT_EQ(std::to_string(record.listing.as_number), want[3]);
+        EXPECT_EQ(record.listing.responders, want[4]);
 
         EXPECT_EQ(cell(i, 0), std::to_string(i));
         EXPECT_EQ(cell(i, 1), record.name);

@@ -84,27 +84,24 @@ TEST_F(AsTable, ResolvedHopsCarryTheirAs)
     HostRecord record = {};
     snprintf(record.name, sizeof record.name, "%s", "r1.example.net");
     snprintf(record.address, sizeof record.address, "%s", "2001:db8::7");
-    resolve_position(LocationTables(), &record);
-    EXPECT_EQ(record.as_number, 64499u);
-    EXPECT_STREQ(record.as_name, "Six Example");
-    const char *name = nullptr;
-    EXPECT_EQ(hop_as_number(record, &name), 64499u);
-    EXPECT_STREQ(name, "Six Example");
-
     // The table's answer comes before the AS the listing printed.
-    record.listed_as = 64511;
-    EXPECT_EQ(hop_as_number(record, &name), 64499u);
+    record.listing.as_number = 64511;
+    resolve_position(LocationTables(), &record);
+    EXPECT_EQ(record.as.number, 64499u);
+    EXPECT_STREQ(record.as.name, "Six Example");
+    EXPECT_EQ(record.as.origin, AS_FROM_TABLE);
 
     // A record used before for another hop does not keep its old AS; the
     // listing's AS is used when the table does not know the address.
     snprintf(record.address, sizeof record.address, "%s", "203.0.113.5");
     resolve_position(LocationTables(), &record);
-    EXPECT_EQ(record.as_number, 0u);
-    EXPECT_STREQ(record.as_name, "");
-    EXPECT_EQ(hop_as_number(record, &name), 64511u);
-    EXPECT_STREQ(name, "");
-    record.listed_as = 0;
-    EXPECT_EQ(hop_as_number(record, &name), 0u);
+    EXPECT_EQ(record.as.number, 64511u);
+    EXPECT_STREQ(record.as.name, "");
+    EXPECT_EQ(record.as.origin, AS_FROM_LISTING);
+    record.listing.as_number = 0;
+    resolve_position(LocationTables(), &record);
+    EXPECT_EQ(record.as.number, 0u);
+    EXPECT_EQ(record.as.origin, AS_UNKNOWN);
 }
 
 // A file that is not a whole table is refused, and a table is only

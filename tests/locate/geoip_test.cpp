@@ -214,7 +214,7 @@ TEST_F(Geoip, FirstDatabaseWithAnAnswerWinsInTheOrderOfTheFiles)
     resolve_position(tables, &record);
     EXPECT_EQ(record.info_source, SOURCE_GEOIP);
     EXPECT_STREQ(record.info, "Data");
-    EXPECT_EQ(record.info_database, 3);
+    EXPECT_EQ(record.place.database, 3);
     // An IPv6 address in the IPv4-only database is no fault.
     record = hop("r.example.com", "2001:db8:2::1");
     resolve_position(tables, &record);
@@ -441,7 +441,7 @@ TEST_F(Geoip, SetUpFetchesTheDefaultDatabasesOrSaysWhyNot)
     record = hop("r.example.com", "203.0.113.5");
     resolve_position(tables, &record);
     EXPECT_EQ(record.info_source, SOURCE_GEOIP_COUNTRY);
-    EXPECT_EQ(record.info_database, 2);
+    EXPECT_EQ(record.place.database, 2);
 }
 
 } // namespace

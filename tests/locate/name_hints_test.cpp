@@ -140,7 +140,7 @@ TEST_F(NameHints, EachKindOfHintPlacesTheHop)
         EXPECT_EQ(record.info_source, SOURCE_NAME_HINT);
         EXPECT_NEAR(record.latitude, c.latitude, 1e-9);
         EXPECT_NEAR(record.longitude, c.longitude, 1e-9);
-        EXPECT_STREQ(record.name_hint, c.token);
+        EXPECT_STREQ(record.place.hint, c.token);
         EXPECT_STREQ(record.info, c.info);
     }
     HostRecord record = hop("lhr25s10-in-f14.1e100.net");
@@ -192,7 +192,7 @@ TEST_F(NameHints, ShortCodesNeedTheirCountryAndWordsTheirWholeReading)
         resolve_position(tables, &record);
         EXPECT_EQ(record.info_source == SOURCE_NAME_HINT, c.token != nullptr);
         if (c.token != nullptr) {
-            EXPECT_STREQ(record.name_hint, c.token);
+            EXPECT_STREQ(record.place.hint, c.token);
             EXPECT_STREQ(record.info, c.info);
         }
     }
@@ -336,7 +336,7 @@ TEST_F(NameHints, TakesItsPlaceAfterTheSiteTableAndBeforeTheIpDatabases)
         resolve_position(tables, &record);
         EXPECT_EQ(record.info_source, c.source);
         EXPECT_NEAR(record.latitude, c.latitude, 1e-9);
-        EXPECT_EQ(record.name_hint[0] != '\0', c.source == SOURCE_NAME_HINT);
+        EXPECT_EQ(record.place.hint[0] != '\0', c.source == SOURCE_NAME_HINT);
     }
 }
 

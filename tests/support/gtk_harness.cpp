@@ -271,6 +271,7 @@ HostRecord hop_at(double latitude, double longitude, int source, const char *nam
 {
     HostRecord r = {};
     r.valid = 1;
+    r.answered = true;
     r.latitude = latitude;
     r.longitude = longitude;
     r.info_source = source;

@@ -3,6 +3,8 @@
 // the runner reads it: every row must be the one in NAME.rows, "name
 // address ms AS responders" separated by tabs.
 #include <algorithm>
+#include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
@@ -12,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include "locate/resolver.h"
 #include "model/host_list.h"
+#include "model/i18n.h"
 #include "model/trace_state.h"
 #include "support/hook_recorder.h"
 #include "trace/trace_line.h"
@@ -62,7 +66,7 @@ std::vector<std::string> rows_of(const std::string &listing)
     for (int i = 0; i < HOST_LIST_SIZE && records[i].valid; i++) {
         const HostRecord &r = records[i];
         rows.push_back(std::string(r.name) + "\t" + r.address + "\t" + std::to_string(r.ping_ms) +
-                       "\t" + std::to_string(r.listed_as) + "\t" + r.responders);
+                       "\t" + std::to_string(r.listing.as_number) + "\t" + r.listing.responders);
     }
     return rows;
 }
@@ -81,6 +85,62 @@ TEST(ListingFixtures, EveryKindGivesItsRows)
         ASSERT_FALSE(expected.empty()) << "no rows file";
         EXPECT_EQ(rows_of(file_text(FIXTURES + "/" + name + ".txt")), expected);
     }
+}
+
+// Every field of a record, for comparing two readings of a listing.
+std::string record_text(const HostRecord &r)
+{
+    std::ostringstream out;
+    out << r.valid << " " << r.latitude << " " << r.longitude << " " << r.info_source << " ["
+        << r.name << "] [" << r.info << "] [" << r.address << "] " << r.ping_ms << " " << r.selected
+        << " " << r.answered << " [" << r.listing.best_time << "] [" << r.listing.responders << "] "
+        << r.listing.as_number << " " << r.place.database << " [" << r.place.hint << "] "
+        << r.place.info_is_own_text << " " << r.as.number << " [" << r.as.name << "] "
+        << r.as.origin;
+    return out.str();
+}
+
+// The records of a listing read and located as a trace does (the built-in
+// country table places names by their suffix) with the messages in language.
+std::vector<std::string> records_in(const char *language, const std::string &listing)
+{
+    setenv("LC_ALL", "C.UTF-8", 1); // the C locale would ignore LANGUAGE
+    setenv("LANGUAGE", language, 1);
+    start_message_catalogue(HOPGLOBE_BUILD_DIR "/locale");
+    rows_of(listing);
+    const LocationTables no_tables;
+    std::vector<std::string> texts;
+    for (int i = 0; i < HOST_LIST_SIZE && records[i].valid; i++) {
+        if (records[i].answered)
+            locate_record(no_tables, records, i);
+        texts.push_back(record_text(records[i]));
+    }
+    return texts;
+}
+
+// A record says what the listing said and where the hop is, never a text in
+// the user's language: every listing gives the same records under Swedish
+// as under C, silent hops and unplaced ones included.
+TEST(ListingFixtures, RecordsAreTheSameInEveryLanguage)
+{
+    record_core_hooks();
+    records_in("sv", "");
+    ASSERT_STREQ(_("No response"), "Inget svar") << "the Swedish catalogue is not in use";
+    bool silent = false, unplaced = false, by_suffix = false;
+    for (const std::string &name : fixture_names()) {
+        SCOPED_TRACE(name);
+        std::string listing = file_text(FIXTURES + "/" + name + ".txt");
+        std::vector<std::string> swedish = records_in("sv", listing);
+        for (int i = 0; i < HOST_LIST_SIZE && records[i].valid; i++) {
+            silent = silent || !records[i].answered;
+            unplaced = unplaced || (records[i].answered && records[i].info_source == SOURCE_NONE);
+            by_suffix = by_suffix || records[i].info_source == SOURCE_SUFFIX;
+        }
+        EXPECT_EQ(swedish, records_in("", listing));
+    }
+    EXPECT_TRUE(silent && unplaced && by_suffix) << "the listings hold every kind of hop";
+    setenv("LANGUAGE", "", 1);
+    setlocale(LC_ALL, "C");
 }
 
 } // namespace

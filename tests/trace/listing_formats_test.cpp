@@ -119,7 +119,7 @@ TEST_F(ListingFormatsTest, RepeatedTracepathHopKeepsTheFirstLine)
               LINE_SKIPPED);
     EXPECT_EQ(store_trace_line(" 3:  second.example (10.0.0.33)  7.9ms\n", records).kind,
               LINE_RESPONDER);
-    EXPECT_STREQ(records[2].responders, "second.example (10.0.0.33)");
+    EXPECT_STREQ(records[2].listing.responders, "second.example (10.0.0.33)");
     EXPECT_EQ(store_trace_line(" 3:  no reply\n", records).kind, LINE_SKIPPED);
     EXPECT_STREQ(records[2].name, "first.example");
     EXPECT_EQ(records[2].ping_ms, 5);
@@ -409,7 +409,7 @@ TEST(ListingKinds, BestTimeAsWritten)
         clear_records();
         begin_listing();
         store_trace_line(c.line, records);
-        EXPECT_STREQ(records[0].best_time, c.best);
+        EXPECT_STREQ(records[0].listing.best_time, c.best);
     }
     clear_records();
     begin_listing();
@@ -417,7 +417,7 @@ TEST(ListingKinds, BestTimeAsWritten)
                              "      \"count\": \"1\",\n", "      \"host\": \"198.51.100.2\",\n",
                              "      \"Avg\": 31.40,\n", "      \"Best\": 31.01,\n", "    }]\n"})
         store_trace_line(line, records);
-    EXPECT_STREQ(records[0].best_time, "31.01") << "mtr --json";
+    EXPECT_STREQ(records[0].listing.best_time, "31.01") << "mtr --json";
 }
 
 std::vector<KindRow> kind_rows()
@@ -425,7 +425,7 @@ std::vector<KindRow> kind_rows()
     std::vector<KindRow> rows;
     for (int i = 0; i < HOST_LIST_SIZE && records[i].valid; i++) {
         const HostRecord &r = records[i];
-        rows.push_back({r.name, r.address, r.ping_ms, r.listed_as, r.responders});
+        rows.push_back({r.name, r.address, r.ping_ms, r.listing.as_number, r.listing.responders});
     }
     return rows;
 }

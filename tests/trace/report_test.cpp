@@ -50,7 +50,8 @@ protected:
         std::string error;
         ASSERT_TRUE(write_mmdb(user + "/route.mmdb", 4, "Route test data",
                                {{"198.51.100.0/24", R"({"latitude":21.3,"longitude":-157.85,)"
-                                                    R"("city":"Honolulu","country_code":"US"})"}},
+                                                    R"("city":"Honolulu","country_code":"US"})"},
+                                {"198.18.0.0/24", R"({"country_code":"DE"})"}},
                                &error))
             << error;
         ASSERT_TRUE(write_file(home.file("ranges.csv"), AS_RANGES));
@@ -238,6 +239,60 @@ TEST_F(Report, TraceOfATarget)
 
     RunResult json = run_hopglobe({"--report=json", "sfo.example.net"}, options);
     EXPECT_NE(json.out.find("{\"target\": \"sfo.example.net\", "), std::string::npos) << json.out;
+}
+
+// The records, and so the data formats and the route's length, are the
+// same in every language: what a listing says and where the hop is, not a
+// translated text. Among the hops: a silent one, one no source knows, one
+// placed by its name's country suffix and one by its address's country
+// alone (the texts Swedish translates). Only the text for a person is in
+// the user's language.
+TEST_F(Report, DataFormatsAreTheSameInEveryLanguage)
+{
+    options.input = std::string(LISTING) +
+                    " 6  core1.example.fr (203.0.113.201)  110.2 ms  110.5 ms\n"
+                    " 7  edge.example.net (198.18.0.9)  121.7 ms  121.9 ms\n";
+    const std::vector<std::string> in_c = options.env;
+    const std::vector<std::string> in_swedish = {"DISPLAY", "HOME=" + home.path(),
+                                                 "LC_ALL=", "LANG=C.UTF-8", "LANGUAGE=sv"};
+    // The runs' start times may differ by a second.
+    auto without_start_time = [](std::string json) {
+        for (size_t at; (at = json.find("\"start_time\": ")) != std::string::npos;)
+            json.erase(at, json.find_first_of(",}", at) - at);
+        return json;
+    };
+    for (const char *format : {"tsv", "json", "geojson"}) {
+        SCOPED_TRACE(format);
+        options.env = in_c;
+        std::string c = without_start_time(report(format).out);
+        options.env = in_swedish;
+        std::string swedish = without_start_time(report(format).out);
+        EXPECT_EQ(swedish, c);
+        // The GeoJSON file holds the placed hops alone.
+        bool every_hop = strcmp(format, "geojson") != 0;
+        const struct {
+            const char *text;
+            bool placed;
+        } texts[] = {{"No response", false},
+                     {"There were no response from this machine.", false},
+                     {"I don't know where this is!", false},
+                     {"France", true},
+                     {"Germany", true},
+                     {"This info is guessed from the site's suffix.", true}};
+        for (const auto &t : texts)
+            if (every_hop || t.placed) {
+                EXPECT_NE(c.find(t.text), std::string::npos) << t.text << " in\n" << c;
+            }
+    }
+    options.env = in_c;
+    std::string c = report("text").out;
+    options.env = in_swedish;
+    std::string swedish = report("text").out;
+    for (const char *text :
+         {"Inget svar", "Jag vet inte var det här är!", "Frankrike", "Tyskland"}) {
+        EXPECT_NE(swedish.find(text), std::string::npos) << text << " in\n" << swedish;
+        EXPECT_EQ(c.find(text), std::string::npos) << text << " in\n" << c;
+    }
 }
 
 TEST_F(Report, CommandLinesThatCannotBeFollowed)
