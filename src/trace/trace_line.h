@@ -38,9 +38,9 @@ struct ListingContext;
 // marked valid. Every text is cut to its field; fields that the line does
 // not supply keep their values. Whichever kind of listing the line belongs
 // to (listing_formats), the hop's first responder is its name and address;
-// its other responders and the AS number printed with it go to responders
-// and listing.as_number. A hop shown by its address alone ("traceroute -n") has it
-// as both name and address.
+// its other responders and the AS number printed with it go to
+// listing.responders and listing.as_number. A hop shown by its address
+// alone ("traceroute -n") has it as both name and address.
 TraceLine store_trace_line(const char *line, HostRecord *list);
 
 // The same for a listing read apart from the current trace, with context
