@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "model/host_list.h"
+#include "line_cases.h"
 #include "support/hook_recorder.h"
 #include "trace/trace_line.h"
 #include "trace/listing_formats.h"
@@ -14,19 +15,7 @@
 
 namespace {
 
-struct ListingCase {
-    const char *what;
-    const char *line;
-    TraceLineKind kind;
-    int index;
-    const char *name;
-    const char *address;
-    int ping_ms;
-};
-
-const char *const NO_RESPONSE = "No response";
-
-const ListingCase listing_cases[] = {
+const LineCase listing_cases[] = {
     {"mtr start line", "Start: 2026-12-23T06:26:21+0000\n", LINE_IGNORED, -1, "", "", 0},
     {"mtr heading",
      "HOST: vm                          Loss%   Snt   Last   Avg  Best  Wrst StDev\n", LINE_IGNORED,
@@ -89,23 +78,7 @@ protected:
 
 TEST_F(ListingFormatsTest, LinesTable)
 {
-    for (const ListingCase &c : listing_cases) {
-        SCOPED_TRACE(c.what);
-        clear_records();
-        TraceLine parsed = store_trace_line(c.line, records);
-        EXPECT_EQ(parsed.kind, c.kind);
-        EXPECT_EQ(parsed.index, c.index);
-        if (c.index < 0) {
-            for (const HostRecord &r : records)
-                EXPECT_STREQ(r.name, "");
-            continue;
-        }
-        const HostRecord &r = records[c.index];
-        EXPECT_STREQ(r.name, c.name);
-        EXPECT_STREQ(r.address, c.address);
-        EXPECT_EQ(r.ping_ms, c.ping_ms);
-        EXPECT_EQ(r.valid, 1);
-    }
+    check_line_cases(listing_cases, records);
 }
 
 // tracepath prints a hop once per probe, and the first line counts; another

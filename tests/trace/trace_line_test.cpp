@@ -10,20 +10,11 @@
 
 #include "model/host_list.h"
 #include "model/trace_state.h"
+#include "line_cases.h"
 #include "support/hook_recorder.h"
 #include "trace/trace_line.h"
 
 namespace {
-
-struct HopCase {
-    const char *what;
-    const char *line;
-    TraceLineKind kind;
-    int index;
-    const char *name; // expected record texts for the hop kinds
-    const char *address;
-    int ping_ms;
-};
 
 // The list store_trace_line reads into: a scratch copy of the host list's
 // shape, as the parser gives it.
@@ -34,18 +25,7 @@ void clear_records()
     memset(records, 0, sizeof records);
 }
 
-// Records from 0 while valid, as hop_count counts the host list.
-int record_count()
-{
-    int n = 0;
-    while (n < HOST_LIST_SIZE && records[n].valid == 1)
-        n++;
-    return n;
-}
-
-const char *const NO_RESPONSE = "No response";
-
-const HopCase hop_cases[] = {
+const LineCase hop_cases[] = {
     {"header", "traceroute to 127.0.0.1 (127.0.0.1), 30 hops max, 60 byte packets\n", LINE_IGNORED,
      -1, "", "", 0},
     {"header naming an unknown host", "traceroute: unknown host nosuch.example\n", LINE_IGNORED, -1,
@@ -121,39 +101,7 @@ protected:
 
 TEST_F(TraceLineTest, LinesTable)
 {
-    for (const HopCase &c : hop_cases) {
-        SCOPED_TRACE(c.what);
-        clear_records();
-        TraceLine parsed = store_trace_line(c.line, records);
-        EXPECT_EQ(parsed.kind, c.kind);
-        EXPECT_EQ(parsed.index, c.index);
-        if (c.index < 0) {
-            EXPECT_EQ(record_count(), 0) << "nothing may be stored";
-            for (const HostRecord &r : records)
-                EXPECT_STREQ(r.name, "");
-            continue;
-        }
-        const HostRecord &r = records[c.index];
-        EXPECT_STREQ(r.name, c.name);
-        EXPECT_STREQ(r.address, c.address);
-        EXPECT_EQ(r.ping_ms, c.ping_ms);
-        EXPECT_EQ(r.valid, 1);
-        if (c.kind == LINE_SILENT_HOP) {
-            EXPECT_EQ(r.info_source, 0);
-            EXPECT_STREQ(r.info, "There were no response from this machine.");
-        }
-        // Into an empty list, the hops before this one are filled in as
-        // silent hops; nothing after it is touched.
-        EXPECT_EQ(parsed.first, 0);
-        EXPECT_EQ(record_count(), c.index + 1);
-        for (int i = 0; i < HOST_LIST_SIZE; i++) {
-            if (i < c.index) {
-                EXPECT_STREQ(records[i].name, NO_RESPONSE) << "record " << i;
-            } else if (i > c.index) {
-                EXPECT_STREQ(records[i].name, "") << "record " << i;
-            }
-        }
-    }
+    check_line_cases(hop_cases, records);
 }
 
 TEST_F(TraceLineTest, SilentHopBorrowsThePreviousPosition)
