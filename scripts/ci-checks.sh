@@ -5,8 +5,10 @@
 #             in build-asan/: the window-free ones with leak checking, the
 #             toolkit and program ones with the toolkit's own leaks suppressed
 #   fuzz      every fuzz harness for HOPGLOBE_FUZZ_SECONDS (default 20) seconds
-#   package   the Debian package made in build-deb/ with cpack, checked and
-#             installed with dpkg into a scratch root, and run from there
+#   package   the Debian packages made in build-deb/ with cpack, the program's
+#             and the default data's (fetched as set-up fetches them),
+#             checked and installed with dpkg into a scratch root, and run
+#             from there
 #   format    every C++ file as .clang-format says (clang-format --dry-run -Werror)
 #   scripts/ci-checks.sh [step...]     (every step by default, in this order)
 set -euo pipefail
@@ -64,14 +66,26 @@ step_fuzz() {
 
 step_package() {
   local build=$root/build-deb
-  rm -f "$build"/hopglobe_*.deb
+  rm -f "$build"/hopglobe_*.deb "$build"/hopglobe-data_*.deb
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHOPGLOBE_BUILD_TESTS=OFF \
         -DCMAKE_INSTALL_PREFIX=/usr -DHOPGLOBE_DATA_DIR=/usr/share/hopglobe \
         -DHOPGLOBE_LOCALE_DIR=/usr/share/locale >/dev/null
   cmake --build "$build" -j "$jobs" -- --no-print-directory >/dev/null
+  # The data package holds the default data or nothing: a fetch that failed
+  # fails the step.
+  "$root/scripts/default-data.sh" "$build" /usr/share/hopglobe
+  local file
+  for file in dbip-city-ipv4.mmdb dbip-city-ipv6.mmdb iptoasn-country.mmdb place_hints.tsv \
+              ip-asn.table; do
+    [[ -s $build/share/hopglobe/$file ]] || { echo "package: no $file to pack" >&2; return 1; }
+  done
+  grep -q GeoNames "$build/share/hopglobe/place_hints.tsv.LICENSE" ||
+    { echo "package: the place hints were made without the city list" >&2; return 1; }
+  [[ -s $build/share/doc/hopglobe-data/copyright ]] ||
+    { echo "package: no copyright file for the data" >&2; return 1; }
   (cd "$build" && cpack -G DEB >/dev/null)
   start_xvfb
-  bash "$root/tests/package/package_test.sh" "$build"/hopglobe_*.deb
+  bash "$root/tests/package/package_test.sh" "$build"/hopglobe_*.deb "$build"/hopglobe-data_*_all.deb
 }
 
 for step in "${steps[@]}"; do

@@ -1,15 +1,21 @@
 #!/bin/bash
-# The Debian package as a user gets it: its fields and contents, then
-# installed with dpkg into a scratch root (this system seen through an
-# overlay, in a mount namespace of its own, so nothing of the real system
-# changes) and run from there on the X display in DISPLAY.
-#   package_test.sh hopglobe_<version>_<arch>.deb
+# The Debian packages as a user gets them, the program's and the default
+# data's: their fields and contents, then installed with dpkg into a scratch
+# root (this system seen through an overlay, in a mount namespace of its
+# own, so nothing of the real system changes) and run from there on the X
+# display in DISPLAY.
+#   package_test.sh hopglobe_<version>_<arch>.deb hopglobe-data_<version>_all.deb
 set -euo pipefail
 fail() { echo "FAILED: $*" >&2; exit 1; }
 
+# The default data files, each with its licence and attribution beside it.
+data_files=(dbip-city-ipv4.mmdb dbip-city-ipv6.mmdb iptoasn-country.mmdb ip-asn.table
+            place_hints.tsv)
+
 if [[ ${1:-} == --inside ]]; then
-  # In the private mount namespace: $2 the package, $3 a scratch directory.
-  deb=$2 scratch=$3
+  # In the private mount namespace: $2 the package, $3 the data package, $4
+  # a scratch directory.
+  deb=$2 data_deb=$3 scratch=$4
   mount -t tmpfs tmpfs "$scratch"
   mkdir "$scratch/upper" "$scratch/work" "$scratch/root"
   root=$scratch/root
@@ -21,10 +27,11 @@ if [[ ${1:-} == --inside ]]; then
   mkdir -p "$root/tmp/.X11-unix"
   mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
   cp "$deb" "$root/tmp/hopglobe.deb"
+  cp "$data_deb" "$root/tmp/hopglobe-data.deb"
   [[ ! -e $root/usr/bin/hopglobe ]] || fail "hopglobe is already installed on this system"
 
   # dpkg checks the package's dependencies against what is installed.
-  chroot "$root" dpkg -i /tmp/hopglobe.deb >"$scratch/dpkg.log" 2>&1 ||
+  chroot "$root" dpkg -i /tmp/hopglobe.deb /tmp/hopglobe-data.deb >"$scratch/dpkg.log" 2>&1 ||
     { cat "$scratch/dpkg.log"; fail "dpkg -i"; }
   echo "installed with dpkg -i into a scratch root"
 
@@ -52,11 +59,38 @@ if [[ ${1:-} == --inside ]]; then
     { cat "$out"; fail "the installed program did not start with its texture and catalogue"; }
   ! grep -q "Couldn't load texture" "$out" || { cat "$out"; fail "texture not found"; }
   echo "started with the installed texture and the Swedish catalogue"
+
+  # The installed program finds the data package's files: a report (no
+  # window, no network: nothing is looked up) places the first hop from its
+  # router name with the dictionary, the second and third from DB-IP's city
+  # databases, and names the AS of Google's resolver from the AS table.
+  printf '%s\n' 'traceroute to 8.8.8.8 (8.8.8.8), 30 hops max, 60 byte packets' \
+    ' 1  ae1.cr6-lon1.ip4.gtt.net (192.0.2.1)  1.000 ms' \
+    ' 2  8.8.8.8 (8.8.8.8)  2.000 ms' \
+    ' 3  2001:4860:4860::8888 (2001:4860:4860::8888)  3.000 ms' >"$root/tmp/route.txt"
+  unshare --net chroot "$root" hopglobe --stdio --report=tsv </"$root/tmp/route.txt" \
+    >"$scratch/report.tsv" 2>"$scratch/report.err" ||
+    { cat "$scratch/report.err"; fail "hopglobe --report=tsv exits with $?"; }
+  for file in "${data_files[@]}"; do
+    grep -q "/usr/share/hopglobe/$file" "$scratch/report.err" ||
+      { cat "$scratch/report.err"; fail "the report did not open /usr/share/hopglobe/$file"; }
+  done
+  # hop name address ms latitude longitude source accuracy info asn as_name plausible
+  row() { awk -F'\t' -v hop="$1" '$1 == hop' "$scratch/report.tsv"; }
+  [[ $(row 1 | cut -f8,9) == *"read from the host name"*$'\t'"London, GB" ]] ||
+    { cat "$scratch/report.tsv"; fail "hop 1 not placed from its name"; }
+  [[ $(row 2 | cut -f8) == *'"dbip-city-ipv4.mmdb"'* && $(row 2 | cut -f10) == 15169 ]] ||
+    { cat "$scratch/report.tsv"; fail "hop 2 not placed by the IPv4 city database with its AS"; }
+  [[ $(row 3 | cut -f8) == *'"dbip-city-ipv6.mmdb"'* ]] ||
+    { cat "$scratch/report.tsv"; fail "hop 3 not placed by the IPv6 city database"; }
+  echo "the report placed hops from the installed data: $(row 1 | cut -f9); $(row 2 | cut -f9)"
   exit 0
 fi
 
 deb=$(readlink -f "$1")
 [[ -s $deb ]] || fail "no package $1"
+data_deb=$(readlink -f "${2:-}")
+[[ -s $data_deb ]] || fail "no data package ${2:-}"
 
 # Fields: the name, and the dependencies the program needs to run.
 [[ $(dpkg-deb -f "$deb" Package) == hopglobe ]] || fail "package name"
@@ -79,8 +113,62 @@ done
 outside=$(grep -v -e '^\./$' -e '^\./usr/' <<<"$contents" || true)
 [[ -z $outside ]] || fail "files outside /usr: $outside"
 echo "contents: $(grep -vc '/$' <<<"$contents") files below /usr"
+[[ $(dpkg-deb -f "$deb" Recommends) == hopglobe-data ]] || fail "hopglobe does not recommend its data"
+
+# The data package: every default file with its licence and attribution in
+# the data directory, the copyright file, nothing else; the program's
+# package holds none of them.
+[[ $(dpkg-deb -f "$data_deb" Package) == hopglobe-data ]] || fail "data package name"
+[[ $(dpkg-deb -f "$data_deb" Architecture) == all ]] || fail "data package architecture"
+data_contents=$(dpkg-deb -c "$data_deb" | awk '$1 !~ /^d/ {print $NF}' | sort)
+expected=./usr/share/doc/hopglobe-data/copyright
+for file in "${data_files[@]}"; do
+  for name in "$file" "$file.LICENSE" "$file.about"; do
+    expected+=$'\n'./usr/share/hopglobe/$name
+    grep -qx "./usr/share/hopglobe/$name" <<<"$contents" && fail "the program's package holds $name"
+  done
+done
+[[ $data_contents == "$(sort <<<"$expected")" ]] ||
+  fail "data package contents: $(diff <(sort <<<"$expected") - <<<"$data_contents" || true)"
+unpacked=$(mktemp -d)
+trap 'rm -rf "$unpacked"' EXIT
+dpkg-deb -x "$data_deb" "$unpacked"
+data=$unpacked/usr/share/hopglobe
+for file in "${data_files[@]}"; do
+  [[ $(stat -c %s "$data/$file") -gt 1000000 ]] || fail "$file is too small to be the default data"
+  [[ -s $data/$file.LICENSE ]] || fail "$file.LICENSE is empty"
+  sed -n 2p "$data/$file.about" | grep -qE '^Released: 20[0-9]{2}-[01][0-9]-[0-3][0-9]$' ||
+    fail "$file.about names no release: $(cat "$data/$file.about")"
+done
+# The attributions the licences ask for.
+grep -q "^IP Geolocation by DB-IP" "$data/dbip-city-ipv4.mmdb.about" || fail "no DB-IP attribution"
+grep -q "GeoNames" "$data/place_hints.tsv.about" || fail "no GeoNames attribution"
+grep -q "RouteViews" "$data/ip-asn.table.about" || fail "no RouteViews attribution"
+
+# The copyright file in Debian's machine-readable format: a paragraph naming
+# each data file with its holder and licence, and the text of every licence
+# named in a paragraph of its own.
+copyright=$unpacked/usr/share/doc/hopglobe-data/copyright
+head -n 1 "$copyright" |
+  grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "copyright: no Format line"
+paragraphs=$(awk 'BEGIN { RS = "" } { gsub(/\n/, "\x01"); print }' "$copyright")
+for file in "${data_files[@]}"; do
+  paragraph=$(grep "^Files: .*usr/share/hopglobe/$file " <<<"$paragraphs") ||
+    fail "copyright: no paragraph for $file"
+  [[ $paragraph == *$'\x01'"Copyright: "?* && $paragraph == *$'\x01'"License: "?* ]] ||
+    fail "copyright: $file has no Copyright or License field"
+done
+mapfile -t licences < <(sed -n 's/^License: //p' "$copyright" | sed 's/ and /\n/g' | sort -u)
+for licence in "${licences[@]}"; do
+  grep -q "^License: $licence"$'\x01'" [^ ]" <<<"$paragraphs" ||
+    fail "copyright: no text of the licence $licence"
+done
+grep -q "Attribution 4.0 International" "$copyright" || fail "copyright: no CC BY 4.0 text"
+echo "data package: $(wc -l <<<"$data_contents") files, $(du -sh "$data" | cut -f1) of data," \
+     "licences ${licences[*]}"
 
 [[ -n ${DISPLAY:-} ]] || fail "no DISPLAY to run the installed program on"
 scratch=$(mktemp -d)
-trap 'rmdir "$scratch" 2>/dev/null || true' EXIT
-unshare --mount --propagation private "$0" --inside "$deb" "$scratch"
+trap 'rmdir "$scratch" 2>/dev/null || true; rm -rf "$unpacked"' EXIT
+unshare --mount --propagation private "$0" --inside "$deb" "$data_deb" "$scratch"
