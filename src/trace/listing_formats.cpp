@@ -391,7 +391,7 @@ ListingVerdict read_winmtr(const ListingLine &line, ListingContext &, ListingHop
     if (read_host(line, 1, 0, &hop->host) != dash)
         return LISTING_NOT_MINE;
     hop->timed = true;
-    hop->first_ms = values[4];
+    hop->first_ms = values[3]; // the first time column
     hop->best = line.words[dash + 1 + 2 * 3];
     hop->best_ms = values[3];
     return answered(hop);
@@ -400,8 +400,8 @@ ListingVerdict read_winmtr(const ListingLine &line, ListingContext &, ListingHop
 // ---- mtr ----
 
 // The statistics that follow a host in mtr's report and screen: true when
-// they begin with the loss ("0.0%"); the average, by the heading's columns,
-// into the hop.
+// they begin with the loss ("0.0%"); the first round-trip time and the best
+// time, by the heading's columns, into the hop.
 bool read_mtr_statistics(const ListingLine &line, int i, const ListingContext &context,
                          ListingHop *hop)
 {
@@ -422,7 +422,7 @@ bool read_mtr_statistics(const ListingLine &line, int i, const ListingContext &c
         if (value.ends("%"))
             value = value.inner(0, 1);
         double ms;
-        if (column == context.avg_column && read_bare_time(value, &ms)) {
+        if (column == context.time_column && read_bare_time(value, &ms)) {
             hop->timed = true;
             hop->first_ms = ms;
         }
@@ -437,11 +437,22 @@ bool read_mtr_statistics(const ListingLine &line, int i, const ListingContext &c
 const char *const MTR_FIELDS[] = {"Loss%", "Drop",  "Rcv",   "Snt",  "Last", "Best", "Avg",
                                   "Wrst",  "StDev", "Gmean", "Jttr", "Javg", "Jmax", "Jint"};
 
-// The heading of a report or screen: where the average is among the columns.
+// The statistics that are round-trip times (or their means), as opposed to
+// counts and the spreads between times.
+bool is_round_trip_field(TextSpan name)
+{
+    for (const char *field : {"Last", "Best", "Avg", "Wrst", "Gmean"})
+        if (name.is(field))
+            return true;
+    return false;
+}
+
+// The heading of a report or screen: where the first round-trip time and the
+// best time are among the columns.
 void read_mtr_heading(const ListingLine &line, int from, ListingContext &context)
 {
     int first = -1;
-    context.avg_column = context.best_column = -1;
+    context.time_column = context.best_column = -1;
     for (int j = from; j < line.count; j++) {
         bool field = false;
         for (const char *name : MTR_FIELDS)
@@ -450,8 +461,8 @@ void read_mtr_heading(const ListingLine &line, int from, ListingContext &context
             continue;
         if (first < 0)
             first = j;
-        if (line.words[j].is("Avg"))
-            context.avg_column = j - first;
+        if (context.time_column < 0 && is_round_trip_field(line.words[j]))
+            context.time_column = j - first;
         if (line.words[j].is("Best"))
             context.best_column = j - first;
     }
@@ -587,7 +598,7 @@ ListingVerdict read_mtr_json(const ListingLine &line, ListingContext &context, L
             } else if (read_host(host, 0, HOST_PAREN, &hop->host) > 0) {
                 hop->as_number = context.hub_as;
                 hop->timed = context.hub_timed;
-                hop->first_ms = context.hub_avg;
+                hop->first_ms = context.hub_first;
                 hop->best = {context.hub_best, strlen(context.hub_best)};
                 verdict = answered(hop);
             } else {
@@ -629,11 +640,14 @@ ListingVerdict read_mtr_json(const ListingLine &line, ListingContext &context, L
         tag.count = 1;
         tag.words[0] = value;
         read_as_tag(tag, 0, true, &context.hub_as);
-    } else if (key.is("Avg")) {
-        context.hub_timed = read_bare_time(value, &context.hub_avg);
-    } else if (key.is("Best")) {
+    } else if (is_round_trip_field(key)) {
         double ms;
-        if (read_bare_time(value, &ms) && value.length < sizeof context.hub_best) {
+        if (!context.hub_timed && read_bare_time(value, &ms)) {
+            context.hub_timed = true;
+            context.hub_first = ms;
+        }
+        if (key.is("Best") && read_bare_time(value, &ms) &&
+            value.length < sizeof context.hub_best) {
             memcpy(context.hub_best, value.start, value.length);
             context.hub_best[value.length] = '\0';
         }

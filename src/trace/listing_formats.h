@@ -29,7 +29,8 @@ struct ListingHop {
     int number = 0;        // the hop number as listed
     bool answered = false; // false: no probe came back
     HostGroup host;        // the first responder
-    bool timed = false;    // first_ms holds the first time shown
+    bool timed = false;    // first_ms holds the first round-trip time the line
+                           // shows (of a probe, or mtr's first time column)
     double first_ms = 0;
     TextSpan best;          // the smallest time of the line as written ("0.391",
     double best_ms = 0;     // mtr's Best), empty when it shows none
@@ -45,14 +46,16 @@ struct ListingHop {
 
 // What a listing's earlier lines tell about the next ones.
 struct ListingContext {
-    int avg_column = 3; // mtr: the statistic after the host that is the average
+    // mtr: the statistic after the host that is the first round-trip time
+    // of its line (by default "Last", after "Loss%" and "Snt").
+    int time_column = 2;
     // mtr --json spreads a hop over lines: the one being read.
     bool in_hubs = false; // inside the "hubs" list
     bool in_hub = false;  // inside one entry of it
     int hub_count = -1;
     int best_column = 4; // mtr: the statistic that is the best time
     bool hub_timed = false;
-    double hub_avg = 0;
+    double hub_first = 0; // the first round-trip time of the hub's members
     char hub_best[16] = "";
     uint32_t hub_as = 0;
     char hub_host[128] = "";
