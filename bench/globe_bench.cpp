@@ -39,10 +39,18 @@ void pump()
         gtk_main_iteration_do(FALSE);
 }
 
-// The globe area's view.
+// The map every run draws, and the globe area measured, with its view.
+EarthTexture *map;
+GtkWidget *globe_area;
+
 GlobeViewState &view()
 {
     return *globe_view_of(globe_area);
+}
+
+void redraw()
+{
+    redraw_scene(view());
 }
 
 // Waits until the GL pipeline and the X server have done the work.
@@ -121,7 +129,7 @@ void fill_route()
 void open_window()
 {
     GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    create_globe_area();
+    globe_area = create_globe_area(map);
     gtk_widget_set_size_request(globe_area, AREA_SIZE, AREA_SIZE);
     gtk_container_add(GTK_CONTAINER(window), globe_area);
     gtk_widget_show_all(window);
@@ -139,10 +147,10 @@ Figures measure(int lod, bool cached, int hop_x, int hop_y, int expected_hit)
 {
     set_globe_lod(lod);
     set_globe_caching(view(), cached);
-    redraw_scene(); // compiles the cached globe of this level once
+    redraw(); // compiles the cached globe of this level once
     settle();
     Figures f;
-    f.redraw = median_ms(redraw_scene);
+    f.redraw = median_ms(redraw);
     f.record = median_ms([] { record_scene(view()); }, false);
     f.display = median_ms([] { globe_expose(globe_area, nullptr, &view()); });
     int step = 0;
@@ -201,15 +209,16 @@ int listing_run(int lod)
     set_globe_lod(lod);
     reset_host_list();
     connect_core_hooks();
-    build_main_window();
-    redraw_first_frame();
+    MainWindow &window = build_main_window(map);
+    globe_area = window.globe_area;
+    redraw_first_frame(view());
     while (!GTK_WIDGET_REALIZED(globe_area) || view().globe_viewport[2] == 0) {
         gtk_main_iteration_do(TRUE);
         pump();
     }
     pump(); // the refining idle routine
     settle();
-    double one_redraw = median_ms(redraw_scene);
+    double one_redraw = median_ms(redraw);
 
     std::string listing = "traceroute to far.example (10.0.30.1), 30 hops max, 60 byte packets\n";
     for (int hop = 1; hop <= HOST_LIST_SIZE; hop++) {
@@ -226,13 +235,14 @@ int listing_run(int lod)
     dup2(pipe_fds[0], 0);
     close(pipe_fds[0]);
 
-    scene_redrawn = [] {
+    view().redrawn = [] {
         redraw_count++;
         hops_at_last_redraw = hop_count();
     };
     auto start = std::chrono::steady_clock::now();
     start_trace(1);
-    while (GTK_CLIST(hop_list)->rows < HOST_LIST_SIZE || hops_at_last_redraw < HOST_LIST_SIZE)
+    while (GTK_CLIST(window.hop_list)->rows < HOST_LIST_SIZE ||
+           hops_at_last_redraw < HOST_LIST_SIZE)
         gtk_main_iteration_do(TRUE);
     settle();
     double ms =
@@ -268,14 +278,14 @@ int main(int argc, char **argv)
         fprintf(stderr, "globe_bench: the display has no OpenGL\n");
         return 1;
     }
-    earth_texture = synthetic_map(2048, 1024);
+    map = synthetic_map(2048, 1024);
     if (listing_only)
         return listing_run(atoi(argv[2]));
     if (first_frame_only) {
         set_globe_lod(atoi(argv[2]));
         fill_route();
         open_window();
-        redraw_first_frame();
+        redraw_first_frame(view());
         settle();
         auto since_start = [&] {
             return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
@@ -296,7 +306,7 @@ int main(int argc, char **argv)
     // on the surface at (59.3, 18.1); find its pixel by picking a column.
     trackball_reset(view().trackball);
     set_globe_lod(0);
-    redraw_scene();
+    redraw();
     int hop_x = -1, hop_y = -1, expected = -1;
     for (int y = 0; y < AREA_SIZE && hop_x < 0; y += 2)
         for (int x = 0; x < AREA_SIZE; x += 2) {

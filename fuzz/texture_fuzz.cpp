@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     const std::string &path = input.write(data, size);
     TextureFailure failure;
-    EarthTexture *texture = decode_earth_texture(path.c_str(), &failure);
+    EarthTexture *texture = decode_earth_texture(path.c_str(), TEXTURE_SIDE_LIMIT, &failure);
     if ((texture != nullptr) != (failure == TEXTURE_DECODED))
         fuzz_failure("texture and failure disagree");
     if (texture != nullptr) {

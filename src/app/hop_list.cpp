@@ -6,56 +6,47 @@
 
 #include <gdk/gdkkeysyms.h>
 
+#include "app/main_window.h"
 #include "dialogs/dialogs.h"
 #include "globe/scene.h"
 #include "model/fixed_text.h"
 #include "model/host_list.h"
 #include "model/i18n.h"
 
-GtkWidget *hop_list;
-
 namespace {
-
-// 1 while a selection is on its way between the list and the host list: the
-// list shows it already, or is being made to show it.
-int selection_in_step;
 
 // Hops that arrive together are drawn together: a stored hop asks for a
 // redraw from an idle routine, which runs once the input that is ready has
 // been read (a listing's lines come in one read, a running trace's one by
 // one); every other change redraws at once, which also does what a pending
 // redraw would have done.
-guint redraw_idle;
-
-gboolean redraw_when_idle(gpointer)
+gboolean redraw_when_idle(gpointer data)
 {
-    redraw_idle = 0;
-    redraw_scene();
+    MainWindow &window = *static_cast<MainWindow *>(data);
+    window.hop_rows.redraw_idle = 0;
+    if (window.view)
+        redraw_scene(*window.view);
     return FALSE;
 }
 
-void redraw_soon()
+void redraw_soon(MainWindow &window)
 {
-    if (redraw_idle == 0)
-        redraw_idle = g_idle_add(redraw_when_idle, nullptr);
+    if (window.hop_rows.redraw_idle == 0)
+        window.hop_rows.redraw_idle = g_idle_add(redraw_when_idle, &window);
 }
 
-void redraw_now()
+void redraw_now(MainWindow &window)
 {
-    if (redraw_idle != 0) {
-        g_source_remove(redraw_idle);
-        redraw_idle = 0;
-    }
-    redraw_scene();
+    cancel_hop_list_redraw(window);
+    if (window.view)
+        redraw_scene(*window.view);
 }
 
 // Row texts as the list shows them; a record text that is not UTF-8 (binary
 // junk in a listing) is shown with replacement characters, the record keeps
 // it as stored.
-void append_hop_row(int index)
+void append_hop_row(GtkWidget *hop_list, int index)
 {
-    if (hop_list == nullptr)
-        return;
     const HostRecord &record = hop_record(index);
     char number[10];
     char name[50];
@@ -77,21 +68,23 @@ void append_hop_row(int index)
 
 // A hop selected elsewhere (a marker picked, Prev or Next): its row is
 // selected and brought to the middle of the list.
-void show_selected_row(int index)
+void show_selected_row(MainWindow &window, int index)
 {
-    if (hop_list == nullptr || selection_in_step)
+    HopListState &rows = window.hop_rows;
+    if (window.hop_list == nullptr || rows.selection_in_step)
         return;
-    selection_in_step = 1;
-    gtk_clist_select_row(GTK_CLIST(hop_list), index, 1);
-    selection_in_step = 0;
-    gtk_clist_moveto(GTK_CLIST(hop_list), index, 1, 0.5, 0.5);
+    rows.selection_in_step = 1;
+    gtk_clist_select_row(GTK_CLIST(window.hop_list), index, 1);
+    rows.selection_in_step = 0;
+    gtk_clist_moveto(GTK_CLIST(window.hop_list), index, 1, 0.5, 0.5);
 }
 
 // "select_row": a row selected in the list itself, by a click or a key. A
 // double click opens or closes the Record info dialog instead.
-gint hop_row_selected(GtkWidget *, gint row, gint, GdkEventButton *event, gpointer)
+gint hop_row_selected(GtkWidget *, gint row, gint, GdkEventButton *event, gpointer data)
 {
-    if (selection_in_step)
+    HopListState &rows = static_cast<MainWindow *>(data)->hop_rows;
+    if (rows.selection_in_step)
         return TRUE;
     // The event may be any kind (a key press moves the selection too); only
     // its type is looked at.
@@ -103,9 +96,9 @@ gint hop_row_selected(GtkWidget *, gint row, gint, GdkEventButton *event, gpoint
         return TRUE;
     // The list shows the row already: the selection told back is not
     // made again.
-    selection_in_step = 1;
+    rows.selection_in_step = 1;
     select_hop(row);
-    selection_in_step = 0;
+    rows.selection_in_step = 0;
     return TRUE;
 }
 
@@ -180,10 +173,10 @@ gboolean hop_row_tooltip(GtkWidget *widget, gint x, gint y, gboolean keyboard, G
 
 } // namespace
 
-GtkWidget *create_hop_list()
+GtkWidget *create_hop_list(MainWindow &window)
 {
     const char *titles[HOP_LIST_COLUMNS] = {_("Nr"), _("Hostname"), _("IP number"), _("Best ms")};
-    hop_list = gtk_clist_new_with_titles(HOP_LIST_COLUMNS, const_cast<gchar **>(titles));
+    GtkWidget *hop_list = gtk_clist_new_with_titles(HOP_LIST_COLUMNS, const_cast<gchar **>(titles));
     GtkCList *list = GTK_CLIST(hop_list);
     gtk_clist_set_selection_mode(list, GTK_SELECTION_BROWSE);
     gtk_clist_set_column_width(list, 0, 20);
@@ -197,20 +190,21 @@ GtkWidget *create_hop_list()
         gtk_clist_set_column_resizeable(list, column, TRUE);
     gtk_widget_set_has_tooltip(hop_list, TRUE);
     g_signal_connect(hop_list, "query-tooltip", G_CALLBACK(hop_row_tooltip), nullptr);
-    g_signal_connect(hop_list, "select_row", G_CALLBACK(hop_row_selected), nullptr);
+    g_signal_connect(hop_list, "select_row", G_CALLBACK(hop_row_selected), &window);
     g_signal_connect(hop_list, "key_press_event", G_CALLBACK(hop_list_key), nullptr);
     return hop_list;
 }
 
-void show_hops_changed(HopChange change, int index)
+void show_hops_changed(MainWindow &window, HopChange change, int index)
 {
+    GtkWidget *hop_list = window.hop_list;
     switch (change) {
     case HOP_STORED:
         // Row i shows record i: records a line filled in before this one
         // (the hops a listing skipped) get theirs too.
         if (hop_list)
             for (int row = GTK_CLIST(hop_list)->rows; row <= index; row++)
-                append_hop_row(row);
+                append_hop_row(hop_list, row);
         break;
     case HOPS_CLEARED:
         if (hop_list)
@@ -218,7 +212,7 @@ void show_hops_changed(HopChange change, int index)
         break;
     case HOP_SELECTED:
         if (index >= 0) {
-            show_selected_row(index);
+            show_selected_row(window, index);
             fill_record_info(index);
         }
         break;
@@ -227,7 +221,15 @@ void show_hops_changed(HopChange change, int index)
         break;
     }
     if (change == HOP_STORED)
-        redraw_soon();
+        redraw_soon(window);
     else
-        redraw_now();
+        redraw_now(window);
+}
+
+void cancel_hop_list_redraw(MainWindow &window)
+{
+    if (window.hop_rows.redraw_idle != 0) {
+        g_source_remove(window.hop_rows.redraw_idle);
+        window.hop_rows.redraw_idle = 0;
+    }
 }

@@ -14,15 +14,27 @@
 #include "globe/globe_view.h"
 #include "model/core_hooks.h"
 #include "model/i18n.h"
+#include "model/trace_state.h"
 #include "dialogs/listing_dialogs.h"
 #include "dialogs/new_trace_dialog.h"
 #include "trace/trace_runner.h"
 
-GtkWidget *main_window;
-GtkWidget *progress_button;
-GtkWidget *info_button;
-
 namespace {
+
+// The window the core's hooks speak to: they carry no data of their own.
+MainWindow *hooked_window;
+
+void hops_changed_hook(HopChange change, int index)
+{
+    if (hooked_window)
+        show_hops_changed(*hooked_window, change, index);
+}
+
+void trace_running_hook(int running)
+{
+    if (hooked_window)
+        show_trace_running(hooked_window->progress, running);
+}
 
 // The user's own site as it was when the notice came: a later trace may
 // have replaced the hop by the time the button is pressed.
@@ -54,8 +66,8 @@ void show_site_notice(const char *text, const char *name, const char *address)
 void connect_core_hooks()
 {
     core_hooks.notice = message_box;
-    core_hooks.hops_changed = show_hops_changed;
-    core_hooks.trace_running = show_trace_running;
+    core_hooks.hops_changed = hops_changed_hook;
+    core_hooks.trace_running = trace_running_hook;
     core_hooks.site_notice = show_site_notice;
 }
 
@@ -76,7 +88,8 @@ gint quit_program(GtkWidget *, gpointer)
 }
 
 // One menu entry: its label and the handler of its "activate" signal, which
-// gets the main window as its data; a null label makes a separator.
+// gets the top-level window as its data (the parent of the dialog it opens);
+// a null label makes a separator.
 struct MenuEntry {
     const char *label;
     GCallback handler;
@@ -84,10 +97,9 @@ struct MenuEntry {
     guint plain_key = 0; // this key alone activates the item; 0 for none
 };
 
-static GtkAccelGroup *menu_keys; // the accelerators of the menu items
-
-static GtkWidget *build_menu(GtkWidget *bar, const char *title, const MenuEntry *entries, int count,
-                             bool right)
+// The accelerators of the menu items go to menu_keys.
+static GtkWidget *build_menu(GtkWidget *bar, GtkWidget *main_window, GtkAccelGroup *menu_keys,
+                             const char *title, const MenuEntry *entries, int count, bool right)
 {
     GtkWidget *menu = gtk_menu_new();
     GtkWidget *title_item = gtk_menu_item_new_with_label(title);
@@ -128,7 +140,7 @@ static gint keys_box(GtkWidget *, gpointer)
     return TRUE;
 }
 
-static GtkWidget *build_menu_bar()
+static GtkWidget *build_menu_bar(GtkWidget *main_window)
 {
     static const MenuEntry file_entries[] = {
         {N_("New..."), G_CALLBACK(new_trace_dialog), 0},
@@ -148,12 +160,16 @@ static GtkWidget *build_menu_bar()
         {N_("About..."), G_CALLBACK(about_box), 0},
         {N_("Keys..."), G_CALLBACK(keys_box), 0},
     };
-    menu_keys = gtk_accel_group_new();
+    GtkAccelGroup *menu_keys = gtk_accel_group_new();
     gtk_window_add_accel_group(GTK_WINDOW(main_window), menu_keys);
+    g_object_unref(menu_keys); // the window holds it
     GtkWidget *bar = gtk_menu_bar_new();
-    build_menu(bar, _("File"), file_entries, G_N_ELEMENTS(file_entries), false);
-    build_menu(bar, _("Database"), database_entries, G_N_ELEMENTS(database_entries), false);
-    build_menu(bar, _("Help"), help_entries, G_N_ELEMENTS(help_entries), true);
+    build_menu(bar, main_window, menu_keys, _("File"), file_entries, G_N_ELEMENTS(file_entries),
+               false);
+    build_menu(bar, main_window, menu_keys, _("Database"), database_entries,
+               G_N_ELEMENTS(database_entries), false);
+    build_menu(bar, main_window, menu_keys, _("Help"), help_entries, G_N_ELEMENTS(help_entries),
+               true);
     gtk_widget_show(bar);
     return bar;
 }
@@ -161,39 +177,58 @@ static GtkWidget *build_menu_bar()
 // The globe's keys work whatever widget of the window has the keyboard
 // (the list, a button): "+", "-", Home, "c" and "f". The arrow keys stay
 // with the widget that has it; the globe itself hears all of its keys.
-static gboolean main_window_key(GtkWidget *window, GdkEventKey *event, gpointer)
+static gboolean main_window_key(GtkWidget *, GdkEventKey *event, gpointer data)
 {
+    const MainWindow &window = *static_cast<MainWindow *>(data);
     if (event->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK))
         return FALSE;
-    if (gtk_window_get_focus(GTK_WINDOW(window)) == globe_area)
+    if (gtk_window_get_focus(GTK_WINDOW(window.main_window)) == window.globe_area)
         return FALSE;
-    GlobeViewState *view = globe_view_of(globe_area);
-    return view != nullptr && globe_view_key(*view, event->keyval, false);
+    return window.view != nullptr && globe_view_key(*window.view, event->keyval, false);
 }
 
-GtkWidget *build_main_window()
+// The window goes with its top-level window, and the work it left pending
+// with it.
+static void free_main_window(gpointer data)
 {
-    main_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    MainWindow *window = static_cast<MainWindow *>(data);
+    if (hooked_window == window)
+        hooked_window = nullptr;
+    cancel_hop_list_redraw(*window);
+    stop_progress(window->progress);
+    delete window;
+}
+
+MainWindow &build_main_window(EarthTexture *texture)
+{
+    MainWindow &window = *new MainWindow;
+    GtkWidget *main_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    window.main_window = main_window;
+    g_object_set_data_full(G_OBJECT(main_window), "hopglobe-main-window", &window,
+                           free_main_window);
     gtk_widget_set_size_request(main_window, 450, 640);
 
-    create_globe_area();
+    window.globe_area = create_globe_area(texture);
+    window.view = globe_view_of(window.globe_area);
     GtkWidget *outer_box = gtk_vbox_new(FALSE, 0);
     GtkWidget *paned = gtk_vpaned_new();
 
-    create_hop_list();
+    window.hop_list = create_hop_list(window);
 
     g_signal_connect(main_window, "destroy", G_CALLBACK(quit_program), nullptr);
-    g_signal_connect(main_window, "key_press_event", G_CALLBACK(main_window_key), nullptr);
+    g_signal_connect(main_window, "key_press_event", G_CALLBACK(main_window_key), &window);
     gtk_window_set_title(GTK_WINDOW(main_window), version_line().c_str());
 
     gtk_container_add(GTK_CONTAINER(main_window), outer_box);
 
-    GtkWidget *menu_bar = build_menu_bar();
+    GtkWidget *menu_bar = build_menu_bar(main_window);
     gtk_box_pack_start(GTK_BOX(outer_box), menu_bar, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(outer_box), paned, TRUE, TRUE, 0);
 
-    progress_button = create_progress_button();
-    info_button = gtk_button_new_with_label(_("Info"));
+    GtkWidget *progress_button = create_progress_button(window.progress);
+    window.progress_button = progress_button;
+    GtkWidget *info_button = gtk_button_new_with_label(_("Info"));
+    window.info_button = info_button;
     g_signal_connect(info_button, "clicked", G_CALLBACK(info_clicked), nullptr);
     GtkWidget *page = gtk_hbox_new(FALSE, 0);
     GtkWidget *button_box = gtk_vbox_new(FALSE, 5);
@@ -201,7 +236,7 @@ GtkWidget *build_main_window()
     GtkWidget *scrolled = gtk_scrolled_window_new(nullptr, nullptr);
     gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_AUTOMATIC,
                                    GTK_POLICY_AUTOMATIC);
-    gtk_container_add(GTK_CONTAINER(scrolled), hop_list);
+    gtk_container_add(GTK_CONTAINER(scrolled), window.hop_list);
     gtk_box_pack_start(GTK_BOX(page), scrolled, TRUE, TRUE, 0);
     gtk_box_pack_start(GTK_BOX(page), button_box, FALSE, TRUE, 0);
     gtk_box_pack_start(GTK_BOX(button_box), progress_button, TRUE, TRUE, 0);
@@ -214,13 +249,17 @@ GtkWidget *build_main_window()
     // The globe takes what the window gains; the notebook keeps the height
     // it opens with (a handful of rows), unless the handle is dragged. The
     // split starts at the globe's own 450 pixels.
-    gtk_paned_pack1(GTK_PANED(paned), globe_area, TRUE, TRUE);
+    gtk_paned_pack1(GTK_PANED(paned), window.globe_area, TRUE, TRUE);
     gtk_paned_pack2(GTK_PANED(paned), notebook, FALSE, TRUE);
     constexpr int GLOBE_START_HEIGHT = 450; // as globe_area requests
     gtk_paned_set_position(GTK_PANED(paned), GLOBE_START_HEIGHT);
 
     gtk_widget_show_all(outer_box);
-    keep_dialogs_on_main_window();
+    keep_dialogs_on_main_window(main_window);
+    // The hooks speak to this window from now on; a trace that began before
+    // it (the command line's) shows its progress at once.
+    hooked_window = &window;
+    show_trace_running(window.progress, trace_running);
     gtk_widget_show(main_window);
-    return main_window;
+    return window;
 }

@@ -6,54 +6,51 @@ namespace {
 
 constexpr int PROGRESS_INTERVAL_MS = 100;
 
-guint progress_timer;
-int progress_phase;
-GtkWidget *progress_label;
-
-gboolean progress_tick(gpointer)
+gboolean progress_tick(gpointer data)
 {
+    ProgressIndicator &progress = *static_cast<ProgressIndicator *>(data);
     static const char *const pictures[4] = {" O ", "O  ", " O ", "  O"};
-    if (progress_label)
-        gtk_label_set_text(GTK_LABEL(progress_label), pictures[progress_phase]);
-    progress_phase = (progress_phase + 1) % 4;
+    if (progress.label)
+        gtk_label_set_text(GTK_LABEL(progress.label), pictures[progress.phase]);
+    progress.phase = (progress.phase + 1) % 4;
     return TRUE;
 }
 
 } // namespace
 
-void start_progress()
+void start_progress(ProgressIndicator &progress)
 {
-    if (progress_timer == 0)
-        progress_timer = g_timeout_add(PROGRESS_INTERVAL_MS, progress_tick, nullptr);
+    if (progress.timer == 0)
+        progress.timer = g_timeout_add(PROGRESS_INTERVAL_MS, progress_tick, &progress);
 }
 
-void stop_progress()
+void stop_progress(ProgressIndicator &progress)
 {
-    if (progress_timer) {
-        g_source_remove(progress_timer);
-        progress_timer = 0;
+    if (progress.timer) {
+        g_source_remove(progress.timer);
+        progress.timer = 0;
     }
-    progress_phase = 0;
-    if (progress_label)
-        gtk_label_set_text(GTK_LABEL(progress_label), " ");
+    progress.phase = 0;
+    if (progress.label)
+        gtk_label_set_text(GTK_LABEL(progress.label), " ");
 }
 
-void show_trace_running(int running)
+void show_trace_running(ProgressIndicator &progress, int running)
 {
     if (running)
-        start_progress();
+        start_progress(progress);
     else
-        stop_progress();
+        stop_progress(progress);
 }
 
-GtkWidget *create_progress_button()
+GtkWidget *create_progress_button(ProgressIndicator &progress)
 {
     GtkWidget *button = gtk_button_new();
-    progress_label = gtk_label_new(" ");
-    g_signal_connect(progress_label, "destroy", G_CALLBACK(gtk_widget_destroyed), &progress_label);
-    gtk_container_add(GTK_CONTAINER(button), progress_label);
+    progress.label = gtk_label_new(" ");
+    g_signal_connect(progress.label, "destroy", G_CALLBACK(gtk_widget_destroyed), &progress.label);
+    gtk_container_add(GTK_CONTAINER(button), progress.label);
     g_signal_connect(button, "clicked", G_CALLBACK(new_trace_dialog), nullptr);
-    progress_phase = 0;
-    gtk_widget_show(progress_label);
+    progress.phase = 0;
+    gtk_widget_show(progress.label);
     return button;
 }

@@ -5,12 +5,19 @@
 
 #include <gtk/gtk.h>
 
-void start_progress();
-void stop_progress();
+// One indicator's state; the window holds it.
+struct ProgressIndicator {
+    guint timer = 0; // the moving picture's timeout; 0 while still
+    int phase = 0;   // the picture shown next
+    GtkWidget *label = nullptr;
+};
 
-// The trace_running hook: the indicator moves while running is 1.
-void show_trace_running(int running);
+void start_progress(ProgressIndicator &progress);
+void stop_progress(ProgressIndicator &progress);
 
-// Builds progress_button for the main window; the caller packs and shows it.
-// A click opens a New trace dialog.
-GtkWidget *create_progress_button();
+// What the trace_running hook does: the indicator moves while running is 1.
+void show_trace_running(ProgressIndicator &progress, int running);
+
+// Builds the button holding the indicator's label for the main window; the
+// caller packs and shows it. A click opens a New trace dialog.
+GtkWidget *create_progress_button(ProgressIndicator &progress);

@@ -141,6 +141,10 @@ struct CommandLine {
     // --report: the route on standard output instead of a window.
     int report = 0;
     ReportFormat report_format = REPORT_TEXT;
+    // The map --texture read, for the globe view; its sides at most
+    // texture_side.
+    EarthTexture *texture = nullptr;
+    int texture_side = TEXTURE_SIDE_LIMIT;
 };
 
 constexpr const char REPORT_OPTION[] = "--report";
@@ -214,8 +218,8 @@ int read_command_line(int argc, char **argv, CommandLine &line)
             if (line.texture_given)
                 g_print("%s", _("Two textures specified! Using second one.\n"));
             // The second texture replaces the first, which nothing else holds.
-            EarthTexture *replaced = earth_texture;
-            earth_texture = load_earth_texture(argv[++i]);
+            EarthTexture *replaced = line.texture;
+            line.texture = load_earth_texture(argv[++i], line.texture_side);
             free_earth_texture(replaced);
             line.texture_given = 1;
             continue;
@@ -379,6 +383,7 @@ int run_without_display(int argc, char **argv)
     trace_target[0] = '\0';
     CommandLine line;
     int exit_code = read_command_line((int)args.size() - 1, args.data(), line);
+    free_earth_texture(line.texture); // no globe is shown
     if (exit_code >= 0)
         return exit_code;
     return run_report(line);
@@ -402,13 +407,15 @@ int run_hopglobe(int argc, char **argv)
         g_print("%s", _("OpenGL not supported\n"));
         return EXIT_FATAL;
     }
-    limit_texture_side(driver_texture_limit());
     trace_target[0] = '\0';
 
     CommandLine line;
+    line.texture_side = texture_side_for(driver_texture_limit());
     int exit_code = read_command_line(argc, argv, line);
-    if (exit_code >= 0)
+    if (exit_code >= 0) {
+        free_earth_texture(line.texture);
         return exit_code;
+    }
 
     if (!line.target_given && !line.standard_input)
         new_trace_dialog(nullptr, nullptr);
@@ -419,7 +426,7 @@ int run_hopglobe(int argc, char **argv)
     if (!line.texture_given) {
         char path[200];
         snprintf(path, sizeof path, "%s/earth.tif", HOPGLOBE_DATA_DIR);
-        earth_texture = load_earth_texture(path);
+        line.texture = load_earth_texture(path, line.texture_side);
     }
 
     // The location tables live until the main loop has ended: the parser
@@ -435,8 +442,8 @@ int run_hopglobe(int argc, char **argv)
     reset_host_list();
     print_table_sizes();
 
-    build_main_window();
-    redraw_first_frame();
+    MainWindow &window = build_main_window(line.texture);
+    redraw_first_frame(*window.view);
     gtk_main();
     locate_hops_with(nullptr);
     save_records_in(nullptr);

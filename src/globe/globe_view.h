@@ -1,12 +1,15 @@
 // The globe area, its state and its toolkit handlers.
 #pragma once
 
+#include <functional>
+
 #include <gtk/gtk.h>
 
 #include "globe/mesh.h"      // set_globe_lod, get_globe_lod
 #include "globe/trackball.h" // Trackball
 #include "globe/view_keys.h" // ViewZoom
 
+struct EarthTexture;
 struct GLUquadric;
 
 // Everything one globe view works on. create_globe_area makes it with the
@@ -32,13 +35,18 @@ struct GlobeViewState {
     bool globe_caching = true;
     bool globe_list_built[MAX_GLOBE_LOD + 1] = {};
     GLUquadric *marker_quadric = nullptr;
+    // The map on the globe, uploaded at realize; the view owns it (null for
+    // an untextured globe).
+    EarthTexture *texture = nullptr;
+    // Called after every redraw of the scene when set: a test counts the
+    // redraws with it.
+    std::function<void()> redrawn;
 };
 
-extern GtkWidget *globe_area; // the OpenGL drawing area; null until created
-
-// Builds globe_area (450 x 450, double-buffered RGBA with depth) and its
-// GlobeViewState, with every handler below connected; the caller packs it.
-GtkWidget *create_globe_area();
+// Builds an OpenGL drawing area (450 x 450, double-buffered RGBA with
+// depth) and its GlobeViewState, which takes texture (may be null) and goes
+// with the area; every handler below is connected. The caller packs it.
+GtkWidget *create_globe_area(EarthTexture *texture);
 
 // The view of a globe area; null for null or another widget.
 GlobeViewState *globe_view_of(GtkWidget *area);

@@ -5,6 +5,7 @@
 #include <gtkgl/gtkglarea.h>
 
 #include "globe/camera.h"
+#include "globe/gl_check.h"
 #include "globe/globe_view.h"
 #include "globe/hop_walk.h"
 #include "globe/scene.h"
@@ -14,8 +15,6 @@
 #include "locate/resolver.h"
 #include "model/host_list.h"
 #include "model/trace_state.h"
-
-GtkWidget *globe_area;
 
 namespace {
 
@@ -32,6 +31,7 @@ void free_globe_view(gpointer data)
         g_source_remove(view->refine_idle);
     if (view->marker_quadric != nullptr)
         gluDeleteQuadric(view->marker_quadric);
+    free_earth_texture(view->texture);
     delete view;
 }
 
@@ -50,7 +50,7 @@ gboolean refine_globe(gpointer data)
     view.refine_idle = 0;
     view.lod_limit = MAX_GLOBE_LOD;
     if (drawn_lod(view) > FIRST_FRAME_LOD)
-        redraw_scene();
+        redraw_scene(view);
     return FALSE;
 }
 // Per level, the globe cut into small pieces with bounding spheres: picking
@@ -220,6 +220,7 @@ void prepare_globe_list(GlobeViewState &view)
     glNewList(GLOBE_LIST_BASE + lod, GL_COMPILE);
     draw_globe(lod);
     glEndList();
+    check_gl_error("compiling the globe's display list");
     view.globe_list_built[lod] = true;
     // The pick pieces wait for the first pick (emit_pick_globe): a first
     // frame does not need them.
@@ -286,14 +287,15 @@ void emit_scene_contents(GlobeViewState &view)
     walk_hops(host_records(), trace_running, sink);
 }
 
-GtkWidget *create_globe_area()
+GtkWidget *create_globe_area(EarthTexture *texture)
 {
     int attributes[] = {GDK_GL_RGBA, GDK_GL_RED_SIZE,     1,          GDK_GL_GREEN_SIZE,
                         1,           GDK_GL_BLUE_SIZE,    1,          GDK_GL_DEPTH_SIZE,
                         1,           GDK_GL_DOUBLEBUFFER, GDK_GL_NONE};
-    globe_area = gtk_gl_area_new(attributes);
+    GtkWidget *globe_area = gtk_gl_area_new(attributes);
     GlobeViewState *view = new GlobeViewState;
     view->area = globe_area;
+    view->texture = texture;
     g_object_set_data_full(G_OBJECT(globe_area), GLOBE_VIEW_KEY, view, free_globe_view);
     gtk_widget_set_size_request(globe_area, 450, 450);
     gtk_widget_set_events(globe_area, GDK_EXPOSURE_MASK | GDK_BUTTON_PRESS_MASK |
@@ -326,11 +328,13 @@ void globe_realize(GtkWidget *widget, gpointer data)
         glEnable(GL_NORMALIZE);
         glEnable(GL_DEPTH_TEST);
         glEnable(GL_LIGHTING);
+        check_gl_error("enabling normals, depth test and lighting");
 
         apply_view_zoom(view);
         gluLookAt(0.0, 0.0, CAMERA_DISTANCE, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0);
         // The camera matrix stays below; apply_view_rotation works above it.
         glPushMatrix();
+        check_gl_error("setting up the projection and the camera");
 
         glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, 1);
         glLightfv(GL_LIGHT0, GL_POSITION, LIGHT0_POSITION);
@@ -341,11 +345,14 @@ void globe_realize(GtkWidget *widget, gpointer data)
         glLightfv(GL_LIGHT1, GL_DIFFUSE, LIGHT1_DIFFUSE);
         glEnable(GL_LIGHT0);
         glEnable(GL_LIGHT1);
+        check_gl_error("setting up the lights");
 
         glDisable(GL_BLEND);
         glEnable(GL_CULL_FACE);
+        check_gl_error("setting up blending and culling");
 
-        upload_earth_texture(earth_texture);
+        upload_earth_texture(view.texture);
+        check_gl_error("uploading the earth texture");
         for (bool &built : view.globe_list_built)
             built = false;
         gtk_gl_area_endgl(GTK_GL_AREA(widget));
@@ -366,6 +373,7 @@ void globe_size_allocate(GtkWidget *widget, GtkAllocation *, gpointer data)
     int side = width < height ? width : height;
     glViewport((width - side) / 2, (height - side) / 2, side, side);
     glGetIntegerv(GL_VIEWPORT, view.globe_viewport);
+    check_gl_error("setting the viewport");
     gtk_gl_area_endgl(GTK_GL_AREA(widget));
     gtk_gl_area_swapbuffers(GTK_GL_AREA(widget));
 }
@@ -393,29 +401,25 @@ void record_scene(GlobeViewState &view)
     glNewList(SCENE_LIST, GL_COMPILE);
     emit_scene_contents(view);
     glEndList();
+    check_gl_error("recording the scene");
     gtk_gl_area_endgl(GTK_GL_AREA(view.area));
 }
 
-void (*scene_redrawn)();
-
-void redraw_first_frame()
+void redraw_first_frame(GlobeViewState &view)
 {
-    GlobeViewState *view = globe_view_of(globe_area);
-    if (view != nullptr && get_globe_lod() > FIRST_FRAME_LOD) {
-        view->lod_limit = FIRST_FRAME_LOD;
-        if (view->refine_idle == 0)
-            view->refine_idle = g_idle_add(refine_globe, view);
+    if (get_globe_lod() > FIRST_FRAME_LOD) {
+        view.lod_limit = FIRST_FRAME_LOD;
+        if (view.refine_idle == 0)
+            view.refine_idle = g_idle_add(refine_globe, &view);
     }
-    redraw_scene();
+    redraw_scene(view);
 }
 
-void redraw_scene()
+void redraw_scene(GlobeViewState &view)
 {
-    if (GlobeViewState *view = globe_view_of(globe_area)) {
-        record_scene(*view);
-        if (view->pick_mode == 0)
-            globe_expose(view->area, nullptr, view);
-    }
-    if (scene_redrawn)
-        scene_redrawn();
+    record_scene(view);
+    if (view.pick_mode == 0)
+        globe_expose(view.area, nullptr, &view);
+    if (view.redrawn)
+        view.redrawn();
 }

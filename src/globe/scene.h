@@ -2,17 +2,15 @@
 // selection change.
 #pragma once
 
-// Records the globe, the markers and the arcs into the scene list and shows
-// it.
-void redraw_scene();
+struct GlobeViewState;
 
-// Called after every redraw of the scene when set: a test counts the
-// redraws with it.
-extern void (*scene_redrawn)();
+// Records the globe, the markers and the arcs into the view's scene list
+// and shows it.
+void redraw_scene(GlobeViewState &view);
 
 // The first redraw of the run. A fine globe takes long to build and to draw
 // (level 8 has 1.3 M triangles): the first frame shows it at level 5 at
 // most, which looks the same at the area's size, and an idle routine then
 // builds the level asked for and redraws. Until it has run every redraw and
 // pick uses the coarser globe.
-void redraw_first_frame();
+void redraw_first_frame(GlobeViewState &view);

@@ -7,13 +7,10 @@
 #include <glib.h>
 #include <tiffio.h>
 
-EarthTexture *earth_texture;
-int texture_side_limit = TEXTURE_SIDE_LIMIT;
-
-void limit_texture_side(int driver_limit)
+int texture_side_for(int driver_limit)
 {
-    if (driver_limit > 0 && driver_limit < TEXTURE_SIDE_LIMIT)
-        texture_side_limit = driver_limit;
+    return driver_limit > 0 && driver_limit < TEXTURE_SIDE_LIMIT ? driver_limit
+                                                                 : TEXTURE_SIDE_LIMIT;
 }
 
 namespace {
@@ -31,7 +28,7 @@ EarthTexture *refuse_texture(const char *path, const char *reason, TIFF *tiff,
 
 } // namespace
 
-EarthTexture *decode_earth_texture(const char *path, TextureFailure *failure)
+EarthTexture *decode_earth_texture(const char *path, int side_limit, TextureFailure *failure)
 {
     TIFF *tiff = TIFFOpen(path, "r");
     if (tiff == nullptr) {
@@ -46,12 +43,11 @@ EarthTexture *decode_earth_texture(const char *path, TextureFailure *failure)
     uint32_t claimed_width = 0, claimed_height = 0;
     TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &claimed_width);
     TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &claimed_height);
-    if (claimed_width > (uint32_t)texture_side_limit ||
-        claimed_height > (uint32_t)texture_side_limit) {
+    if (claimed_width > (uint32_t)side_limit || claimed_height > (uint32_t)side_limit) {
         TIFFError(path,
                   "Image of %u x %u pixels is too large for a texture: "
                   "at most %d pixels a side",
-                  (unsigned)claimed_width, (unsigned)claimed_height, texture_side_limit);
+                  (unsigned)claimed_width, (unsigned)claimed_height, side_limit);
         TIFFClose(tiff);
         *failure = TEXTURE_UNDECODABLE;
         return nullptr;
@@ -76,8 +72,8 @@ EarthTexture *decode_earth_texture(const char *path, TextureFailure *failure)
     uint32_t height = image.height;
     // The prepared image may still name other sides than the tags read
     // above: the same limit holds for it.
-    if (width == 0 || height == 0 || width > (uint32_t)texture_side_limit ||
-        height > (uint32_t)texture_side_limit) {
+    if (width == 0 || height == 0 || width > (uint32_t)side_limit ||
+        height > (uint32_t)side_limit) {
         TIFFRGBAImageEnd(&image);
         return refuse_texture(path, "Image is too large for a texture", tiff, texture, failure);
     }
@@ -104,10 +100,10 @@ EarthTexture *decode_earth_texture(const char *path, TextureFailure *failure)
     return texture;
 }
 
-EarthTexture *load_earth_texture(const char *path)
+EarthTexture *load_earth_texture(const char *path, int side_limit)
 {
     TextureFailure failure;
-    EarthTexture *texture = decode_earth_texture(path, &failure);
+    EarthTexture *texture = decode_earth_texture(path, side_limit, &failure);
     if (failure == TEXTURE_UNOPENABLE || failure == TEXTURE_UNDECODABLE)
         exit(1);
     return texture;

@@ -10,19 +10,19 @@ struct EarthTexture {
     uint32_t *pixels; // libtiff RGBA raster, bottom row first; may be null
 };
 
-extern EarthTexture *earth_texture;
-
-// The largest side, in pixels, that the loader accepts: what an OpenGL
-// texture is sure to hold, lowered to what the driver reports when start-up
-// can ask it (limit_texture_side, before any texture is loaded).
+// The largest side, in pixels, that the loader accepts unless told less:
+// what an OpenGL texture is sure to hold.
 constexpr int TEXTURE_SIDE_LIMIT = 16384;
-extern int texture_side_limit;
-void limit_texture_side(int driver_limit);
+// The side limit for a driver that reports driver_limit as its largest
+// texture: that, when it is known (above 0) and lower than
+// TEXTURE_SIDE_LIMIT; TEXTURE_SIDE_LIMIT otherwise.
+int texture_side_for(int driver_limit);
 
 // Decodes the TIFF at path. Ends the program with status 1 when the file
 // cannot be opened or decoded, or when its header claims a side above
-// texture_side_limit (refused before any pixel memory is allocated).
-EarthTexture *load_earth_texture(const char *path);
+// side_limit (refused before any pixel memory is allocated). The caller
+// owns the texture (the globe view it is handed to frees it).
+EarthTexture *load_earth_texture(const char *path, int side_limit = TEXTURE_SIDE_LIMIT);
 
 // Why decode_earth_texture gave no texture.
 enum TextureFailure {
@@ -35,7 +35,7 @@ enum TextureFailure {
 // The loader without the ending: reports on standard error as
 // load_earth_texture does, then returns the texture or null with the reason
 // in *failure.
-EarthTexture *decode_earth_texture(const char *path, TextureFailure *failure);
+EarthTexture *decode_earth_texture(const char *path, int side_limit, TextureFailure *failure);
 
 // Releases a texture and its pixels.
 void free_earth_texture(EarthTexture *texture);

@@ -39,10 +39,11 @@ TEST(DialogParent, EveryDialogIsTransientForTheMainWindow)
         close_extra_windows();
         d.open();
         settle_display();
-        std::vector<GtkWidget *> shown = shown_windows(main_window);
+        std::vector<GtkWidget *> shown = shown_windows(the_window().main_window);
         ASSERT_FALSE(shown.empty());
         for (GtkWidget *window : shown)
-            EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(window)), GTK_WINDOW(main_window));
+            EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(window)),
+                      GTK_WINDOW(the_window().main_window));
     }
     close_extra_windows();
     reset_host_list();

@@ -25,7 +25,7 @@ const std::string EXAMPLE = HOPGLOBE_SOURCE_DIR "/examples/stockholm-london-newy
 std::vector<GtkWidget *> file_menu_items()
 {
     std::vector<GtkWidget *> items;
-    for (GtkWidget *w : all_widgets(main_window)) {
+    for (GtkWidget *w : all_widgets(the_window().main_window)) {
         if (!GTK_IS_MENU_ITEM(w) || widget_text(w) != "File")
             continue;
         GtkWidget *menu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(w));
@@ -39,7 +39,7 @@ std::vector<GtkWidget *> file_menu_items()
 
 GtkWidget *export_chooser()
 {
-    for (GtkWidget *w : shown_windows(main_window))
+    for (GtkWidget *w : shown_windows(the_window().main_window))
         if (GTK_IS_FILE_CHOOSER_DIALOG(w))
             return w;
     return nullptr;
@@ -65,7 +65,8 @@ void export_as(const std::string &folder, const char *name)
     ASSERT_TRUE(wait_until([] { return export_chooser() != nullptr; }));
     GtkWidget *chooser = export_chooser();
     EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(chooser)), "Export route");
-    EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(chooser)), GTK_WINDOW(main_window));
+    EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(chooser)),
+              GTK_WINDOW(the_window().main_window));
     gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), folder.c_str());
     gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), name);
     std::string path = folder + "/" + name;

@@ -28,7 +28,7 @@ bool read_listing(const TempDir &dir, const std::string &listing)
     if (fd < 0)
         return false;
     reset_host_list();
-    gtk_clist_clear(GTK_CLIST(hop_list));
+    gtk_clist_clear(GTK_CLIST(the_window().hop_list));
     begin_trace(trace_of_listing(fd, nullptr));
     return wait_until([] { return !trace_running && !trace_stream_open(); });
 }
@@ -36,7 +36,7 @@ bool read_listing(const TempDir &dir, const std::string &listing)
 std::vector<std::string> time_column()
 {
     std::vector<std::string> texts;
-    GtkCList *list = GTK_CLIST(hop_list);
+    GtkCList *list = GTK_CLIST(the_window().hop_list);
     for (int row = 0; row < list->rows; row++) {
         gchar *text = nullptr;
         gtk_clist_get_text(list, row, HOP_TIME_COLUMN, &text);
@@ -59,7 +59,7 @@ protected:
     {
         close_extra_windows();
         reset_host_list();
-        gtk_clist_clear(GTK_CLIST(hop_list));
+        gtk_clist_clear(GTK_CLIST(the_window().hop_list));
     }
     TempDir dir;
 };
@@ -96,7 +96,8 @@ TEST_F(HopListTimes, BestTimeAsTheListingWroteItAndEmptyWithout)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.kind);
         ASSERT_TRUE(read_listing(dir, c.listing));
-        EXPECT_STREQ(gtk_clist_get_column_title(GTK_CLIST(hop_list), HOP_TIME_COLUMN), "Best ms");
+        EXPECT_STREQ(gtk_clist_get_column_title(GTK_CLIST(the_window().hop_list), HOP_TIME_COLUMN),
+                     "Best ms");
         EXPECT_EQ(time_column(), c.column);
     }
 
@@ -107,7 +108,7 @@ TEST_F(HopListTimes, BestTimeAsTheListingWroteItAndEmptyWithout)
     settle_display();
     EXPECT_EQ(record_info_value("Best time:"), "0.391 ms");
     EXPECT_EQ(record_info_value("Ping time:"), "0 ms") << "the whole milliseconds stay";
-    gtk_clist_select_row(GTK_CLIST(hop_list), 1, 0);
+    gtk_clist_select_row(GTK_CLIST(the_window().hop_list), 1, 0);
     settle_display();
     EXPECT_EQ(record_info_value("Best time:"), "N/a");
     record_info_dialog(1);

@@ -70,10 +70,10 @@ protected:
 
 TEST_F(MainWindow, WidgetTreeTitlesAndSizes)
 {
-    EXPECT_EQ(gtk_window_get_title(GTK_WINDOW(main_window)), VERSION_LINE);
-    expect_requested_size(main_window, 450, 640);
+    EXPECT_EQ(gtk_window_get_title(GTK_WINDOW(the_window().main_window)), VERSION_LINE);
+    expect_requested_size(the_window().main_window, 450, 640);
 
-    std::vector<GtkWidget *> outer = children(main_window);
+    std::vector<GtkWidget *> outer = children(the_window().main_window);
     ASSERT_EQ(outer.size(), 1u);
     GtkWidget *vbox = outer[0];
     ASSERT_TRUE(GTK_IS_VBOX(vbox));
@@ -89,19 +89,19 @@ TEST_F(MainWindow, WidgetTreeTitlesAndSizes)
     EXPECT_TRUE(packing(vbox, rows[1]).fill);
 
     GtkWidget *paned = rows[1];
-    EXPECT_EQ(gtk_paned_get_child1(GTK_PANED(paned)), globe_area);
-    ASSERT_TRUE(GTK_IS_GL_AREA(globe_area));
-    expect_requested_size(globe_area, 450, 450);
+    EXPECT_EQ(gtk_paned_get_child1(GTK_PANED(paned)), the_window().globe_area);
+    ASSERT_TRUE(GTK_IS_GL_AREA(the_window().globe_area));
+    expect_requested_size(the_window().globe_area, 450, 450);
     // Exposure and the buttons; pointer motion while button 1 is held, as
     // hints (the drag); the wheel and the keys besides (the globe's zoom
     // and turn keys); any pointer motion and leaving, which the markers'
     // tooltips follow.
-    EXPECT_EQ(gtk_widget_get_events(globe_area),
+    EXPECT_EQ(gtk_widget_get_events(the_window().globe_area),
               GDK_EXPOSURE_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
                   GDK_BUTTON1_MOTION_MASK | GDK_POINTER_MOTION_HINT_MASK | GDK_SCROLL_MASK |
                   GDK_KEY_PRESS_MASK | GDK_POINTER_MOTION_MASK | GDK_LEAVE_NOTIFY_MASK);
-    EXPECT_EQ(globe_area->allocation.width, 450);
-    EXPECT_EQ(globe_area->allocation.height, 450);
+    EXPECT_EQ(the_window().globe_area->allocation.width, 450);
+    EXPECT_EQ(the_window().globe_area->allocation.height, 450);
 
     GtkWidget *notebook = gtk_paned_get_child2(GTK_PANED(paned));
     ASSERT_TRUE(GTK_IS_NOTEBOOK(notebook));
@@ -114,7 +114,7 @@ TEST_F(MainWindow, WidgetTreeTitlesAndSizes)
     std::vector<GtkWidget *> parts = children(page);
     ASSERT_EQ(parts.size(), 2u);
     ASSERT_TRUE(GTK_IS_SCROLLED_WINDOW(parts[0]));
-    EXPECT_EQ(gtk_bin_get_child(GTK_BIN(parts[0])), hop_list);
+    EXPECT_EQ(gtk_bin_get_child(GTK_BIN(parts[0])), the_window().hop_list);
     GtkPolicyType h, v;
     gtk_scrolled_window_get_policy(GTK_SCROLLED_WINDOW(parts[0]), &h, &v);
     EXPECT_EQ(h, GTK_POLICY_AUTOMATIC);
@@ -127,8 +127,8 @@ TEST_F(MainWindow, WidgetTreeTitlesAndSizes)
     EXPECT_EQ(gtk_container_get_border_width(GTK_CONTAINER(parts[1])), 5u);
     std::vector<GtkWidget *> buttons = children(parts[1]);
     ASSERT_EQ(buttons.size(), 2u);
-    EXPECT_EQ(buttons[0], progress_button);
-    EXPECT_EQ(widget_text(progress_button), " ");
+    EXPECT_EQ(buttons[0], the_window().progress_button);
+    EXPECT_EQ(widget_text(the_window().progress_button), " ");
     EXPECT_EQ(widget_text(buttons[1]), "Info");
     for (GtkWidget *b : buttons) {
         EXPECT_TRUE(packing(parts[1], b).expand);
@@ -138,7 +138,7 @@ TEST_F(MainWindow, WidgetTreeTitlesAndSizes)
 
 TEST_F(MainWindow, HopListColumns)
 {
-    GtkCList *list = GTK_CLIST(hop_list);
+    GtkCList *list = GTK_CLIST(the_window().hop_list);
     // The three columns, then the best time.
     ASSERT_EQ(list->columns, 4);
     const char *titles[] = {"Nr", "Hostname", "IP number", "Best ms"};
@@ -153,7 +153,8 @@ TEST_F(MainWindow, HopListColumns)
 
 TEST_F(MainWindow, MenusInOrderWithHelpAtTheRight)
 {
-    GtkWidget *bar = find_widget(main_window, [](GtkWidget *w) { return GTK_IS_MENU_BAR(w); });
+    GtkWidget *bar =
+        find_widget(the_window().main_window, [](GtkWidget *w) { return GTK_IS_MENU_BAR(w); });
     ASSERT_NE(bar, nullptr);
     std::vector<GtkWidget *> titles = children(bar);
     ASSERT_EQ(titles.size(), 3u);
@@ -182,7 +183,8 @@ TEST_F(MainWindow, MenusInOrderWithHelpAtTheRight)
 
 TEST_F(MainWindow, AboutShowsTheVersionLine)
 {
-    GtkWidget *bar = find_widget(main_window, [](GtkWidget *w) { return GTK_IS_MENU_BAR(w); });
+    GtkWidget *bar =
+        find_widget(the_window().main_window, [](GtkWidget *w) { return GTK_IS_MENU_BAR(w); });
     GtkWidget *help = children(bar)[2];
     GtkWidget *about = children(gtk_menu_item_get_submenu(GTK_MENU_ITEM(help)))[0];
     gtk_menu_item_activate(GTK_MENU_ITEM(about));
@@ -247,14 +249,18 @@ TEST(MainWindowProgram, QuitEndsWithExitCodeZero)
     // Once the program runs, a driver waits for its window to be shown and
     // to have the keyboard, then opens File with F10, wraps up to its last
     // item (Quit) and presses it. The toolkit takes the keys in order: the
-    // ones after F10 reach the menu it opened.
+    // ones after F10 reach the menu it opened. The search is asked again
+    // until it answers: a window that goes while xdotool walks the tree
+    // (such as the program's hidden probe of the OpenGL driver) ends that
+    // search with BadWindow.
     pid_t driver = -1;
     options.stop_when = [&](pid_t program, const RunResult &) {
         if (driver >= 0)
             return false;
-        std::string script = "w=$(xdotool search --sync --all --onlyvisible --pid " +
+        std::string script = "until w=$(xdotool search --all --onlyvisible --pid " +
                              std::to_string(program) +
-                             " --name '^Hopglobe version ' | tail -1);"
+                             " --name '^Hopglobe version ' 2>/dev/null | tail -1);"
+                             " [ -n \"$w\" ]; do sleep 0.1; done;"
                              " xdotool windowfocus --sync $w; xdotool key --window $w F10;"
                              " xdotool key Up Return";
         driver = fork();

@@ -49,7 +49,7 @@ void show_hops(const std::vector<std::pair<const char *, const char *>> &hops)
 // The middle of a cell of the list, in the pixels of its rows' window.
 void cell_middle(int row, int column, int *x, int *y)
 {
-    GtkCList *list = GTK_CLIST(hop_list);
+    GtkCList *list = GTK_CLIST(the_window().hop_list);
     *x = list->column[column].area.x + list->hoffset + 10;
     *y = list->voffset + row * (list->row_height + 1) + 1 + list->row_height / 2;
 }
@@ -103,8 +103,9 @@ protected:
         static WindowManager window_manager; // before the main window
         ASSERT_TRUE(window_manager.running()) << "openbox did not come up";
         open_main_window();
-        ASSERT_TRUE(wait_until([] { return gtk_window_is_active(GTK_WINDOW(main_window)); }))
-            << "the window manager did not give the main window the keyboard";
+        ASSERT_TRUE(wait_until([] {
+            return gtk_window_is_active(GTK_WINDOW(the_window().main_window));
+        })) << "the window manager did not give the main window the keyboard";
     }
     void TearDown() override
     {
@@ -116,7 +117,7 @@ protected:
 TEST_F(WindowUse, ACutRowShowsItsWholeNameAndAddressInATooltip)
 {
     show_hops({{"gw.example.net", "192.0.2.1"}, {LONG_NAME, LONG_ADDRESS}});
-    GtkCList *list = GTK_CLIST(hop_list);
+    GtkCList *list = GTK_CLIST(the_window().hop_list);
     ASSERT_EQ(std::string(hop_record(1).name), LONG_NAME) << "the name fits its field";
 
     int x, y;
@@ -137,7 +138,7 @@ TEST_F(WindowUse, ACutRowShowsItsWholeNameAndAddressInATooltip)
 TEST_F(WindowUse, ColumnsAreWidenedByDraggingTheirTitlesEdge)
 {
     show_hops({{LONG_NAME, LONG_ADDRESS}});
-    GtkCList *list = GTK_CLIST(hop_list);
+    GtkCList *list = GTK_CLIST(the_window().hop_list);
     int before = list->column[1].width;
     // The edge between "Hostname" and "IP number", in the titles' window.
     GdkRectangle title = list->column[1].area;
@@ -160,7 +161,7 @@ int globe_radius()
     Snapshot picture;
     const int *viewport = globe_view().globe_viewport;
     int centre_x = viewport[0] + viewport[2] / 2;
-    int centre_y = globe_area->allocation.height - (viewport[1] + viewport[3] / 2);
+    int centre_y = the_window().globe_area->allocation.height - (viewport[1] + viewport[3] / 2);
     int x = viewport[0];
     for (;; x++) {
         Rgb c = picture.at(x, centre_y);
@@ -186,10 +187,10 @@ TEST_F(WindowUse, GlobeKeysWorkWithTheListHoldingTheKeyboard)
                {"r2.example.net", "192.0.2.9"}});
     GlobeViewState &view = globe_view();
     view_home(view.trackball, view.zoom);
-    redraw_scene();
+    redraw_scene(globe_view());
     click_row(0);
     ASSERT_TRUE(wait_until([] {
-        return gtk_window_get_focus(GTK_WINDOW(main_window)) == hop_list;
+        return gtk_window_get_focus(GTK_WINDOW(the_window().main_window)) == the_window().hop_list;
     })) << "the list does not have the keyboard";
     ASSERT_EQ(selected_hop(), 0);
     const Quaternion start = {0, 0, 0, 1};
@@ -219,7 +220,7 @@ TEST_F(WindowUse, GlobeKeysWorkWithTheListHoldingTheKeyboard)
     ASSERT_LT(fit.zoom, 2.9) << "a zoom the keys reach";
     EXPECT_NEAR(view_zoom(view.zoom), fit.zoom, 1e-6);
     EXPECT_GT(globe_radius(), radius) << "the picture shows the fitted zoom";
-    EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(main_window)), hop_list);
+    EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(the_window().main_window)), the_window().hop_list);
 
     ASSERT_EQ(press_keys("Return"), 0);
     ASSERT_TRUE(wait_until([] { return record_info_window() != nullptr; }))

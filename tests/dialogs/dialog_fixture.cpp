@@ -74,7 +74,7 @@ static void run(const std::string &command)
 
 void click_row(int row, bool double_click)
 {
-    GtkCList *list = GTK_CLIST(hop_list);
+    GtkCList *list = GTK_CLIST(the_window().hop_list);
     gtk_clist_moveto(list, row, 0, 0.5, 0.0);
     pump_events(0);
     gint x, y;

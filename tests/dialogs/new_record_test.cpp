@@ -69,7 +69,7 @@ protected:
     // Opens a dialog the way the user does, through the Database menu.
     GtkWidget *open(const Kind &kind)
     {
-        GtkWidget *item = find_widget(main_window, [&](GtkWidget *w) {
+        GtkWidget *item = find_widget(the_window().main_window, [&](GtkWidget *w) {
             return GTK_IS_MENU_ITEM(w) && widget_text(w) == kind.menu_item;
         });
         EXPECT_NE(item, nullptr) << kind.menu_item;
@@ -513,7 +513,7 @@ bool trace_listing(const TempDir &dir, const char *listing)
     if (fd < 0)
         return false;
     reset_host_list();
-    gtk_clist_clear(GTK_CLIST(hop_list));
+    gtk_clist_clear(GTK_CLIST(the_window().hop_list));
     begin_trace(trace_of_listing(fd, nullptr));
     return wait_until([] { return !trace_running && !trace_stream_open(); });
 }
@@ -564,7 +564,7 @@ TEST_F(NewRecordDialog, SetMyPlaceFillsTheNewHostDialogAndTheNextTraceStartsTher
     EXPECT_EQ(box_saying(warning), nullptr);
     // Its colour without the glow of the selection that the list gave it.
     select_hop(-1);
-    redraw_scene();
+    redraw_scene(globe_view());
     AreaPixel hop = area_pixel(project_hop_position(10, 20));
     Rgb colour = Snapshot().at(hop.x, hop.y);
     EXPECT_GT(colour.g, 120) << "not green";

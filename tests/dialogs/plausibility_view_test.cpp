@@ -64,14 +64,14 @@ protected:
         trackball_reset(globe_view().trackball);
         show_trace(route);
         trace_running = 0;
-        redraw_scene();
+        redraw_scene(globe_view());
         settle_display();
     }
     void TearDown() override
     {
         close_extra_windows();
         show_trace({});
-        redraw_scene();
+        redraw_scene(globe_view());
     }
 };
 
@@ -93,11 +93,11 @@ TEST_F(Plausible, RecordInfoSaysSoInALineOfItsOwn)
 
     // Browsing moves the line with the hop.
     for (int row : {2, 3, 0}) {
-        gtk_clist_select_row(GTK_CLIST(hop_list), row, 0);
+        gtk_clist_select_row(GTK_CLIST(the_window().hop_list), row, 0);
         settle_display();
         EXPECT_FALSE(line_shown(dialog)) << "hop " << row;
     }
-    gtk_clist_select_row(GTK_CLIST(hop_list), 1, 0);
+    gtk_clist_select_row(GTK_CLIST(the_window().hop_list), 1, 0);
     settle_display();
     EXPECT_TRUE(line_shown(dialog));
 }
@@ -142,16 +142,16 @@ TEST_F(Plausible, AMarkerBesideAnOutlinedOneTakesItsOwnClick)
                 route[1],
                 {"near.example.net", "192.0.2.8", 10.0, 22.64, SOURCE_SUFFIX, 50, "Beside"}});
     trace_running = 0;
-    redraw_scene();
+    redraw_scene(globe_view());
     pump_events(50);
     ASSERT_TRUE(check_plausibility(host_records(), 1).impossible);
     ASSERT_FALSE(check_plausibility(host_records(), 2).impossible);
 
     gdk_flush();
     int w = 0, h = 0;
-    gdk_drawable_get_size(globe_area->window, &w, &h);
-    GdkPixbuf *shot =
-        gdk_pixbuf_get_from_drawable(nullptr, globe_area->window, nullptr, 0, 0, 0, 0, w, h);
+    gdk_drawable_get_size(the_window().globe_area->window, &w, &h);
+    GdkPixbuf *shot = gdk_pixbuf_get_from_drawable(nullptr, the_window().globe_area->window,
+                                                   nullptr, 0, 0, 0, 0, w, h);
     ASSERT_NE(shot, nullptr);
     // Hop 1's marker on the screen: its centre and radius in pixels. Where
     // it lies under hop 2's too, the first of the walk, hop 1, wins.
@@ -185,7 +185,7 @@ TEST_F(Plausible, AMarkerBesideAnOutlinedOneTakesItsOwnClick)
     // A real click on its centre, inside hop 1's outline, selects hop 2.
     select_hop(0);
     gint ox = 0, oy = 0;
-    gdk_window_get_origin(globe_area->window, &ox, &oy);
+    gdk_window_get_origin(the_window().globe_area->window, &ox, &oy);
     int releases = button_releases_handled() + 1;
     char command[200];
     snprintf(command, sizeof command, "xdotool mousemove --sync %d %d click 1", ox + centre.x,

@@ -39,12 +39,12 @@ protected:
 
     int list_selection()
     {
-        GList *rows = GTK_CLIST(hop_list)->selection;
+        GList *rows = GTK_CLIST(the_window().hop_list)->selection;
         return rows ? GPOINTER_TO_INT(rows->data) : -1;
     }
     void select_row(int row)
     {
-        gtk_clist_select_row(GTK_CLIST(hop_list), row, 0);
+        gtk_clist_select_row(GTK_CLIST(the_window().hop_list), row, 0);
         settle_display();
     }
 };
@@ -101,7 +101,7 @@ TEST_F(RecordInfoDialog, InfoButtonNeedsASelectionAndTogglesTheDialog)
 {
     PersonalHome home;
     show_trace({});
-    gtk_button_clicked(GTK_BUTTON(info_button));
+    gtk_button_clicked(GTK_BUTTON(the_window().info_button));
     settle_display();
     EXPECT_TRUE(dialogs_titled(nullptr).empty());
 
@@ -110,11 +110,11 @@ TEST_F(RecordInfoDialog, InfoButtonNeedsASelectionAndTogglesTheDialog)
     EXPECT_EQ(selected_hop(), 0);
     select_row(2);
     EXPECT_EQ(selected_hop(), 2);
-    gtk_button_clicked(GTK_BUTTON(info_button));
+    gtk_button_clicked(GTK_BUTTON(the_window().info_button));
     settle_display();
     ASSERT_NE(record_info_window(), nullptr);
     EXPECT_EQ(heading_text(record_info_window()), "Database record for host nr 2");
-    gtk_button_clicked(GTK_BUTTON(info_button));
+    gtk_button_clicked(GTK_BUTTON(the_window().info_button));
     settle_display();
     EXPECT_EQ(record_info_window(), nullptr);
 
@@ -123,7 +123,7 @@ TEST_F(RecordInfoDialog, InfoButtonNeedsASelectionAndTogglesTheDialog)
     settle_display();
     gtk_widget_destroy(record_info_window());
     settle_display();
-    gtk_button_clicked(GTK_BUTTON(info_button));
+    gtk_button_clicked(GTK_BUTTON(the_window().info_button));
     settle_display();
     ASSERT_NE(record_info_window(), nullptr);
     EXPECT_EQ(heading_text(record_info_window()), "Database record for host nr 2");
@@ -400,17 +400,17 @@ TEST_F(RecordInfoDialog, RowsRecordsAndTheDialogAgreeForUnevenListings)
     for (const Listing &l : listings) {
         SCOPED_TRACE(l.what);
         reset_host_list();
-        gtk_clist_clear(GTK_CLIST(hop_list));
+        gtk_clist_clear(GTK_CLIST(the_window().hop_list));
         for (const char *line : l.lines)
             parse_trace_line(line);
         settle_display();
-        ASSERT_EQ(GTK_CLIST(hop_list)->rows, (int)l.rows.size());
+        ASSERT_EQ(GTK_CLIST(the_window().hop_list)->rows, (int)l.rows.size());
         ASSERT_EQ(hop_count(), (int)l.rows.size());
         for (int i = 0; i < (int)l.rows.size(); i++) {
             SCOPED_TRACE("row " + std::to_string(i));
             for (int column = 0; column < 3; column++) {
                 gchar *text = nullptr;
-                gtk_clist_get_text(GTK_CLIST(hop_list), i, column, &text);
+                gtk_clist_get_text(GTK_CLIST(the_window().hop_list), i, column, &text);
                 EXPECT_EQ(std::string(text ? text : ""), l.rows[i][column]);
             }
             EXPECT_EQ(hop_record(i).name, l.rows[i][1]);
@@ -465,10 +465,10 @@ bool yellow(Rgb c)
 TEST_F(RecordInfoDialog, CorrectionMovesTheHopAtOnce)
 {
     PersonalHome home;
-    ASSERT_TRUE(GTK_WIDGET_REALIZED(globe_area));
+    ASSERT_TRUE(GTK_WIDGET_REALIZED(the_window().globe_area));
     trackball_reset(globe_view().trackball);
     select_row(1); // the marker to move (hop 0) shows its own colour, not the glow
-    redraw_scene();
+    redraw_scene(globe_view());
     settle_display();
     const double lat = 30, lon = 20; // on the map's blue eastern half, facing the viewer
     ASSERT_TRUE(wait_until([] { return shows_near(59.33, 18.08, yellow); }))

@@ -39,7 +39,7 @@ std::vector<std::string> split(const std::string &text, char separator)
 std::string cell(int row, int column)
 {
     gchar *text = nullptr;
-    gtk_clist_get_text(GTK_CLIST(hop_list), row, column, &text);
+    gtk_clist_get_text(GTK_CLIST(the_window().hop_list), row, column, &text);
     return text ? text : "(none)";
 }
 
@@ -50,7 +50,7 @@ protected:
     {
         close_extra_windows();
         reset_host_list();
-        gtk_clist_clear(GTK_CLIST(hop_list));
+        gtk_clist_clear(GTK_CLIST(the_window().hop_list));
     }
 };
 
@@ -76,7 +76,7 @@ TEST_P(StdioKinds, RowsRecordsAndRecordInfoAgree)
     settle_display();
 
     ASSERT_EQ(hop_count(), (int)expected.size());
-    ASSERT_EQ(GTK_CLIST(hop_list)->rows, (int)expected.size());
+    ASSERT_EQ(GTK_CLIST(the_window().hop_list)->rows, (int)expected.size());
     record_info_dialog(0);
     settle_display();
     GtkWidget *dialog = record_info_window();
@@ -96,7 +96,7 @@ TEST_P(StdioKinds, RowsRecordsAndRecordInfoAgree)
         EXPECT_EQ(cell(i, 1), record.name);
         EXPECT_EQ(cell(i, 2), record.address);
 
-        gtk_clist_select_row(GTK_CLIST(hop_list), i, 0);
+        gtk_clist_select_row(GTK_CLIST(the_window().hop_list), i, 0);
         settle_display();
         ASSERT_EQ(record_info_window(), dialog);
         EXPECT_EQ(heading_text(dialog), "Database record for host nr " + std::to_string(i));

@@ -55,7 +55,7 @@ protected:
     {
         open_main_window();
         view_home(globe_view().trackball, globe_view().zoom);
-        redraw_scene();
+        redraw_scene(globe_view());
     }
     void TearDown() override
     {
@@ -70,7 +70,7 @@ TEST_F(GlobeUse, APointerOnAMarkerShowsItsHop)
     show_route({{"gw.example.net", "192.0.2.1", 20, -30, SOURCE_SITE, ""},
                 {"r7.chi.example.net", "198.51.100.161", -20, 30, SOURCE_BUILTIN, "Chicago"}});
     AreaPixel second = area_pixel(project_hop_position(-20, 30));
-    ASSERT_EQ(pointer_to(globe_area->window, second.x, second.y), 0);
+    ASSERT_EQ(pointer_to(the_window().globe_area->window, second.x, second.y), 0);
     ASSERT_TRUE(wait_until([] { return !shown_tooltip().empty(); })) << "no tooltip";
     // The hop's number as the listing numbers it, one more than its row's.
     EXPECT_EQ(shown_tooltip(),
@@ -78,7 +78,7 @@ TEST_F(GlobeUse, APointerOnAMarkerShowsItsHop)
 
     // On to the other marker; a hop without a description shows its position.
     AreaPixel first = area_pixel(project_hop_position(20, -30));
-    ASSERT_EQ(pointer_to(globe_area->window, first.x, first.y), 0);
+    ASSERT_EQ(pointer_to(the_window().globe_area->window, first.x, first.y), 0);
     EXPECT_TRUE(wait_until([] { return shown_tooltip().rfind("Hop 1:", 0) == 0; }))
         << shown_tooltip();
     EXPECT_EQ(shown_tooltip(),
@@ -86,7 +86,7 @@ TEST_F(GlobeUse, APointerOnAMarkerShowsItsHop)
 
     // The bare globe has none.
     AreaPixel bare = area_pixel(project_hop_position(-40, -40));
-    ASSERT_EQ(pointer_to(globe_area->window, bare.x, bare.y), 0);
+    ASSERT_EQ(pointer_to(the_window().globe_area->window, bare.x, bare.y), 0);
     EXPECT_TRUE(wait_until([] { return shown_tooltip().empty(); })) << shown_tooltip();
 }
 
@@ -143,7 +143,8 @@ TEST_F(GlobeUse, FFitsTheRouteSoThatEveryMarkerIsOnTheVisibleFace)
     ASSERT_FALSE(front) << "Honolulu is on the face of the start view";
 
     AreaPixel centre = area_pixel({0, 0});
-    ASSERT_EQ(pointer_to(globe_area->window, centre.x, centre.y), 0); // the keyboard's window
+    ASSERT_EQ(pointer_to(the_window().globe_area->window, centre.x, centre.y),
+              0); // the keyboard's window
     ASSERT_EQ(press_keys("f"), 0);
     RouteView fit = fit_route(route);
     Quaternion facing = orientation_facing(fit.latitude, fit.longitude);
@@ -152,15 +153,15 @@ TEST_F(GlobeUse, FFitsTheRouteSoThatEveryMarkerIsOnTheVisibleFace)
     EXPECT_NEAR(view.trackball.orientation.w, facing.w, 1e-4);
     Snapshot with_route;
     reset_host_list();
-    redraw_scene();
+    redraw_scene(globe_view());
     Snapshot bare;
     for (const City &city : cities) {
         AreaPixel p = place(city, fit.latitude, fit.longitude, &front);
         EXPECT_TRUE(front) << city.name << " is not on the visible face";
         EXPECT_GE(p.x, 0);
         EXPECT_GE(p.y, 0);
-        EXPECT_LT(p.x, globe_area->allocation.width);
-        EXPECT_LT(p.y, globe_area->allocation.height);
+        EXPECT_LT(p.x, the_window().globe_area->allocation.width);
+        EXPECT_LT(p.y, the_window().globe_area->allocation.height);
         EXPECT_TRUE(marker_near(with_route, bare, p)) << "no marker at " << city.name;
     }
 }

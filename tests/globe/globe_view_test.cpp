@@ -15,6 +15,7 @@
 
 #include "app/main_window.h"
 #include "globe/arcs.h"
+#include "globe/gl_check.h"
 #include "globe/globe_view.h"
 #include "globe/scene.h"
 #include "globe/scene_gl.h"
@@ -103,7 +104,7 @@ void reset_view()
 
 int selected_row()
 {
-    GList *selection = GTK_CLIST(hop_list)->selection;
+    GList *selection = GTK_CLIST(the_window().hop_list)->selection;
     return selection ? GPOINTER_TO_INT(selection->data) : -1;
 }
 
@@ -111,7 +112,7 @@ int selected_row()
 Pixel on_screen(Pixel p)
 {
     gint ox = 0, oy = 0;
-    gdk_window_get_origin(globe_area->window, &ox, &oy);
+    gdk_window_get_origin(the_window().globe_area->window, &ox, &oy);
     return {ox + p.x, oy + p.y};
 }
 
@@ -131,7 +132,7 @@ protected:
     void SetUp() override
     {
         open_main_window();
-        ASSERT_TRUE(GTK_WIDGET_REALIZED(globe_area));
+        ASSERT_TRUE(GTK_WIDGET_REALIZED(the_window().globe_area));
         reset_view();
     }
     void TearDown() override { reset_view(); }
@@ -142,7 +143,8 @@ protected:
 TEST_F(GlobeView, BareGlobeShowsTheMapWithGreenwichAndTheEquatorAtTheCentre)
 {
     Snapshot shot;
-    int w = globe_area->allocation.width, h = globe_area->allocation.height;
+    int w = the_window().globe_area->allocation.width,
+        h = the_window().globe_area->allocation.height;
     Pixel centre = project(0, 0, 1);
     EXPECT_NEAR(centre.x, w / 2, 1);
     EXPECT_NEAR(centre.y, h / 2, 1);
@@ -236,14 +238,15 @@ TEST_F(GlobeView, SelectedMarkerGlows)
 
 TEST_F(GlobeView, WideAllocationDrawsTheGlobeInTheCentredSquare)
 {
-    GtkWidget *paned = gtk_widget_get_parent(globe_area);
-    gtk_window_resize(GTK_WINDOW(main_window), 800, 640);
+    GtkWidget *paned = gtk_widget_get_parent(the_window().globe_area);
+    gtk_window_resize(GTK_WINDOW(the_window().main_window), 800, 640);
     gtk_paned_set_position(GTK_PANED(paned), 450);
     ASSERT_TRUE(wait_until([] {
-        return globe_area->allocation.width == 800 && globe_area->allocation.height == 450;
+        return the_window().globe_area->allocation.width == 800 &&
+               the_window().globe_area->allocation.height == 450;
     }));
     settle_display();
-    redraw_scene();
+    redraw_scene(globe_view());
     EXPECT_EQ(globe_view().globe_viewport[0], 175);
     EXPECT_EQ(globe_view().globe_viewport[1], 0);
     EXPECT_EQ(globe_view().globe_viewport[2], 450);
@@ -263,15 +266,15 @@ TEST_F(GlobeView, WideAllocationDrawsTheGlobeInTheCentredSquare)
     EXPECT_TRUE(any_near(shot, centre, is_green, 0));
     EXPECT_TRUE(is_blue(shot.at(east.x, east.y - 20)));
 
-    gtk_window_resize(GTK_WINDOW(main_window), 450, 640);
-    ASSERT_TRUE(wait_until([] { return globe_area->allocation.width == 450; }));
+    gtk_window_resize(GTK_WINDOW(the_window().main_window), 450, 640);
+    ASSERT_TRUE(wait_until([] { return the_window().globe_area->allocation.width == 450; }));
     settle_display();
 }
 
 TEST_F(GlobeView, ClickOnAMarkerSelectsItsRow)
 {
     show_route({{20, -30, SOURCE_SITE}, {-20, 30, SOURCE_SITE}, {30, 35, SOURCE_SITE}});
-    gtk_clist_select_row(GTK_CLIST(hop_list), 0, 1);
+    gtk_clist_select_row(GTK_CLIST(the_window().hop_list), 0, 1);
     ASSERT_EQ(selected_row(), 0);
     Pixel target = on_screen(project_hop(-20, 30));
     ASSERT_EQ(xdo(at(target) + std::vector<std::string>{"click", "1"}), 0);
@@ -320,15 +323,35 @@ TEST_F(GlobeView, PickFindsTheFirstVisibleMarkerOfTheWalk)
     EXPECT_EQ(pick_hop(globe_view(), foot.x, foot.y), -1);
 }
 
+// The view's own OpenGL work leaves no error behind: realize, the viewport,
+// the globe's lists, a scene with markers, a tube and a glow, and a pick. An
+// error is told in a line that names the step, once.
+TEST_F(GlobeView, ItsOpenGLWorkLeavesNoErrorAndAnErrorIsNamedOnce)
+{
+    show_route({{20, -30, SOURCE_SITE}, {-20, 30, SOURCE_NONE}, {30, 35, SOURCE_SUFFIX}}, 2);
+    Pixel centre = project(0, 0, 1);
+    pick_hop(globe_view(), centre.x, centre.y);
+    GtkWidget *area = the_window().globe_area;
+    ASSERT_TRUE(begin_gl(area));
+    EXPECT_EQ(gl_errors_after("drawing"), "");
+
+    glEnable(0x7fff); // no capability has this number
+    EXPECT_EQ(gl_errors_after("a test's enable"),
+              "OpenGL error after a test's enable: invalid enumerant (0x0500)\n");
+    EXPECT_EQ(gl_errors_after("a test's enable"), "");
+    gtk_gl_area_endgl(GTK_GL_AREA(area));
+}
+
 // With real pointer events: a press on the visible centre of the globe, with
 // a marker exactly behind it, starts a drag; the selection stays.
 TEST_F(GlobeView, PressOnTheGlobeInFrontOfAHiddenMarkerDrags)
 {
     show_route({{0, 180, SOURCE_SITE}, {20, -30, SOURCE_SITE}});
-    gtk_clist_select_row(GTK_CLIST(hop_list), 1, 1);
+    gtk_clist_select_row(GTK_CLIST(the_window().hop_list), 1, 1);
     settle_display();
     ASSERT_EQ(selected_row(), 1);
-    int w = globe_area->allocation.width, h = globe_area->allocation.height;
+    int w = the_window().globe_area->allocation.width,
+        h = the_window().globe_area->allocation.height;
     Pixel centre = on_screen({w / 2, h / 2});
     ASSERT_EQ(xdo(at(centre) + std::vector<std::string>{"mousedown", "1"}), 0);
     EXPECT_NE(globe_view().trackball.dragging, 0) << "the press did not start a drag";
@@ -345,7 +368,8 @@ TEST_F(GlobeView, PressOnTheGlobeInFrontOfAHiddenMarkerDrags)
 
 TEST_F(GlobeView, DragFromTheCentreToTheRightTurnsTheNearSideRight)
 {
-    int w = globe_area->allocation.width, h = globe_area->allocation.height;
+    int w = the_window().globe_area->allocation.width,
+        h = the_window().globe_area->allocation.height;
     Pixel centre = {w / 2, h / 2};
     Pixel start = on_screen(centre), end = on_screen({centre.x + w / 4, centre.y});
     std::vector<std::string> steps = at(start) + std::vector<std::string>{"mousedown", "1"};
@@ -384,7 +408,8 @@ double cpu_ms()
 // and then the globe turns.
 TEST_F(GlobeView, AButtonHeldStillCostsNothing)
 {
-    int w = globe_area->allocation.width, h = globe_area->allocation.height;
+    int w = the_window().globe_area->allocation.width,
+        h = the_window().globe_area->allocation.height;
     Pixel centre = on_screen({w / 2, h / 2});
     ASSERT_EQ(xdo(at(centre) + std::vector<std::string>{"mousedown", "1"}), 0);
     ASSERT_TRUE(wait_until([] { return globe_view().trackball.dragging == 1; }));
@@ -417,12 +442,12 @@ int first_frame_redraws;
 TEST_F(GlobeView, AFineGlobeIsRefinedAfterTheFirstFrame)
 {
     show_route({{20, -30, SOURCE_SITE}, {-20, 30, SOURCE_SITE}});
-    scene_redrawn = [] { first_frame_redraws++; };
+    globe_view().redrawn = [] { first_frame_redraws++; };
     for (int lod : {4, 6}) {
         SCOPED_TRACE("LOD " + std::to_string(lod));
         set_globe_lod(lod);
         first_frame_redraws = 0;
-        redraw_first_frame();
+        redraw_first_frame(globe_view());
         EXPECT_EQ(first_frame_redraws, 1);
         pump_events(50);
         EXPECT_EQ(first_frame_redraws, lod > 5 ? 2 : 1);
@@ -430,14 +455,15 @@ TEST_F(GlobeView, AFineGlobeIsRefinedAfterTheFirstFrame)
         Pixel marker = project_hop(-20, 30);
         EXPECT_EQ(pick_hop(globe_view(), marker.x, marker.y), 1);
     }
-    scene_redrawn = nullptr;
+    globe_view().redrawn = nullptr;
 }
 
 TEST_F(GlobeView, ButtonsTwoAndThreeNeitherPickNorTurn)
 {
     show_route({{20, -30, SOURCE_SITE}, {-20, 30, SOURCE_SITE}});
-    gtk_clist_select_row(GTK_CLIST(hop_list), 0, 1);
-    int w = globe_area->allocation.width, h = globe_area->allocation.height;
+    gtk_clist_select_row(GTK_CLIST(the_window().hop_list), 0, 1);
+    int w = the_window().globe_area->allocation.width,
+        h = the_window().globe_area->allocation.height;
     Pixel marker = on_screen(project_hop(-20, 30)), centre = on_screen({w / 2, h / 2});
     for (const char *button : {"2", "3"}) {
         SCOPED_TRACE(std::string("button ") + button);
@@ -460,7 +486,7 @@ TEST_F(GlobeView, CachedAndReemittedGlobesLookTheSame)
         show_route({{20, -30, SOURCE_SITE}, {-20, 30, SOURCE_SUFFIX}});
         Snapshot cached;
         set_globe_caching(globe_view(), false);
-        redraw_scene();
+        redraw_scene(globe_view());
         Snapshot emitted;
         set_globe_caching(globe_view(), true);
         ASSERT_EQ(cached.width, emitted.width);

@@ -27,7 +27,8 @@ struct Loaded {
 // Loads path in a child whose address space may grow by at most 64 MB over
 // what it holds now, so that an allocation sized from the header fails
 // there and does not return a texture with pixels.
-Loaded load_in_small_child(const TempDir &dir, const std::string &path)
+Loaded load_in_small_child(const TempDir &dir, const std::string &path,
+                           int side_limit = TEXTURE_SIDE_LIMIT)
 {
     std::string err_path = dir.file("err.txt");
     pid_t pid = fork();
@@ -43,7 +44,7 @@ Loaded load_in_small_child(const TempDir &dir, const std::string &path)
         struct rlimit limit = {cap, cap};
         if (setrlimit(RLIMIT_AS, &limit) != 0)
             _exit(101);
-        EarthTexture *texture = load_earth_texture(path.c_str());
+        EarthTexture *texture = load_earth_texture(path.c_str(), side_limit);
         _exit(texture != nullptr && texture->pixels != nullptr ? 0 : 50);
     }
     int status = 0;
@@ -93,20 +94,15 @@ TEST(TextureLoader, LoadsAnImageWithinTheLimitInTheSameChild)
 
 TEST(TextureLoader, DriverLimitOnlyLowersTheLimit)
 {
-    int saved = texture_side_limit;
-    limit_texture_side(0);
-    EXPECT_EQ(texture_side_limit, TEXTURE_SIDE_LIMIT) << "no answer from the driver";
-    limit_texture_side(32768);
-    EXPECT_EQ(texture_side_limit, TEXTURE_SIDE_LIMIT);
-    limit_texture_side(8192);
-    EXPECT_EQ(texture_side_limit, 8192);
+    EXPECT_EQ(texture_side_for(0), TEXTURE_SIDE_LIMIT) << "no answer from the driver";
+    EXPECT_EQ(texture_side_for(32768), TEXTURE_SIDE_LIMIT);
+    EXPECT_EQ(texture_side_for(8192), 8192);
 
     TempDir dir;
     write_claimed_tiff(dir.file("wide.tif"), 8193, 16);
-    Loaded loaded = load_in_small_child(dir, dir.file("wide.tif"));
+    Loaded loaded = load_in_small_child(dir, dir.file("wide.tif"), texture_side_for(8192));
     EXPECT_EQ(loaded.status, 1);
     EXPECT_NE(loaded.err.find("at most 8192 pixels a side"), std::string::npos) << loaded.err;
-    texture_side_limit = saved;
 }
 
 } // namespace

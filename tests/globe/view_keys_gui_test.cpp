@@ -43,7 +43,7 @@ int centre_x()
 }
 int centre_y()
 {
-    return globe_area->allocation.height -
+    return the_window().globe_area->allocation.height -
            (globe_view().globe_viewport[1] + globe_view().globe_viewport[3] / 2);
 }
 
@@ -112,14 +112,15 @@ protected:
     void SetUp() override
     {
         open_main_window();
-        ASSERT_TRUE(GTK_WIDGET_REALIZED(globe_area));
-        EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(main_window)), globe_area)
+        ASSERT_TRUE(GTK_WIDGET_REALIZED(the_window().globe_area));
+        EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(the_window().main_window)),
+                  the_window().globe_area)
             << "the window opens with the keyboard on the globe";
         show_hops({}, -1);
         // The keyboard follows the pointer (no window manager). Not --sync:
         // the pointer may be there already, and then no motion comes.
         gint ox = 0, oy = 0;
-        gdk_window_get_origin(globe_area->window, &ox, &oy);
+        gdk_window_get_origin(the_window().globe_area->window, &ox, &oy);
         ASSERT_EQ(xdo({"mousemove", std::to_string(ox + 20), std::to_string(oy + 20)}), 0);
         ASSERT_EQ(press_keys("Home"), 0);
     }
@@ -213,15 +214,15 @@ TEST_F(ViewKeys, CBringsTheSelectedHopToTheCentre)
     EXPECT_TRUE(glowing) << "the selected marker is not at the centre";
 
     select_hop(-1);
-    redraw_scene();
+    redraw_scene(globe_view());
     Snapshot unselected;
     ASSERT_EQ(press_keys("c"), 0);
     EXPECT_TRUE(Snapshot().same_as(unselected)) << "no selection, no turn";
 
     // A click on the centred marker picks it.
     gint ox = 0, oy = 0;
-    gdk_window_get_origin(globe_area->window, &ox, &oy);
-    gtk_clist_unselect_all(GTK_CLIST(hop_list));
+    gdk_window_get_origin(the_window().globe_area->window, &ox, &oy);
+    gtk_clist_unselect_all(GTK_CLIST(the_window().hop_list));
     ASSERT_EQ(xdo({"mousemove", "--sync", std::to_string(ox + centre_x()),
                    std::to_string(oy + centre_y()), "click", "1"}),
               0);

@@ -96,8 +96,8 @@ TEST(GeoipView, StdioTraceShowsTheDatabasePositionsInTheirColourAndInRecordInfo)
     // The texture shows no magenta where the markers will be.
     {
         reset_host_list();
-        gtk_clist_clear(GTK_CLIST(hop_list));
-        redraw_scene();
+        gtk_clist_clear(GTK_CLIST(the_window().hop_list));
+        redraw_scene(globe_view());
         settle_display();
         Snapshot before;
         for (const Place &p : PLACES)

@@ -163,16 +163,24 @@ std::vector<std::string> message_box_texts()
     return texts;
 }
 
+// The main window once open_main_window has built it.
+static MainWindow *opened_window;
+
 void close_extra_windows()
 {
-    for (GtkWidget *w : shown_windows(main_window))
+    for (GtkWidget *w : shown_windows(opened_window ? opened_window->main_window : nullptr))
         gtk_widget_destroy(w);
     pump_events(20);
 }
 
+MainWindow &the_window()
+{
+    return open_main_window();
+}
+
 GlobeViewState &globe_view()
 {
-    return *globe_view_of(globe_area);
+    return *the_window().view;
 }
 
 LocationTables &window_tables()
@@ -181,33 +189,36 @@ LocationTables &window_tables()
     return tables;
 }
 
-GtkWidget *open_main_window()
+MainWindow &open_main_window()
 {
-    if (main_window)
-        return main_window;
+    MainWindow *&window = opened_window;
+    if (window)
+        return *window;
     static TempDir scratch; // kept for the whole test binary, removed at exit
     std::string map = scratch.file("map.tif");
     write_test_map(map);
-    earth_texture = load_earth_texture(map.c_str());
+    EarthTexture *texture = load_earth_texture(map.c_str());
     set_data_directory(scratch.path().c_str());
     setenv("HOME", scratch.path().c_str(), 1);
     load_location_tables(window_tables());
     locate_hops_with(&window_tables());
     save_records_in(&window_tables());
     reset_host_list();
-    build_main_window();
-    redraw_scene();
-    wait_until([] { return GTK_WIDGET_REALIZED(globe_area) && GTK_WIDGET_MAPPED(main_window); });
+    window = &build_main_window(texture);
+    redraw_scene(*window->view);
+    wait_until([] {
+        return GTK_WIDGET_REALIZED(window->globe_area) && GTK_WIDGET_MAPPED(window->main_window);
+    });
     settle_display();
-    return main_window;
+    return *window;
 }
 
 Snapshot::Snapshot()
 {
     gdk_flush();
-    gdk_drawable_get_size(globe_area->window, &width, &height);
-    pixbuf_ = gdk_pixbuf_get_from_drawable(nullptr, globe_area->window, nullptr, 0, 0, 0, 0, width,
-                                           height);
+    GdkWindow *area = the_window().globe_area->window;
+    gdk_drawable_get_size(area, &width, &height);
+    pixbuf_ = gdk_pixbuf_get_from_drawable(nullptr, area, nullptr, 0, 0, 0, 0, width, height);
 }
 
 Snapshot::~Snapshot()
@@ -243,7 +254,8 @@ AreaPixel area_pixel(ViewPoint p)
     const int *viewport = globe_view().globe_viewport;
     int vx = viewport[0], vy = viewport[1], side = viewport[2];
     int gl_y = vy + (int)lround((p.y + 1.0) / 2.0 * side);
-    return {vx + (int)lround((p.x + 1.0) / 2.0 * side), globe_area->allocation.height - gl_y};
+    return {vx + (int)lround((p.x + 1.0) / 2.0 * side),
+            the_window().globe_area->allocation.height - gl_y};
 }
 
 int main(int argc, char **argv)
@@ -294,6 +306,6 @@ void show_records(const std::vector<HostRecord> &records, int selected)
     if (selected != LIST_SELECTION)
         select_hop(selected);
     trace_running = 0;
-    redraw_scene();
+    redraw_scene(globe_view());
     settle_display();
 }

@@ -52,11 +52,14 @@ std::vector<std::string> message_box_texts();
 // Destroys every top-level window except the main window, then pumps.
 void close_extra_windows();
 
+struct MainWindow;
+
 // Builds the main window as start-up does, with a small test texture and
 // empty location tables; idempotent within a test binary.
-GtkWidget *open_main_window();
+MainWindow &open_main_window();
 
-// The globe view of that window's globe area.
+// That window (opened if it is not yet) and the globe view of its globe area.
+MainWindow &the_window();
 GlobeViewState &globe_view();
 
 struct LocationTables;

@@ -62,7 +62,7 @@ std::vector<Hop> hops()
 std::vector<GtkWidget *> choosers()
 {
     std::vector<GtkWidget *> found;
-    for (GtkWidget *w : shown_windows(main_window))
+    for (GtkWidget *w : shown_windows(the_window().main_window))
         if (GTK_IS_FILE_CHOOSER_DIALOG(w))
             found.push_back(w);
     return found;
@@ -112,7 +112,7 @@ TEST_F(ListingFile, SavedRouteOpensAsTheSameRoute)
     write_stand_in(std::string("echo ' 1  other.example (10.9.9.9)  1 ms'\n") + RUN_FOREVER);
     line_length = 0;
     reset_host_list();
-    gtk_clist_clear(GTK_CLIST(hop_list));
+    gtk_clist_clear(GTK_CLIST(the_window().hop_list));
     start_trace(0);
     ASSERT_TRUE(wait_until([] { return hop_rows().size() == 1; }));
     open_listing_file(dir.file("saved.txt").c_str());
@@ -341,10 +341,11 @@ TEST_F(ListingFile, ChoosersFromTheMenuAndTheKeys)
     start_trace(0);
     ASSERT_TRUE(wait_for_trace_end());
 
-    ASSERT_TRUE(gtk_accel_groups_activate(G_OBJECT(main_window), GDK_s, GDK_CONTROL_MASK));
+    ASSERT_TRUE(
+        gtk_accel_groups_activate(G_OBJECT(the_window().main_window), GDK_s, GDK_CONTROL_MASK));
     ASSERT_TRUE(wait_until([] { return choosers().size() == 1; }));
     GtkWidget *save = choosers()[0];
-    EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(save)), GTK_WINDOW(main_window));
+    EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(save)), GTK_WINDOW(the_window().main_window));
     EXPECT_EQ(gtk_file_chooser_get_action(GTK_FILE_CHOOSER(save)), GTK_FILE_CHOOSER_ACTION_SAVE);
     gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(save), dir.path().c_str());
     gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(save), "route.txt");
@@ -354,11 +355,12 @@ TEST_F(ListingFile, ChoosersFromTheMenuAndTheKeys)
     EXPECT_EQ(read_file(dir.file("route.txt")), read_file(EXAMPLE));
 
     reset_host_list();
-    gtk_clist_clear(GTK_CLIST(hop_list));
-    ASSERT_TRUE(gtk_accel_groups_activate(G_OBJECT(main_window), GDK_o, GDK_CONTROL_MASK));
+    gtk_clist_clear(GTK_CLIST(the_window().hop_list));
+    ASSERT_TRUE(
+        gtk_accel_groups_activate(G_OBJECT(the_window().main_window), GDK_o, GDK_CONTROL_MASK));
     ASSERT_TRUE(wait_until([] { return choosers().size() == 1; }));
     GtkWidget *open = choosers()[0];
-    EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(open)), GTK_WINDOW(main_window));
+    EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(open)), GTK_WINDOW(the_window().main_window));
     EXPECT_EQ(gtk_file_chooser_get_action(GTK_FILE_CHOOSER(open)), GTK_FILE_CHOOSER_ACTION_OPEN);
     gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(open), dir.file("route.txt").c_str());
     ASSERT_TRUE(chooses(open, dir.file("route.txt")));
@@ -367,7 +369,8 @@ TEST_F(ListingFile, ChoosersFromTheMenuAndTheKeys)
     EXPECT_EQ(hop_rows()[8], (Row{"8", "www.example.com", "203.0.113.80"}));
 
     // Cancel changes nothing.
-    ASSERT_TRUE(gtk_accel_groups_activate(G_OBJECT(main_window), GDK_o, GDK_CONTROL_MASK));
+    ASSERT_TRUE(
+        gtk_accel_groups_activate(G_OBJECT(the_window().main_window), GDK_o, GDK_CONTROL_MASK));
     ASSERT_TRUE(wait_until([] { return choosers().size() == 1; }));
     gtk_dialog_response(GTK_DIALOG(choosers()[0]), GTK_RESPONSE_CANCEL);
     EXPECT_TRUE(wait_until([] { return choosers().empty(); }));
@@ -383,7 +386,8 @@ TEST_F(ListingFile, ChoosersStartInTheWorkingDirectory)
     start_trace(0);
     ASSERT_TRUE(wait_for_trace_end());
 
-    ASSERT_TRUE(gtk_accel_groups_activate(G_OBJECT(main_window), GDK_s, GDK_CONTROL_MASK));
+    ASSERT_TRUE(
+        gtk_accel_groups_activate(G_OBJECT(the_window().main_window), GDK_s, GDK_CONTROL_MASK));
     ASSERT_TRUE(wait_until([] { return choosers().size() == 1; }));
     GtkWidget *save = choosers()[0];
     gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(save), "typed.txt");
@@ -395,13 +399,15 @@ TEST_F(ListingFile, ChoosersStartInTheWorkingDirectory)
     // The name offered for a listing opened from a file is that file's.
     open_listing_file(dir.file("typed.txt").c_str());
     ASSERT_TRUE(wait_until([] { return hop_rows().size() == 9 && !trace_stream_open(); }));
-    ASSERT_TRUE(gtk_accel_groups_activate(G_OBJECT(main_window), GDK_s, GDK_CONTROL_MASK));
+    ASSERT_TRUE(
+        gtk_accel_groups_activate(G_OBJECT(the_window().main_window), GDK_s, GDK_CONTROL_MASK));
     ASSERT_TRUE(wait_until([] { return choosers().size() == 1; }));
     EXPECT_TRUE(chooses(choosers()[0], dir.file("typed.txt")));
     gtk_dialog_response(GTK_DIALOG(choosers()[0]), GTK_RESPONSE_CANCEL);
     EXPECT_TRUE(wait_until([] { return choosers().empty(); }));
 
-    ASSERT_TRUE(gtk_accel_groups_activate(G_OBJECT(main_window), GDK_o, GDK_CONTROL_MASK));
+    ASSERT_TRUE(
+        gtk_accel_groups_activate(G_OBJECT(the_window().main_window), GDK_o, GDK_CONTROL_MASK));
     ASSERT_TRUE(wait_until([] { return choosers().size() == 1; }));
     GtkWidget *open = choosers()[0];
     EXPECT_TRUE(wait_until([&] {

@@ -185,7 +185,7 @@ TEST(NetnsRoute6, EveryHopIsARowPlacedByTheDatabase)
     RunResult listing = run_command("traceroute", {"-q", "2", "-w", "20", NETNS6_TARGET}, options);
     ASSERT_EQ(listing.exit_code, 0) << listing.err;
     ASSERT_TRUE(write_file(dir.file("listing6.txt"), listing.out));
-    gtk_clist_clear(GTK_CLIST(hop_list));
+    gtk_clist_clear(GTK_CLIST(the_window().hop_list));
     reset_host_list();
     int saved_stdin = dup(0);
     int in = open(dir.file("listing6.txt").c_str(), O_RDONLY);

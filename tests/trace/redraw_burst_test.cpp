@@ -31,11 +31,11 @@ protected:
     {
         TraceTest::SetUp();
         redraws.clear();
-        scene_redrawn = count_redraw;
+        globe_view().redrawn = count_redraw;
     }
     void TearDown() override
     {
-        scene_redrawn = nullptr;
+        globe_view().redrawn = nullptr;
         TraceTest::TearDown();
     }
 };

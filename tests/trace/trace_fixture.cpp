@@ -16,7 +16,7 @@ std::ostream &operator<<(std::ostream &out, const Row &row)
 std::vector<Row> hop_rows()
 {
     std::vector<Row> rows;
-    GtkCList *list = GTK_CLIST(hop_list);
+    GtkCList *list = GTK_CLIST(the_window().hop_list);
     for (int r = 0; r < list->rows; r++) {
         gchar *texts[3] = {nullptr, nullptr, nullptr};
         for (int c = 0; c < 3; c++)
@@ -28,7 +28,7 @@ std::vector<Row> hop_rows()
 
 std::string progress_text()
 {
-    return widget_text(progress_button);
+    return widget_text(the_window().progress_button);
 }
 
 void TraceTest::SetUp()
@@ -38,7 +38,7 @@ void TraceTest::SetUp()
     end_trace();
     line_length = 0;
     reset_host_list();
-    gtk_clist_clear(GTK_CLIST(hop_list));
+    gtk_clist_clear(GTK_CLIST(the_window().hop_list));
     trace_target[0] = '\0';
     StandInTest::SetUp();
 }

@@ -74,7 +74,7 @@ TEST_F(TraceRunner, SlowFirstHopThenAFinishedListing)
     const char *target = "far.example; touch shell-ran $(touch shell-ran)";
     // Every text the indicator shows, in order.
     std::vector<std::string> pictures;
-    GtkWidget *label = gtk_bin_get_child(GTK_BIN(progress_button));
+    GtkWidget *label = gtk_bin_get_child(GTK_BIN(the_window().progress_button));
     gulong watch =
         g_signal_connect(label, "notify::label", G_CALLBACK(record_label_text), &pictures);
     Clock::time_point before = Clock::now();
@@ -152,7 +152,8 @@ TEST_F(TraceRunner, QuitDuringANeverEndingTrace)
 // The File menu's item labelled label, or null.
 GtkWidget *file_menu_item(const char *label)
 {
-    GtkWidget *bar = find_widget(main_window, [](GtkWidget *w) { return GTK_IS_MENU_BAR(w); });
+    GtkWidget *bar =
+        find_widget(the_window().main_window, [](GtkWidget *w) { return GTK_IS_MENU_BAR(w); });
     GList *titles = gtk_container_get_children(GTK_CONTAINER(bar));
     GtkWidget *menu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(titles->data));
     g_list_free(titles);
@@ -181,12 +182,14 @@ TEST_F(TraceRunner, StopTraceKeepsTheRows)
         pid_t shell = read_pid(dir.file("pid"));
         pid_t sleeper = read_pid(dir.file("sleeper"));
         if (strcmp(how, "Escape") == 0) {
-            gtk_window_present(GTK_WINDOW(main_window));
-            gdk_window_focus(main_window->window, GDK_CURRENT_TIME);
+            gtk_window_present(GTK_WINDOW(the_window().main_window));
+            gdk_window_focus(the_window().main_window->window, GDK_CURRENT_TIME);
+            ASSERT_TRUE(wait_until([] {
+                return gtk_window_has_toplevel_focus(GTK_WINDOW(the_window().main_window));
+            }));
+            gtk_widget_grab_focus(the_window().hop_list);
             ASSERT_TRUE(
-                wait_until([] { return gtk_window_has_toplevel_focus(GTK_WINDOW(main_window)); }));
-            gtk_widget_grab_focus(hop_list);
-            ASSERT_TRUE(gtk_test_widget_send_key(hop_list, GDK_Escape, GdkModifierType(0)));
+                gtk_test_widget_send_key(the_window().hop_list, GDK_Escape, GdkModifierType(0)));
         } else {
             GtkWidget *item = file_menu_item("Stop trace");
             ASSERT_NE(item, nullptr);
@@ -231,7 +234,7 @@ TEST_F(TraceRunner, LinesThatEndARunningTrace)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         reset_host_list();
-        gtk_clist_clear(GTK_CLIST(hop_list));
+        gtk_clist_clear(GTK_CLIST(the_window().hop_list));
         unlink(dir.file("sleeper").c_str());
         write_stand_in("printf '" + c.output + "'\n" + RUN_FOREVER);
         start_trace_to("where.example");
@@ -258,7 +261,7 @@ TEST_F(TraceRunner, LinesThatEndARunningTrace)
     std::vector<Row> rows = hop_rows();
     EXPECT_EQ(rows.back(), (Row{"29", "r30.example.net", "10.0.30.1"}));
     settle_display();
-    GtkCList *list = GTK_CLIST(hop_list);
+    GtkCList *list = GTK_CLIST(the_window().hop_list);
     EXPECT_EQ(gtk_clist_row_is_visible(list, 29), GTK_VISIBILITY_FULL) << "not scrolled to";
     EXPECT_EQ(gtk_clist_row_is_visible(list, 0), GTK_VISIBILITY_NONE);
 }
@@ -323,7 +326,7 @@ TEST_F(TraceRunner, TracelogThatIsNoRegularFile)
         if (strcmp(kind, "fifo with a reader") == 0)
             reader = open(dir.file("tracelog").c_str(), O_RDONLY | O_NONBLOCK);
         reset_host_list();
-        gtk_clist_clear(GTK_CLIST(hop_list));
+        gtk_clist_clear(GTK_CLIST(the_window().hop_list));
         start_trace_to("gw.example.net");
         ASSERT_TRUE(wait_for_trace_end());
         EXPECT_EQ(hop_rows(), (std::vector<Row>{{"0", "gw.example.net", "10.0.0.1"}}));
@@ -364,7 +367,7 @@ TEST_F(TraceRunner, TracelogThatIsNotTheUsersOwn)
         ASSERT_EQ(chown(dir.file("tracelog").c_str(), c.owner, c.owner), 0);
         ASSERT_EQ(chmod(dir.file("tracelog").c_str(), c.mode), 0);
         reset_host_list();
-        gtk_clist_clear(GTK_CLIST(hop_list));
+        gtk_clist_clear(GTK_CLIST(the_window().hop_list));
         fflush(stdout);
         testing::internal::CaptureStdout();
         start_trace_to("gw.example.net");
@@ -397,7 +400,7 @@ TEST_F(TraceRunner, ListingsOnStandardInput)
     EXPECT_EQ(progress_text(), " ");
     EXPECT_GE(fcntl(0, F_GETFD), 0) << "standard input left closed";
 
-    gtk_clist_clear(GTK_CLIST(hop_list));
+    gtk_clist_clear(GTK_CLIST(the_window().hop_list));
     int empty = open("/dev/null", O_RDONLY);
     dup2(empty, 0);
     close(empty);
