@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/polling.h"
 #include "support/process.h"
 #include "support/program_screen.h"
 #include "support/temp_dir.h"
@@ -76,12 +77,7 @@ private:
 
 bool wait_for(const std::function<bool()> &condition, int timeout_ms)
 {
-    for (int waited = 0; waited < timeout_ms; waited += 50) {
-        if (condition())
-            return true;
-        usleep(50000);
-    }
-    return condition();
+    return poll_until(condition, timeout_ms, 50);
 }
 
 class Desktop : public testing::Test {

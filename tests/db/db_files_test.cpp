@@ -17,7 +17,9 @@
 #include <unistd.h>
 
 #include "db/db_files.h"
+#include "support/db_fixture.h"
 #include "support/db_record.h"
+#include "support/printed.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -40,37 +42,7 @@ std::string directory_listing(const std::string &path)
     return names;
 }
 
-class DbFiles : public testing::Test {
-protected:
-    void SetUp() override { set_data_directory(data.path().c_str()); }
-    void TearDown() override { set_data_directory(HOPGLOBE_DATA_DIR); }
-
-    std::string user_dir() const { return home.path() + "/.hopglobe"; }
-    std::string user_file(const char *name) const { return user_dir() + "/" + name; }
-    void make_user_dir() const { mkdir(user_dir().c_str(), 0700); }
-
-    // Runs load and returns what it printed.
-    template <class F> std::string printed(F load)
-    {
-        fflush(stdout);
-        testing::internal::CaptureStdout();
-        load();
-        fflush(stdout);
-        return testing::internal::GetCapturedStdout();
-    }
-
-    // Takes a table the test loaded, to be freed with the test.
-    DbCache *keep(DbCache *table)
-    {
-        kept_.emplace_back(table);
-        return table;
-    }
-
-    TempDir home;
-    TempDir data;
-    ScopedHome scoped_home{home.path().c_str()};
-    std::vector<std::unique_ptr<DbCache>> kept_;
-};
+using DbFiles = DbFixture;
 
 std::unique_ptr<DbCache> table_of(const std::vector<DbRecord> &records)
 {

@@ -15,6 +15,7 @@
 #include "db/degrees.h"
 #include "locate/resolver.h"
 #include "support/hook_recorder.h"
+#include "support/printed.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -35,11 +36,8 @@ protected:
     {
         bool personal = strncmp(name, "user", 4) == 0;
         write_file(personal ? user_file(name) : data.file(name), lines);
-        fflush(stdout);
-        testing::internal::CaptureStdout();
-        DbCache *table = loader(name);
-        fflush(stdout);
-        testing::internal::GetCapturedStdout();
+        DbCache *table = nullptr;
+        printed([&] { table = loader(name); });
         tables.emplace_back(table);
         return table;
     }

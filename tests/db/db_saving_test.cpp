@@ -25,7 +25,9 @@
 
 #include "db/db_files.h"
 #include "model/file_replace.h"
+#include "support/db_fixture.h"
 #include "support/db_record.h"
+#include "support/printed.h"
 #include "support/temp_dir.h"
 #include "support/time_limit.h"
 
@@ -105,38 +107,13 @@ int wait_for_child(pid_t pid, int seconds = 60)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-class DbSaving : public testing::Test {
+class DbSaving : public DbFixture {
 protected:
     void SetUp() override
     {
-        set_data_directory(data.path().c_str());
-        mkdir(user_dir().c_str(), 0700);
+        DbFixture::SetUp();
+        make_user_dir();
     }
-    void TearDown() override { set_data_directory(HOPGLOBE_DATA_DIR); }
-
-    std::string user_dir() const { return home.path() + "/.hopglobe"; }
-    std::string user_file(const char *name) const { return user_dir() + "/" + name; }
-
-    template <class F> std::string printed(F run)
-    {
-        fflush(stdout);
-        testing::internal::CaptureStdout();
-        run();
-        fflush(stdout);
-        return testing::internal::GetCapturedStdout();
-    }
-
-    // Takes a table the test loaded, to be freed with the test.
-    DbCache *keep(DbCache *table)
-    {
-        kept_.emplace_back(table);
-        return table;
-    }
-
-    TempDir home;
-    TempDir data;
-    ScopedHome scoped_home{home.path().c_str()};
-    std::vector<std::unique_ptr<DbCache>> kept_;
 };
 
 std::string host_name(int process, int i)

@@ -15,6 +15,7 @@
 #include "locate/resolver.h"
 #include "support/hook_recorder.h"
 #include "support/mmdb_fixture.h"
+#include "support/printed.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 #include "support/time_limit.h"
@@ -67,7 +68,7 @@ protected:
             << error;
         ASSERT_TRUE(write_mmdb(dbs.file("flat.mmdb"), 6, "Flat test data", FLAT, &error)) << error;
         ASSERT_TRUE(write_mmdb(dbs.file("country.mmdb"), 6, "Countries", COUNTRY, &error)) << error;
-        lines = quiet([this] { load_location_tables(tables); });
+        lines = printed([this] { load_location_tables(tables); });
         reset_host_list();
         record_core_hooks();
     }
@@ -77,21 +78,12 @@ protected:
         set_data_directory(HOPGLOBE_DATA_DIR);
     }
 
-    // Runs f and returns what it printed on standard output.
-    template <class F> std::string quiet(F f)
-    {
-        fflush(stdout);
-        testing::internal::CaptureStdout();
-        f();
-        fflush(stdout);
-        return testing::internal::GetCapturedStdout();
-    }
     std::string open(std::vector<std::string> files)
     {
         std::vector<const char *> named;
         for (const std::string &f : files)
             named.push_back(f.c_str());
-        return quiet([&] { open_geoip_databases(named.data(), (int)named.size()); });
+        return printed([&] { open_geoip_databases(named.data(), (int)named.size()); });
     }
 
     TempDir home;
@@ -204,7 +196,7 @@ TEST_F(Geoip, FirstDatabaseWithAnAnswerWinsInTheOrderOfTheFiles)
 
     // The country database answers 192.0.2.0/24 before the city one.
     write_file(data.file("networks.cache"), "");
-    quiet([this] { load_location_tables(tables); });
+    printed([this] { load_location_tables(tables); });
     HostRecord record = hop("r.example.com", "192.0.2.99");
     resolve_position(tables, &record);
     EXPECT_EQ(record.info_source, SOURCE_GEOIP_COUNTRY);

@@ -16,18 +16,10 @@
 #include "locate/as_table.h"
 #include "locate/geoip.h"
 #include "support/mmdb_fixture.h"
+#include "support/printed.h"
 #include "support/temp_dir.h"
 
 namespace {
-
-template <class F> std::string printed(F run)
-{
-    fflush(stdout);
-    testing::internal::CaptureStdout();
-    run();
-    fflush(stdout);
-    return testing::internal::GetCapturedStdout();
-}
 
 size_t count_of(const std::string &text, const std::string &part)
 {

@@ -17,6 +17,7 @@
 #include "locate/resolver.h"
 #include "support/hook_recorder.h"
 #include "support/mmdb_fixture.h"
+#include "support/printed.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -67,12 +68,10 @@ protected:
                    "11 0 0n 11 0 0e\t-gbg-\t#personal keyword\n");
         write_file(data.file(PLACE_HINTS_FILE), DICTIONARY);
         set_data_directory(data.path().c_str());
-        fflush(stdout);
-        testing::internal::CaptureStdout();
-        load_location_tables(tables);
-        tables.place_hints = open_default_place_hints();
-        fflush(stdout);
-        lines = testing::internal::GetCapturedStdout();
+        lines = printed([&] {
+            load_location_tables(tables);
+            tables.place_hints = open_default_place_hints();
+        });
         record_core_hooks();
     }
     void TearDown() override
@@ -304,11 +303,7 @@ TEST_F(NameHints, TakesItsPlaceAfterTheSiteTableAndBeforeTheIpDatabases)
         << error;
     std::string named = data.file("city.mmdb");
     const char *files[] = {named.c_str()};
-    fflush(stdout);
-    testing::internal::CaptureStdout();
-    open_geoip_databases(files, 1);
-    fflush(stdout);
-    testing::internal::GetCapturedStdout();
+    printed([&] { open_geoip_databases(files, 1); });
 
     struct Case {
         const char *what, *name, *address;
@@ -358,13 +353,10 @@ TEST_F(NameHints, ADictionaryThatIsNoneIsSkippedWithOneLine)
         SCOPED_TRACE(c.what);
         std::string path = data.file("other.tsv");
         write_file(path, c.text);
-        fflush(stdout);
-        testing::internal::CaptureStdout();
-        tables.place_hints = open_place_hints(path.c_str());
-        fflush(stdout);
+        std::string out = printed([&] { tables.place_hints = open_place_hints(path.c_str()); });
         char expected[512];
         snprintf(expected, sizeof expected, c.line, path.c_str());
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
+        EXPECT_EQ(out, expected);
         HostRecord record = hop("xe-0.lhr.syd.example.net");
         resolve_position(tables, &record);
         int count = place_hint_count(tables.place_hints.get());
@@ -374,11 +366,9 @@ TEST_F(NameHints, ADictionaryThatIsNoneIsSkippedWithOneLine)
         }
     }
     // A missing file says nothing.
-    fflush(stdout);
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(open_place_hints(data.file("missing.tsv").c_str()), nullptr);
-    fflush(stdout);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(
+        printed([&] { EXPECT_EQ(open_place_hints(data.file("missing.tsv").c_str()), nullptr); }),
+        "");
 }
 
 // The set-up step, with a stand-in npm first on PATH (no network): without

@@ -13,6 +13,7 @@
 #include "locate/name_hints.h"
 #include "locate/name_reading.h"
 #include "locate/resolver.h"
+#include "support/printed.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -189,10 +190,7 @@ protected:
     void SetUp() override
     {
         write_file(data.file("hints.tsv"), DICTIONARY);
-        fflush(stdout);
-        testing::internal::CaptureStdout();
-        hints = open_place_hints(data.file("hints.tsv").c_str());
-        testing::internal::GetCapturedStdout();
+        printed([&] { hints = open_place_hints(data.file("hints.tsv").c_str()); });
         ASSERT_NE(hints, nullptr);
     }
 

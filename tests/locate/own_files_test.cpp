@@ -23,6 +23,7 @@
 #include "locate/geoip.h"
 #include "locate/name_hints.h"
 #include "support/mmdb_fixture.h"
+#include "support/printed.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -104,15 +105,6 @@ protected:
     std::string user_file(const char *name) const { return user_dir() + "/" + name; }
     std::string data() const { return root.file("data"); }
     std::string victim() const { return root.file("passwd"); }
-
-    template <class F> std::string printed(F run)
-    {
-        fflush(stdout);
-        testing::internal::CaptureStdout();
-        run();
-        fflush(stdout);
-        return testing::internal::GetCapturedStdout();
-    }
 
     TempDir root;
     bool mounted = false;

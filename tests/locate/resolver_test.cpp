@@ -12,6 +12,7 @@
 #include "locate/location_sources.h"
 #include "locate/resolver.h"
 #include "support/hook_recorder.h"
+#include "support/printed.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -36,11 +37,7 @@ protected:
                    "198.51\t\t6 0 0n 6 0 0e\t\t#ndg net 198.51\n"
                    "198.51.100\t\t6 30 0n 6 0 0e\t\t#ndg net 198.51.100\n");
         set_data_directory(data.path().c_str());
-        fflush(stdout);
-        testing::internal::CaptureStdout();
-        load_location_tables(tables);
-        fflush(stdout);
-        load_lines = testing::internal::GetCapturedStdout();
+        load_lines = printed([&] { load_location_tables(tables); });
         reset_host_list();
         record_core_hooks();
     }
@@ -226,10 +223,9 @@ TEST_F(Resolver, ABlankLineInAGenericFileMatchesNoHost)
     // record, but one without a match string must not claim every host.
     std::string path = home.path() + "/.hopglobe/user_generic.cache";
     write_file(path, "7 0 0n 7 0 0e\t-gbg-\t#personal generic\n\n");
-    testing::internal::CaptureStdout();
-    tables.user_generic_cache.reset(load_generic_cache("user_generic.cache"));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Found a user_generic.cache with 2 entries.\n");
+    EXPECT_EQ(
+        printed([&] { tables.user_generic_cache.reset(load_generic_cache("user_generic.cache")); }),
+        "Found a user_generic.cache with 2 entries.\n");
     ASSERT_EQ(tables.user_generic_cache->count, 2);
 
     HostRecord unknown = hop("nowhere.example.com", "203.0.113.9");

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "support/globe_projection.h"
+#include "support/polling.h"
 #include "support/process.h"
 
 Program::Program(const TempDir &home, const std::string &listing) : log_(home.file("program.log"))
@@ -91,18 +92,17 @@ void xdotool(const std::string &arguments)
 
 std::string window_named(pid_t pid, const std::string &pattern, int timeout_ms)
 {
-    for (int waited = 0;; waited += 100) {
-        // --all: without it xdotool takes a window of the pid or of the name.
-        std::istringstream ids(output_of("xdotool search --all --onlyvisible --pid " +
-                                         std::to_string(pid) + " --name '" + pattern +
-                                         "' 2>/dev/null"));
-        std::string id;
-        if (ids >> id)
-            return id;
-        if (waited >= timeout_ms)
-            return "";
-        usleep(100 * 1000);
-    }
+    std::string id;
+    poll_until(
+        [&] {
+            // --all: without it xdotool takes a window of the pid or of the name.
+            std::istringstream ids(output_of("xdotool search --all --onlyvisible --pid " +
+                                             std::to_string(pid) + " --name '" + pattern +
+                                             "' 2>/dev/null"));
+            return static_cast<bool>(ids >> id);
+        },
+        timeout_ms);
+    return id;
 }
 
 int yellow_lead(const Screen &screen, int x, int y)
@@ -119,13 +119,7 @@ int yellow_lead(const Screen &screen, int x, int y)
 
 bool no_window_named(pid_t pid, const std::string &pattern, int timeout_ms)
 {
-    for (int waited = 0;; waited += 100) {
-        if (window_named(pid, pattern, 0).empty())
-            return true;
-        if (waited >= timeout_ms)
-            return false;
-        usleep(100 * 1000);
-    }
+    return poll_until([&] { return window_named(pid, pattern, 0).empty(); }, timeout_ms);
 }
 
 Geometry geometry_of(const std::string &window)
@@ -194,16 +188,16 @@ int score_on_screen(const TempDir &dir, const std::string &window, double latitu
                     const std::function<bool(int)> &done, int timeout_ms)
 {
     int last = -255;
-    for (int waited = 0;; waited += 100) {
-        Screen screen = screenshot(dir);
-        int x, y;
-        if (screen.width > 0 && project(screen, geometry_of(window), latitude, longitude, &x, &y)) {
+    poll_until(
+        [&] {
+            Screen screen = screenshot(dir);
+            int x, y;
+            if (screen.width == 0 ||
+                !project(screen, geometry_of(window), latitude, longitude, &x, &y))
+                return false;
             last = score(screen, x, y);
-            if (done(last))
-                return last;
-        }
-        if (waited >= timeout_ms)
-            return last;
-        usleep(100 * 1000);
-    }
+            return done(last);
+        },
+        timeout_ms);
+    return last;
 }
