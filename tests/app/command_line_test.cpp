@@ -74,6 +74,15 @@ protected:
     RunOptions options;
 };
 
+// The arguments as a trace of a case shows them.
+std::string shown(const std::vector<std::string> &args)
+{
+    std::string text;
+    for (const std::string &arg : args)
+        text += arg.substr(0, 20) + " ";
+    return text;
+}
+
 struct EndsAtOnce {
     std::vector<std::string> args; // "@name" is a file in the test's directory
     std::string out;
@@ -82,35 +91,16 @@ struct EndsAtOnce {
 
 TEST_F(CommandLine, ArgumentsThatEndTheProgramAtOnce)
 {
-    const std::string long_target(100, 'a');
     const std::vector<EndsAtOnce> cases = {
         {{"--version"}, VERSION_LINE + "\n", 0},
         {{"--help"}, USAGE, 0},
         {{"-h"}, USAGE, 0},
         {{"--version", "--help"}, VERSION_LINE + "\n", 0},
         {{"--help", "--version"}, USAGE, 0},
-        // A command line that cannot be followed: the usage text, status 2.
-        // "--stdio" counts as a target: a target after it is one too many.
-        {{"--stdio", "host.example"}, USAGE, 2},
-        {{"one.example", "two.example"}, USAGE, 2},
-        // "--lod", as the usage text spells it, is the option like "--LOD":
-        // here it takes the 4, and the second target is one too many.
-        {{"--lod", "4", "one.example", "two.example"}, USAGE, 2},
+        // "--lod", as the usage text spells it, is the option like "--LOD".
         {{"--lod", "12", "--version"},
          "Level of detail 12 is out of range; using 8.\n" + VERSION_LINE + "\n",
          0},
-        // Otherwise options are compared whole and with case: these are targets.
-        {{"--Version", "x.example"}, USAGE, 2},
-        {{"--versionx", "x.example"}, USAGE, 2},
-        {{"-H", "x.example"}, USAGE, 2},
-        {{"--LODX", "x.example"}, USAGE, 2},
-        {{"--Lod", "x.example"}, USAGE, 2},
-        // An option without its value.
-        {{"--texture"}, USAGE, 2},
-        {{"-T"}, USAGE, 2},
-        {{"--LOD"}, USAGE, 2},
-        {{"--lod"}, USAGE, 2},
-        {{"--LOD", "3", "--LOD"}, USAGE, 2},
         // Options before the end take effect first.
         {{"-T", "@map.tif", "--version"}, VERSION_LINE + "\n", 0},
         {{"--texture", "@map.tif", "-T", "@other.tif", "--version"},
@@ -126,29 +116,88 @@ TEST_F(CommandLine, ArgumentsThatEndTheProgramAtOnce)
          "Level of detail 99999999999999999999 is out of range; using 8.\n" + VERSION_LINE + "\n",
          0},
         {{"--LOD", "8", "--LOD", "word", "--version"}, VERSION_LINE + "\n", 0},
-        // traceroute's -w: whole seconds from 1 to 60, nothing else.
+        // traceroute's -w: whole seconds from 1 to 60.
         {{"--wait", "1", "--wait", "60", "--version"}, VERSION_LINE + "\n", 0},
-        {{"--wait"}, USAGE, 2},
-        {{"--wait", "0", "x.example"}, USAGE, 2},
-        {{"--wait", "61", "x.example"}, USAGE, 2},
-        {{"--wait", "-5", "x.example"}, USAGE, 2},
-        {{"--wait", "3s", "x.example"}, USAGE, 2},
-        {{"--wait", " 3", "x.example"}, USAGE, 2},
-        {{"--wait", "word", "x.example"}, USAGE, 2},
-        {{"--wait", "", "x.example"}, USAGE, 2},
-        {{"--wait", "99999999999999999999", "x.example"}, USAGE, 2},
-        // A cut name would be another host: too long a target is refused whole.
-        {{long_target}, "The target is too long (at most 99 characters).\n" + USAGE, 2},
+        // Reading ends at --version: what follows is not looked at.
+        {{"--version", "--wait", "0", "one.example", "two.example"}, VERSION_LINE + "\n", 0},
     };
     for (const EndsAtOnce &c : cases) {
-        std::string shown;
-        for (const std::string &a : c.args)
-            shown += a.substr(0, 20) + " ";
-        SCOPED_TRACE(shown);
+        SCOPED_TRACE(shown(c.args));
         RunResult r = run(c.args);
         EXPECT_FALSE(r.timed_out);
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.exit_code, c.exit_code);
+    }
+}
+
+// A command line that cannot be followed is refused whole before anything
+// is done, with or without a display: one line naming what was refused, the
+// usage text, status 2.
+TEST_F(CommandLine, RefusalsNameWhatIsRefused)
+{
+    const std::string long_target(100, 'a');
+    const std::string too_many = " (a trace has one host, or --stdio).\n";
+    const std::string seconds = "--wait takes whole seconds from 1 to 60, not ";
+    const struct {
+        std::vector<std::string> args; // "@name" is a file in the test's directory
+        std::string line;
+    } cases[] = {
+        // "--stdio" counts as a target: a target after it is one too many.
+        {{"--stdio", "host.example"}, "One target too many: host.example" + too_many},
+        {{"one.example", "two.example"}, "One target too many: two.example" + too_many},
+        // "--lod" takes the 4; the second target is the one too many.
+        {{"--lod", "4", "one.example", "two.example"},
+         "One target too many: two.example" + too_many},
+        // Options are compared whole and with case: these are targets.
+        {{"--Version", "x.example"}, "One target too many: x.example" + too_many},
+        {{"--versionx", "x.example"}, "One target too many: x.example" + too_many},
+        {{"-H", "x.example"}, "One target too many: x.example" + too_many},
+        {{"--LODX", "x.example"}, "One target too many: x.example" + too_many},
+        {{"--Lod", "x.example"}, "One target too many: x.example" + too_many},
+        {{"--report", "one.example", "two.example"}, "One target too many: two.example" + too_many},
+        // A cut name would be another host: too long a target is refused whole.
+        {{long_target}, "The target is too long (at most 99 characters).\n"},
+        // An option without its value.
+        {{"--texture"}, "--texture needs a value (<texturename>).\n"},
+        {{"-T"}, "-T needs a value (<texturename>).\n"},
+        {{"--LOD"}, "--LOD needs a value (<level-of-detail>).\n"},
+        {{"--lod"}, "--lod needs a value (<level-of-detail>).\n"},
+        {{"--LOD", "3", "--LOD"}, "--LOD needs a value (<level-of-detail>).\n"},
+        {{"--geoip"}, "--geoip needs a value (<file.mmdb>).\n"},
+        {{"--wait"}, "--wait needs a value (<seconds>).\n"},
+        // traceroute's -w: whole seconds from 1 to 60, nothing else.
+        {{"--wait", "0", "x.example"}, seconds + "\"0\".\n"},
+        {{"--wait", "61", "x.example"}, seconds + "\"61\".\n"},
+        {{"--wait", "-5", "x.example"}, seconds + "\"-5\".\n"},
+        {{"--wait", "3s", "x.example"}, seconds + "\"3s\".\n"},
+        {{"--wait", " 3", "x.example"}, seconds + "\" 3\".\n"},
+        {{"--wait", "word", "x.example"}, seconds + "\"word\".\n"},
+        {{"--wait", "", "x.example"}, seconds + "\"\".\n"},
+        {{"--wait", "99999999999999999999", "x.example"}, seconds + "\"99999999999999999999\".\n"},
+        {{"--report=xml", "--stdio"},
+         "Unknown report format \"xml\": use text, tsv, json or geojson.\n"},
+        {{"--report=", "--stdio"}, "Unknown report format \"\": use text, tsv, json or geojson.\n"},
+        {{"--report"}, "--report needs a target or --stdio.\n"},
+        // Nothing before the refusal was done: no texture loaded (this one
+        // would end the program), no level of detail told, no version.
+        {{"-T", "@missing.tif", "--LOD", "12", "--wait", "0"}, seconds + "\"0\".\n"},
+        {{"one.example", "two.example", "--version"},
+         "One target too many: two.example" + too_many},
+        {{"--wait", "0", "--help"}, seconds + "\"0\".\n"},
+    };
+    for (bool display : {false, true}) {
+        if (!display)
+            options.env.push_back("DISPLAY");
+        else
+            options.env.pop_back();
+        for (const auto &c : cases) {
+            SCOPED_TRACE((display ? "with a display: " : "without a display: ") + shown(c.args));
+            RunResult r = run(c.args);
+            EXPECT_FALSE(r.timed_out);
+            EXPECT_EQ(r.out, c.line + USAGE);
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(r.exit_code, 2);
+        }
     }
 }
 
@@ -171,7 +220,7 @@ TEST_F(CommandLine, UnreadableTexturesEndTheProgram)
         {{"-T", "@wide.tif", "--version"}, 1, "wide.tif: Image of 16385 x 1 pixels is too large"},
         {{"-T", "@tall.tif", "--version"}, 1, "tall.tif: Image of 1 x 16385 pixels is too large"},
         {{"-T", "@square.tif", "--version"}, 1, "square.tif: Image of 65535 x 65535"},
-        // The first texture is loaded (and fails) before the second is named.
+        // The textures are loaded in turn: the first fails before the second.
         {{"-T", "@missing.tif", "-T", "@map.tif", "--version"}, 1, "missing.tif"},
     };
     for (const Case &c : cases) {
@@ -211,7 +260,6 @@ TEST_F(CommandLine, HelpAndVersionWithoutADisplay)
         {{"-T", "@map.tif", "--LOD", "12", "--help"},
          "Level of detail 12 is out of range; using 8.\n" + USAGE,
          0},
-        {{"one.example", "two.example", "--version"}, USAGE, 2},
     };
     for (const EndsAtOnce &c : cases) {
         SCOPED_TRACE(c.args[0]);
@@ -232,6 +280,11 @@ TEST_F(CommandLine, TranslatedUnderSwedish)
     RunResult r = run({"--help"});
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_NE(r.out.find("Användning: hopglobe"), std::string::npos) << r.out;
+    // A refusal names the value as the usage text does.
+    RunResult refused = run({"--wait"});
+    EXPECT_EQ(refused.exit_code, 2);
+    EXPECT_EQ(refused.out.rfind("--wait behöver ett värde (<sekunder>).\nHopglobe version", 0), 0u)
+        << refused.out;
 }
 
 } // namespace
