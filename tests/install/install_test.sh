@@ -4,8 +4,18 @@
 #       cmake --install into a scratch DESTDIR puts every file in its place
 #   install_test.sh lint MAN_PAGE DESKTOP_ENTRY
 #       man --warnings and desktop-file-validate report nothing
+#   install_test.sh long-path SOURCE CMAKE GENERATOR
+#       the same for a build tree configured more than 150 characters deep
 set -eu
 fail() { echo "FAILED: $*" >&2; exit 1; }
+# man reads the page as a user's man would, with every groff warning on, at
+# the width checked here: 80 columns whatever the terminal or the caller's
+# man settings (a narrower page warns "cannot adjust line" where a long word
+# fills a line).
+man80() {
+  env -u MANOPT -u MANROFFOPT -u MAN_KEEP_FORMATTING LC_ALL=C.UTF-8 MANWIDTH=80 COLUMNS=80 \
+    man -E UTF-8 "$@" </dev/null
+}
 
 case $1 in
 files)
@@ -35,14 +45,6 @@ files)
   ;;
 lint)
   man_page=$2 desktop=$3
-  # man reads the page as a user's man would, with every groff warning on, at
-  # the width checked here: 80 columns whatever the terminal or the caller's
-  # man settings (a narrower page warns "cannot adjust line" where a long
-  # word fills a line).
-  man80() {
-    env -u MANOPT -u MANROFFOPT -u MAN_KEEP_FORMATTING LC_ALL=C.UTF-8 MANWIDTH=80 COLUMNS=80 \
-      man -E UTF-8 "$@" </dev/null
-  }
   warnings=$(man80 --warnings -l "$man_page" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "man --warnings: $warnings"
   text=$(man80 -l "$man_page" 2>/dev/null)
@@ -55,7 +57,29 @@ lint)
   grep -q '^Name\[sv\]=' "$desktop" || fail "the desktop entry has no Swedish name"
   echo "manual page and desktop entry are clean"
   ;;
+long-path)
+  source=$2 cmake=$3 generator=$4
+  top=$(mktemp -d)
+  trap 'rm -rf "$top"' EXIT
+  # One name longer than a line of the page, and the data and catalogue
+  # directories inside the tree, as scripts/setup.sh puts them.
+  build=$top/a-directory-name-longer-than-a-line-of-the-manual-page-at-eighty-columns-and-then-some/in-a-second-directory-some-levels-below-it/and-one-more/build
+  [ ${#build} -gt 150 ] || fail "the build tree's path is only ${#build} characters"
+  "$cmake" -S "$source" -B "$build" -G "$generator" -DHOPGLOBE_BUILD_TESTS=OFF \
+    -DHOPGLOBE_DATA_DIR="$build/share/hopglobe" -DHOPGLOBE_LOCALE_DIR="$build/locale" >/dev/null ||
+    fail "cannot configure a build tree at $build"
+  "$cmake" --build "$build" --target man_page desktop_entry >/dev/null ||
+    fail "cannot make the manual page at $build"
+  page=$build/share/man/man1/hopglobe.1
+  sh "$0" lint "$page" "$build/share/applications/hopglobe.desktop"
+  # Broken over lines, the paths still read as they are: no hyphen added, a
+  # hyphen of theirs a hyphen-minus.
+  for file in "$build/share/hopglobe/earth.tif" "$build/locale/*/LC_MESSAGES/hopglobe.mo"; do
+    man80 -l "$page" 2>/dev/null | tr -d ' \n' | grep -qF "$file" ||
+      fail "the page does not show $file"
+  done
+  ;;
 *)
-  fail "usage: $0 files|lint ..."
+  fail "usage: $0 files|lint|long-path ..."
   ;;
 esac
