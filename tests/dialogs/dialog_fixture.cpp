@@ -4,9 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <string>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
+#include <libintl.h>
 
 #include "app/main_window.h"
 #include "locate/location_sources.h"
@@ -105,8 +107,12 @@ static bool has_label(GtkWidget *window, const char *prefix)
 
 GtkWidget *record_info_window()
 {
-    for (GtkWidget *w : dialogs_titled("Record info"))
-        if (has_label(w, "Database record for host nr"))
+    // In the language in use: the dialog's title and its heading up to the
+    // hop's number.
+    std::string heading = gettext("Database record for host nr %d");
+    heading = heading.substr(0, heading.find("%d"));
+    for (GtkWidget *w : dialogs_titled(gettext("Record info")))
+        if (has_label(w, heading.c_str()))
             return w;
     return nullptr;
 }

@@ -17,6 +17,7 @@
 #include "globe/scene_gl.h"
 #include "locate/resolver.h"
 #include "model/host_list.h"
+#include "model/i18n.h"
 #include "support/gtk_harness.h"
 #include "trace/trace_parser.h"
 
@@ -427,6 +428,68 @@ TEST_F(RecordInfoDialog, RowsRecordsAndTheDialogAgreeForUnevenListings)
         }
         EXPECT_TRUE(message_box_texts().empty());
     }
+}
+
+// Under Swedish the window shows a silent hop's texts and the program's own
+// descriptions in Swedish, while the records keep what every language
+// reads; the dialog knows the silent hop by its flag, not by its text, and
+// refuses to store it.
+TEST_F(RecordInfoDialog, SwedishShowsTheRecordsTranslatedAndStillKnowsASilentHop)
+{
+    PersonalHome home;
+    setenv("LC_ALL", "C.UTF-8", 1); // the C locale would ignore LANGUAGE
+    setenv("LANGUAGE", "sv", 1);
+    start_message_catalogue(HOPGLOBE_BUILD_DIR "/locale");
+    ASSERT_STREQ(gettext("No response"), "Inget svar") << "the Swedish catalogue is not in use";
+    reset_host_list();
+    gtk_clist_clear(GTK_CLIST(the_window().hop_list));
+    for (const char *line : {" 1  Stockholm-gw.example.se (192.0.2.1)  0.5 ms\n", " 2\n",
+                             " 3  r3.example.fr (192.0.2.3)  21.4 ms\n",
+                             " 4  far.example.invalid (192.0.2.4)  30.2 ms\n"})
+        parse_trace_line(line);
+    settle_display();
+    const struct {
+        const char *name, *address, *info;     // as shown
+        const char *stored_name, *stored_info; // as the record keeps them
+    } hops[] = {
+        {"Stockholm-gw.example.se", "192.0.2.1", "Sweden", "Stockholm-gw.example.se", "Sweden"},
+        {"Inget svar", "Inget svar", "Den här maskinen svarade inte.", "No response",
+         "There were no response from this machine."},
+        {"r3.example.fr", "192.0.2.3", "Frankrike", "r3.example.fr", "France"},
+        {"far.example.invalid", "192.0.2.4", "Jag vet inte var det här är!", "far.example.invalid",
+         "I don't know where this is!"},
+    };
+    ASSERT_EQ(GTK_CLIST(the_window().hop_list)->rows, (int)G_N_ELEMENTS(hops));
+    for (int i = 0; i < (int)G_N_ELEMENTS(hops); i++) {
+        SCOPED_TRACE("row " + std::to_string(i));
+        for (int column = 1; column < 3; column++) {
+            gchar *text = nullptr;
+            gtk_clist_get_text(GTK_CLIST(the_window().hop_list), i, column, &text);
+            EXPECT_STREQ(text, column == 1 ? hops[i].name : hops[i].address);
+        }
+        EXPECT_STREQ(hop_record(i).name, hops[i].stored_name);
+        EXPECT_STREQ(hop_record(i).info, hops[i].stored_info);
+        EXPECT_EQ(hop_record(i).answered, i != 1);
+        click_row(i, true);
+        GtkWidget *dialog = record_info_window();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(value_text(dialog, gettext("Hostname:")), hops[i].name);
+        EXPECT_EQ(value_text(dialog, gettext("IP address:")), hops[i].address);
+        EXPECT_EQ(value_text(dialog, gettext("Info:")), hops[i].info);
+        if (i == 1) {
+            type_into(dialog, gettext("Longitude:"), "18.1");
+            press(dialog, gettext("OK"));
+            EXPECT_EQ(record_info_window(), dialog);
+            std::vector<std::string> texts = message_box_texts();
+            ASSERT_EQ(texts.size(), 1u);
+            EXPECT_EQ(texts[0].rfind("Det här hoppet svarade inte", 0), 0u) << texts[0];
+            close_extra_windows();
+        } else {
+            press(dialog, gettext("Cancel"));
+        }
+        ASSERT_EQ(record_info_window(), nullptr);
+    }
+    EXPECT_FALSE(file_exists(home.file("user_hosts.cache")));
 }
 
 // Where a point of the unturned globe's surface shows in the globe area.
