@@ -5,6 +5,9 @@
 // single line (the median of its rounds). Also the lines no recogniser takes, which pass all of them.
 // Prints figures, is not a test:
 //   bench/listing_bench [fixture-directory]
+// With --rows it prints the rows each listing given gives instead, in the
+// layout of a .rows file:
+//   bench/listing_bench --rows listing.txt...
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -140,6 +143,17 @@ double dearest_line(const Kind &kind)
 
 int main(int argc, char **argv)
 {
+    if (argc > 1 && strcmp(argv[1], "--rows") == 0) {
+        for (int a = 2; a < argc; a++) {
+            clear_records();
+            begin_listing();
+            for (const std::string &line : lines_of(file_text(argv[a])))
+                store_trace_line(line.c_str(), records);
+            for (int i = 0; i < stored(); i++)
+                printf("%s\n", row_of(records[i]).c_str());
+        }
+        return 0;
+    }
     std::string directory = argc > 1 ? argv[1] : HOPGLOBE_SOURCE_DIR "/tests/trace/listings";
     std::vector<std::string> names;
     if (DIR *dir = opendir(directory.c_str())) {

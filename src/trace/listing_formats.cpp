@@ -1,5 +1,6 @@
 #include "trace/listing_formats.h"
 
+#include <cctype>
 #include <cstring>
 
 #include "locate/resolver.h"
@@ -159,6 +160,65 @@ int leading_hop(const ListingLine &line)
     return line.count ? whole_number(line.words[0]) : -1;
 }
 
+// A word of a text put where a host a paste hid stood: letters (of any
+// script), a bracket or angle around them, a hyphen; no digit, dot or colon.
+bool is_placeholder_word(TextSpan word)
+{
+    bool letter = false;
+    for (size_t k = 0; k < word.length; k++) {
+        unsigned char c = (unsigned char)word.start[k];
+        if (isalpha(c) || c >= 0x80)
+            letter = true;
+        else if (!strchr("[]<>()-_'", c))
+            return false;
+    }
+    return letter;
+}
+
+// Words first to end - 1 put in place of a hidden host: "Private IP",
+// "Hidden for privacy", "<ISP WAN IP>", a lone "[redacted]" or
+// "(hidden)". A single plain word is read as a name anyway.
+bool read_placeholder(const ListingLine &line, int first, int end, HostGroup *host)
+{
+    if (first >= end)
+        return false;
+    for (int j = first; j < end; j++)
+        if (!is_placeholder_word(line.words[j]))
+            return false;
+    TextSpan word = line.words[first];
+    if (end - first == 1 && !strchr("[<(", word.front()))
+        return false;
+    uint32_t as;
+    if (read_as_tag(line, first, false, &as))
+        return false;
+    host->name = {word.start, (size_t)(line.words[end - 1].end() - word.start)};
+    host->address = TextSpan{};
+    return true;
+}
+
+// Words first to end - 1 are what a page left of a host it removed: "(",
+// "()", "[]".
+bool removed_host(const ListingLine &line, int first, int end)
+{
+    if (first >= end)
+        return false;
+    for (int j = first; j < end; j++)
+        for (size_t k = 0; k < line.words[j].length; k++)
+            if (!strchr("()[]<>", line.words[j].start[k]))
+                return false;
+    return true;
+}
+
+// The first word from i on where a time begins, line.count when none.
+int first_time(const ListingLine &line, int i, unsigned units)
+{
+    double ms;
+    for (; i < line.count; i++)
+        if (read_time(line, i, units, &ms))
+            return i;
+    return line.count;
+}
+
 // ---- the Parts' own rules, before any recogniser ----
 
 ListingVerdict read_header(const ListingLine &line, ListingContext &, ListingHop *)
@@ -172,6 +232,215 @@ ListingVerdict read_unknown_host(const ListingLine &line, ListingContext &, List
     return contains_text("unknown host", line.text.start) ? LISTING_UNKNOWN_HOST : LISTING_NOT_MINE;
 }
 
+// ---- tables of hops with a header line: the CSV a phone app exports
+// ("Hop,IP,Hostname,LossPercent,Sent,Received,MinMs,AvgMs,MaxMs,LastMs",
+// then one row per hop or probe), mtr --csv, and the table of a web
+// traceroute page pasted as text ("| Hop | Host | IP | Time |", or cells
+// between tabs).
+
+bool same_letters(TextSpan word, const char *name)
+{
+    size_t n = strlen(name);
+    if (word.length != n)
+        return false;
+    for (size_t k = 0; k < n; k++)
+        if (tolower((unsigned char)word.start[k]) != name[k])
+            return false;
+    return true;
+}
+
+bool named(TextSpan cell, const char *const *names)
+{
+    for (; *names; names++)
+        if (same_letters(cell, *names))
+            return true;
+    return false;
+}
+
+const char *const HOP_COLUMNS[] = {"hop", "#",  "ttl",  "hop #", "hop no",
+                                   "nr",  "no", "step", nullptr};
+const char *const ADDRESS_COLUMNS[] = {"ip",   "ip address", "ipaddress", "ip_address", "address",
+                                       "addr", "ip addr",    "host ip",   "ip-адрес",   nullptr};
+const char *const HOST_COLUMNS[] = {"host",     "hostname", "host name", "name",   "dns",
+                                    "dns name", "dnsname",  "fqdn",      "router", "host / ip",
+                                    "host/ip",  "domain",   nullptr};
+// The columns of times; the first of them in the table is the hop's time.
+const char *const TIME_COLUMNS[] = {
+    "rtt",     "rtt_ms",  "rtt (ms)",     "rtt(ms)",  "rtt ms",  "time",   "time (ms)", "time(ms)",
+    "ms",      "latency", "latency (ms)", "rtt1",     "avg",     "avg ms", "avgms",     "avg_ms",
+    "average", "last",    "last ms",      "lastms",   "last_ms", "best",   "best ms",   "best_ms",
+    "bestms",  "min",     "min ms",       "min_ms",   "minms",   "max",    "max ms",    "max_ms",
+    "maxms",   "wrst",    "worst",        "worst_ms", nullptr};
+const char *const BEST_COLUMNS[] = {"best",   "best ms", "best_ms", "bestms", "min",
+                                    "min ms", "min_ms",  "minms",   nullptr};
+
+TextSpan trimmed(TextSpan cell)
+{
+    while (!cell.empty() && (cell.front() == ' ' || cell.front() == '\t'))
+        cell = cell.inner(1, 0);
+    while (!cell.empty() && (cell.back() == ' ' || cell.back() == '\t' || cell.back() == '\r'))
+        cell = cell.inner(0, 1);
+    if (cell.length >= 2 && cell.front() == '"' && cell.back() == '"')
+        cell = cell.inner(1, 1);
+    return cell;
+}
+
+// The cells of text between separators; a quoted cell may hold the
+// separator. Their count, at most TABLE_COLUMNS.
+int split_cells(TextSpan text, char separator, TextSpan *cells)
+{
+    int count = 0;
+    const char *p = text.start, *end = text.end(), *start = p;
+    bool quoted = false;
+    for (; p <= end; p++) {
+        if (p < end && *p == '"')
+            quoted = !quoted;
+        if (p < end && (*p != separator || quoted))
+            continue;
+        if (count == TABLE_COLUMNS)
+            break;
+        cells[count++] = trimmed({start, (size_t)(p - start)});
+        start = p + 1;
+    }
+    return count;
+}
+
+// A header line: the separator that parts its cells, and the columns of
+// the hop number and of the host or its address.
+bool read_table_header(const ListingLine &line, ListingTable *table)
+{
+    static const char SEPARATORS[] = {'\t', '|', ',', ';'};
+    for (char separator : SEPARATORS) {
+        if (!memchr(line.text.start, separator, line.text.length))
+            continue;
+        TextSpan cells[TABLE_COLUMNS];
+        int count = split_cells(line.text, separator, cells);
+        ListingTable found;
+        found.separator = separator;
+        found.columns = count;
+        bool mtr = false;
+        for (int c = 0; c < count; c++) {
+            TextSpan cell = cells[c];
+            mtr = mtr || same_letters(cell, "mtr_version");
+            if (found.hop < 0 && named(cell, HOP_COLUMNS))
+                found.hop = c;
+            else if (found.address < 0 && named(cell, ADDRESS_COLUMNS))
+                found.address = c;
+            else if (found.host < 0 && named(cell, HOST_COLUMNS))
+                found.host = c;
+            if (found.best < 0 && named(cell, BEST_COLUMNS))
+                found.best = c;
+            if (found.time < 0 && named(cell, TIME_COLUMNS))
+                found.time = c;
+        }
+        if (mtr) // mtr --csv: "Host" is the target, "Ip" the hop's host
+            found.host = -1;
+        if (count >= 3 && found.hop >= 0 && (found.address >= 0 || found.host >= 0)) {
+            *table = found;
+            return true;
+        }
+    }
+    return false;
+}
+
+// A cell's time: "12.3", "12.3 ms", "<1 ms", "4ms"; false for "*", "-",
+// an empty cell.
+bool cell_time(TextSpan cell, double *ms, TextSpan *text)
+{
+    ListingLine words;
+    words.count = 0;
+    const char *p = cell.start, *end = cell.end();
+    while (p < end && words.count < 2) {
+        while (p < end && *p == ' ')
+            p++;
+        const char *start = p;
+        while (p < end && *p != ' ')
+            p++;
+        if (p > start)
+            words.words[words.count++] = {start, (size_t)(p - start)};
+    }
+    if (words.count == 0)
+        return false;
+    if (words.count == 1 || read_time(words, 0, UNIT_MS, ms, text) == 0) {
+        words.count = 2;
+        words.words[1] = {"ms", 2};
+        if (read_time(words, 0, UNIT_MS, ms, text) == 0)
+            return false;
+    }
+    return true;
+}
+
+// A cell naming the host: "name", "address", "name (address)".
+void cell_host(TextSpan cell, HostGroup *host)
+{
+    const char *open = (const char *)memchr(cell.start, '(', cell.length);
+    if (open && cell.back() == ')') {
+        host->name = trimmed({cell.start, (size_t)(open - cell.start)});
+        host->address = trimmed({open + 1, (size_t)(cell.end() - open - 2)});
+        return;
+    }
+    host->name = clean_host(cell);
+}
+
+bool no_host(TextSpan cell)
+{
+    return cell.empty() || cell.is("*") || cell.is("???") || cell.is("-") || cell.is("--");
+}
+
+ListingVerdict read_table(const ListingLine &line, ListingContext &context, ListingHop *hop)
+{
+    if (line.count == 0)
+        return LISTING_NOT_MINE;
+    ListingTable &table = context.table;
+    if (table.separator == 0 || !memchr(line.text.start, table.separator, line.text.length)) {
+        // Only a header starts a table: its first cells name columns.
+        char first = line.text.front();
+        if (!(first == '|' || first == '#' || isalpha((unsigned char)first) || first == '"'))
+            return LISTING_NOT_MINE;
+        return read_table_header(line, &table) ? LISTING_FRAME : LISTING_NOT_MINE;
+    }
+    TextSpan cells[TABLE_COLUMNS];
+    int count = split_cells(line.text, table.separator, cells);
+    if (count <= table.hop || count <= table.address || count <= table.host)
+        return LISTING_NOT_MINE;
+    TextSpan number = cells[table.hop];
+    if (number.ends("."))
+        number = number.inner(0, 1);
+    hop->number = whole_number(number);
+    if (hop->number < 0) {
+        ListingTable header;
+        if (read_table_header(line, &header)) { // another table begins
+            table = header;
+            return LISTING_FRAME;
+        }
+        // The rule under a Markdown table's header ("|---|---|").
+        return memchr(line.text.start, '-', line.text.length) ? LISTING_FRAME : LISTING_NOT_MINE;
+    }
+    hop->repeats = true; // one row per probe: the first row of a hop counts
+    TextSpan address = table.address >= 0 ? cells[table.address] : TextSpan{};
+    TextSpan host = table.host >= 0 ? cells[table.host] : TextSpan{};
+    double ms;
+    TextSpan text;
+    if (table.time >= 0 && cell_time(cells[table.time], &ms, &text))
+        note_time(hop, ms, text);
+    if (table.best >= 0 && cell_time(cells[table.best], &ms, &text)) {
+        hop->best = text;
+        hop->best_ms = ms;
+    }
+    if (no_host(address) && no_host(host))
+        return hop->timed ? answered(hop) : silent(hop);
+    if (!no_host(host))
+        cell_host(host, &hop->host);
+    if (!no_host(address)) {
+        hop->host.address = address;
+        if (hop->host.name.empty())
+            hop->host.name = address;
+    } else if (is_address(hop->host.name) && hop->host.address.empty()) {
+        hop->host.address = hop->host.name;
+    }
+    return answered(hop);
+}
+
 // ---- traceroute for Linux (also -n, -A, traceroute6, paris-traceroute,
 // busybox):  " 3  name (address) [AS64496]  1.234 ms  1.101 ms"
 ListingVerdict read_linux(const ListingLine &line, ListingContext &, ListingHop *hop)
@@ -182,9 +451,18 @@ ListingVerdict read_linux(const ListingLine &line, ListingContext &, ListingHop 
     if (line.count == 1) // every probe lost: its stars are gone
         return silent(hop);
     const ProbeRules rules = {UNIT_MS, false, HOST_PAREN | HOST_BRACKET};
-    int i = read_host(line, 1, rules.host_forms, &hop->host);
-    if (i < 0)
-        return LISTING_NOT_MINE;
+    int timed_at = first_time(line, 1, rules.units);
+    int i;
+    if (read_placeholder(line, 1, timed_at, &hop->host) || removed_host(line, 1, timed_at)) {
+        i = timed_at;
+    } else {
+        i = read_host(line, 1, rules.host_forms, &hop->host);
+        if (i < 0)
+            return LISTING_NOT_MINE;
+    }
+    // The AS column of a RIPE Atlas report ("AS64496"), or traceroute -A's
+    // tag.
+    i += read_as_tag(line, i, true, &hop->as_number);
     i = read_tags(line, i, &hop->as_number);
     bool marked;
     if (!read_probes(line, i, rules, hop, &marked) || !hop->timed) // a mark follows a time
@@ -313,11 +591,17 @@ ListingVerdict read_tracert(const ListingLine &line, ListingContext &, ListingHo
     int i = 1;
     int times = read_leading_times(line, &i, hop);
     if (times > 0) {
+        // Times without a host: the page removed it.
+        if (i == line.count || removed_host(line, i, line.count) ||
+            read_placeholder(line, i, line.count, &hop->host))
+            return answered(hop);
         if (read_host(line, i, HOST_BRACKET | HOST_PAREN, &hop->host) < 0)
             return LISTING_NOT_MINE;
         return answered(hop); // what may follow ("reports: ...") adds nothing
     }
-    if (line.count >= 3 && is_address(line.words[1]) && line.words[2].back() == ':') {
+    // "reports:", "meldet:", French "rapports :" with its blank.
+    if (line.count >= 3 && is_address(line.words[1]) &&
+        (line.words[2].back() == ':' || (line.count >= 4 && line.words[3].is(":")))) {
         hop->host.name = hop->host.address = line.words[1];
         return answered(hop);
     }
@@ -676,8 +960,16 @@ ListingVerdict read_tracepath(const ListingLine &line, ListingContext &, Listing
     hop->repeats = true;
     if (line.count == 1 || (line.words[1].is("no") && line.count > 2 && line.words[2].is("reply")))
         return silent(hop);
-    int i = read_host(line, 1, HOST_PAREN, &hop->host);
-    if (i < 0)
+    // "pmtu 1492": the router that reported the smaller MTU may have
+    // answered instead of the hop; tracepath asks again, and its next line
+    // of the number is the hop.
+    for (int j = 2; j + 1 < line.count; j++)
+        if (line.words[j].is("pmtu") && whole_number(line.words[j + 1]) >= 0)
+            hop->provisional = true;
+    int i;
+    if (line.words[1].is("???")) // an answer without its source
+        i = 2;
+    else if ((i = read_host(line, 1, HOST_PAREN, &hop->host)) < 0)
         return LISTING_UNUSABLE;
     // Without a time the line is a remark ("send failed"), not a hop.
     for (; i < line.count; i++) {
@@ -689,6 +981,198 @@ ListingVerdict read_tracepath(const ListingLine &line, ListingContext &, Listing
         }
     }
     return LISTING_UNUSABLE;
+}
+
+// ---- RIPE Atlas traceroutes as command-line tools print them, hops
+// numbered from 0 (the probe's first router is hop 1 of the route): "0
+// 192.0.2.1: 0.831 ms (64) 192.0.2.1: 0.568 ms (64)  None", "4 *: False ms
+// (0) *: False ms (0)  False", the AS and its name last.
+ListingVerdict read_atlas(const ListingLine &line, ListingContext &, ListingHop *hop)
+{
+    int number = leading_hop(line);
+    if (number < 0 || line.count < 3 || line.words[1].back() != ':')
+        return LISTING_NOT_MINE;
+    TextSpan first = line.words[1].inner(0, 1);
+    bool lost = first.is("*");
+    if (!lost && !is_address(first))
+        return LISTING_NOT_MINE;
+    hop->number = number + 1;
+    int i = 2;
+    while (i < line.count) {
+        TextSpan word = line.words[i];
+        double ms;
+        TextSpan text;
+        int n = read_time(line, i, UNIT_MS, &ms, &text);
+        if (n) {
+            note_time(hop, ms, text);
+            i += n;
+        } else if (word.is("False") && i + 1 < line.count && line.words[i + 1].is("ms")) {
+            i += 2; // a probe that got no answer
+        } else if (word.front() == '(' && word.back() == ')') {
+            i++; // the reply's TTL
+        } else if (word.back() == ':' && (word.is("*:") || is_address(word.inner(0, 1)))) {
+            TextSpan other = word.inner(0, 1);
+            if (lost && !other.is("*")) {
+                lost = false;
+                first = other;
+            } else if (!other.is("*") && !(other.length == first.length &&
+                                           memcmp(other.start, first.start, first.length) == 0)) {
+                add_responder(hop, {other, other});
+            }
+            i++;
+        } else {
+            break;
+        }
+    }
+    // What follows: "None", "False" or the AS with its holder's name.
+    if (i < line.count && !(line.words[i].is("None") || line.words[i].is("False")) &&
+        !read_as_tag(line, i, true, &hop->as_number))
+        return LISTING_NOT_MINE;
+    if (lost)
+        return silent(hop);
+    hop->host.name = hop->host.address = first;
+    return answered(hop);
+}
+
+// ---- NextTrace: " 5   198.51.100.62  AS64496  [EXAMPLE-NET]  Country City
+// example.net", its times (and, from version 1.3, the name) on the next
+// line: "    r5.example.net   6.40 ms / 7.89 ms / 5.27 ms"; without a
+// terminal the times end the first line, glued to its last word.
+
+// The times of a NextTrace line from word i: "6.40 ms / * ms / 5.27 ms",
+// the first glued to the word before it ("Telecom3.47 ms"). Returns the
+// word where they begin (line.count when there are none).
+int nexttrace_times(const ListingLine &line, int i, ListingHop *hop)
+{
+    int start = line.count;
+    for (int j = i; j < line.count; j++) {
+        if (!line.words[j].is("ms"))
+            continue;
+        start = j;
+        TextSpan before = j > i ? line.words[j - 1] : TextSpan{};
+        size_t digits = 0;
+        while (digits < before.length &&
+               (isdigit((unsigned char)before.start[before.length - 1 - digits]) ||
+                before.start[before.length - 1 - digits] == '.'))
+            digits++;
+        if (digits > 0)
+            start = j - 1;
+        ListingLine time;
+        time.count = 2;
+        time.words[0] = before.inner(before.length - digits, 0);
+        time.words[1] = line.words[j];
+        double ms;
+        TextSpan text;
+        if (digits > 0 && read_time(time, 0, UNIT_MS, &ms, &text))
+            note_time(hop, ms, text);
+        for (int k = j + 1; k < line.count; k++) {
+            int n = read_time(line, k, UNIT_MS, &ms, &text);
+            if (n) {
+                note_time(hop, ms, text);
+                k += n - 1;
+            }
+        }
+        break;
+    }
+    return start;
+}
+
+ListingVerdict read_nexttrace(const ListingLine &line, ListingContext &context, ListingHop *hop)
+{
+    if (line.count == 0)
+        return LISTING_NOT_MINE;
+    TextSpan first = line.words[0];
+    if (first.is("NextTrace") || first.is("[NextTrace") ||
+        (first.is("IP") && line.count > 3 && line.words[1].is("Geo"))) {
+        context.nexttrace = true;
+        return LISTING_FRAME;
+    }
+    hop->number = leading_hop(line);
+    if (hop->number < 0 || line.count < 3)
+        return LISTING_NOT_MINE;
+    TextSpan host = line.words[1];
+    bool masked = !is_address(host);
+    if (masked) {
+        bool digit = false, dot = false;
+        for (size_t k = 0; k < host.length; k++) {
+            digit = digit || isdigit((unsigned char)host.start[k]);
+            dot = dot || host.start[k] == '.' || host.start[k] == ':';
+        }
+        if (!digit || !dot || !is_host_word(host))
+            return LISTING_NOT_MINE;
+    }
+    int i = 2;
+    bool tagged = read_as_tag(line, i, true, &hop->as_number) > 0;
+    if (tagged)
+        i++;
+    tagged = tagged || line.words[i].front() == '[' || line.words[i].is("RFC1918");
+    if (!tagged && !context.nexttrace)
+        return LISTING_NOT_MINE;
+    hop->host.name = host;
+    hop->host.address = masked ? TextSpan{} : host;
+    if (nexttrace_times(line, i, hop) == line.count)
+        hop->rest_follows = true;
+    return answered(hop);
+}
+
+// The line after a hop of NextTrace or traceproto: its times, the name
+// before them.
+ListingVerdict read_hop_rest(const ListingLine &line, ListingContext &context, ListingHop *hop)
+{
+    if (!context.rest_expected || line.count == 0)
+        return LISTING_NOT_MINE;
+    int i = 0;
+    double ms;
+    if (!read_time(line, 0, UNIT_MS, &ms) && !line.words[0].is("ms")) {
+        if (!is_host_word(line.words[0]))
+            return LISTING_NOT_MINE;
+        hop->host.name = clean_host(line.words[0]);
+        i = 1;
+    }
+    for (int j = i; j < line.count; j++) {
+        TextSpan text;
+        int n = read_time(line, j, UNIT_MS, &ms, &text);
+        if (n) {
+            note_time(hop, ms, text);
+            j += n - 1;
+        } else if (!line.words[j].is("ms") && !line.words[j].is("/")) {
+            return LISTING_NOT_MINE;
+        }
+    }
+    return LISTING_HOP_REST;
+}
+
+// ---- traceproto: "ttl  1:  ICMP Time Exceeded from r1.example.net
+// (198.51.100.1)", its times after it or on the next line, "ttl  4:  no
+// response".
+ListingVerdict read_traceproto(const ListingLine &line, ListingContext &, ListingHop *hop)
+{
+    if (line.count < 2 || !line.words[0].is("ttl"))
+        return LISTING_NOT_MINE;
+    TextSpan rest;
+    hop->number = number_before(line.words[1], ":", &rest);
+    if (hop->number < 0 || !rest.empty())
+        return LISTING_NOT_MINE;
+    int from = 2;
+    while (from < line.count && !line.words[from].is("from"))
+        from++;
+    if (from == line.count)
+        return line.count == 2 || (line.words[2].is("no") && line.count > 3) ? silent(hop)
+                                                                             : LISTING_NOT_MINE;
+    int i = read_host(line, from + 1, HOST_PAREN, &hop->host);
+    if (i < 0)
+        return LISTING_NOT_MINE;
+    for (; i < line.count; i++) {
+        double ms;
+        TextSpan text;
+        int n = read_time(line, i, UNIT_MS, &ms, &text);
+        if (n) {
+            note_time(hop, ms, text);
+            i += n - 1;
+        }
+    }
+    hop->rest_follows = !hop->timed;
+    return answered(hop);
 }
 
 // ---- the continuation lines of further responders: BSD and macOS
@@ -725,6 +1209,7 @@ ListingVerdict read_continuation(const ListingLine &line, ListingContext &, List
 const ListingKind LISTING_KINDS[] = {
     {"traceroute header", read_header},
     {"unknown host", read_unknown_host},
+    {"table of hops", read_table},
     {"Linux traceroute", read_linux},
     {"BSD and macOS traceroute -a", read_bsd},
     {"Cisco IOS traceroute", read_cisco},
@@ -736,6 +1221,10 @@ const ListingKind LISTING_KINDS[] = {
     {"mtr screen", read_mtr_screen},
     {"mtr JSON", read_mtr_json},
     {"tracepath", read_tracepath},
+    {"RIPE Atlas", read_atlas},
+    {"NextTrace", read_nexttrace},
+    {"traceproto", read_traceproto},
+    {"rest of a hop", read_hop_rest},
     {"further responders", read_continuation},
 };
 const int LISTING_KIND_COUNT = sizeof LISTING_KINDS / sizeof LISTING_KINDS[0];

@@ -1,9 +1,11 @@
 // The route listings the trace reader takes, one recogniser per kind, tried
 // in a fixed order: traceroute's own lines first as the runner reads them,
-// then the listings people paste next to them (BSD and macOS, Cisco IOS,
-// Windows tracert, tracetcp, pathping and WinMTR, mtr's reports, screen and
-// JSON, tracepath) and last the continuation lines of further responders. A line
-// that no recogniser takes is skipped. Window-free.
+// then the listings people paste next to them (tables of hops with a header
+// line, BSD and macOS, Cisco IOS, Windows tracert in any language, tracetcp,
+// pathping and WinMTR, mtr's reports, screen and JSON, tracepath, RIPE Atlas
+// traceroutes as command-line tools print them, NextTrace, traceproto) and
+// last the continuation lines of further responders. A line that no
+// recogniser takes is skipped. Window-free.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +21,8 @@ enum ListingVerdict {
     LISTING_RESPONDER,    // further responders of the hop stored last
     LISTING_UNUSABLE,     // this kind's hop line, but no hop comes of it
                           // (hop 0, a remark in place of a time)
+    LISTING_HOP_REST,     // the rest of the hop stored last, on a line of its
+                          // own: its times, and the name NextTrace prints there
 };
 
 constexpr int LISTING_RESPONDERS = 8;
@@ -40,8 +44,24 @@ struct ListingHop {
     // tracepath prints a hop once per probe: a later line of the hop stored
     // last adds its responder instead of being a hop of its own.
     bool repeats = false;
+    // tracepath's line with a new path MTU: the next line of its number, if
+    // one comes, is the hop instead.
+    bool provisional = false;
     // WinMTR numbers no hop: its line is the hop after the one stored last.
     bool follows = false;
+    // NextTrace and traceproto print a hop's times (NextTrace also its
+    // name) on the line after it: that line is the hop's rest.
+    bool rest_follows = false;
+};
+
+constexpr int TABLE_COLUMNS = 24;
+
+// The header of a table of hops (a phone app's CSV export, a web page's
+// table pasted as text): its separator and which column holds what.
+struct ListingTable {
+    char separator = 0; // ',', ';', '\t' or '|'; 0: no table
+    int columns = 0;
+    int hop = -1, address = -1, host = -1, time = -1, best = -1;
 };
 
 // What a listing's earlier lines tell about the next ones.
@@ -59,6 +79,11 @@ struct ListingContext {
     char hub_best[16] = "";
     uint32_t hub_as = 0;
     char hub_host[128] = "";
+    // The hop stored last waits for its rest (ListingHop::rest_follows).
+    bool rest_expected = false;
+    int provisional = -1;   // the record a later line of its hop replaces
+    bool nexttrace = false; // NextTrace's heading was read
+    ListingTable table;
 };
 
 struct ListingKind {

@@ -108,6 +108,8 @@ size_t unit_suffix(TextSpan s, unsigned units)
         return 2;
     if ((units & UNIT_MS) && s.ends("\xd0\xbc\xd1\x81")) // мс
         return 4;
+    if ((units & UNIT_MS) && s.ends("\xe6\xaf\xab\xe7\xa7\x92")) // 毫秒
+        return 6;
     return 0;
 }
 
@@ -135,6 +137,20 @@ bool is_masked(TextSpan s)
             return false;
     }
     return dot;
+}
+
+// An IPv6 address that a report's column cut after a colon
+// ("2001:db8:ffff:b6:4:100:0:"): hexadecimal groups, at least three colons.
+bool is_cut_address(TextSpan s)
+{
+    int colons = 0;
+    for (size_t k = 0; k < s.length; k++) {
+        if (s.start[k] == ':')
+            colons++;
+        else if (!isxdigit((unsigned char)s.start[k]))
+            return false;
+    }
+    return colons >= 3;
 }
 
 } // namespace
@@ -252,6 +268,16 @@ bool is_address(TextSpan word)
 
 TextSpan clean_host(TextSpan word)
 {
+    // A chat or wiki's link made of the name: "[name](http://name/)", its
+    // title cut off in the words after it; "<http://name/>".
+    if (word.front() == '[') {
+        const char *close = (const char *)memchr(word.start, ']', word.length);
+        if (close && close + 1 < word.end() && close[1] == '(' && close > word.start + 1)
+            return {word.start + 1, (size_t)(close - word.start - 1)};
+    }
+    if (word.length > 2 && word.front() == '<' && word.back() == '>' &&
+        (word.begins("<http://") || word.begins("<https://")))
+        word = word.inner(1, 1);
     if (word.begins("http://"))
         word = word.inner(7, 0);
     else if (word.begins("https://"))
@@ -285,8 +311,8 @@ bool is_host_word(TextSpan word)
     size_t unit = unit_suffix(word, UNIT_MS | UNIT_MSEC);
     if (unit && is_decimal(word.inner(0, unit))) // a time: "0.512ms"
         return false;
-    if (word.back() == ':' && !is_address(word)) // "reports:", a heading
-        return false;
+    if (word.back() == ':' && !is_address(word) && !is_cut_address(word))
+        return false; // "reports:", a heading
     if ((word.back() == '.' || word.back() == ':') && whole_number(word.inner(0, 1)) >= 0)
         return false; // "3." and "3:" number hops
     if (memchr(word.start, '*', word.length) && is_masked(word))
@@ -346,6 +372,8 @@ int skip_annotation(const ListingLine &line, int i)
     if (i >= line.count)
         return 0;
     TextSpan word = line.words[i];
+    if (is_link(word)) // a name, not an annotation
+        return 0;
     char open = word.front();
     char close = open == '[' ? ']' : open == '<' ? '>' : open == '\'' ? '\'' : '\0';
     if (close == '\0')
@@ -366,11 +394,11 @@ namespace {
 bool enclosed_address(TextSpan word, unsigned forms, TextSpan *address)
 {
     if ((forms & HOST_PAREN) && word.front() == '(') {
-        *address = word.back() == ')' ? word.inner(1, 1) : TextSpan{word.end(), 0};
+        *address = word.back() == ')' ? clean_host(word.inner(1, 1)) : TextSpan{word.end(), 0};
         return true;
     }
     if ((forms & HOST_BRACKET) && word.front() == '[' && word.back() == ']' && word.length > 2) {
-        TextSpan inside = word.inner(1, 1);
+        TextSpan inside = clean_host(word.inner(1, 1));
         if (is_address(inside) || is_masked(inside)) {
             *address = inside;
             return true;
@@ -379,7 +407,31 @@ bool enclosed_address(TextSpan word, unsigned forms, TextSpan *address)
     return false;
 }
 
+// The words a link made of a name spans: one, or up to the word that
+// closes a link whose title ("[name](http://name/ "title")") the blanks
+// split off.
+int link_words(const ListingLine &line, int i)
+{
+    TextSpan word = line.words[i];
+    if (!is_link(word) || word.back() == ')')
+        return 1;
+    for (int j = i + 1; j < line.count && j < i + 8; j++)
+        if (line.words[j].back() == ')')
+            return j - i + 1;
+    return 1;
+}
+
 } // namespace
+
+bool is_link(TextSpan word)
+{
+    if (word.front() == '<')
+        return word.begins("<http://") || word.begins("<https://");
+    if (word.front() != '[')
+        return false;
+    const char *close = (const char *)memchr(word.start, ']', word.length);
+    return close && close + 1 < word.end() && close[1] == '(';
+}
 
 int read_host(const ListingLine &line, int i, unsigned forms, HostGroup *host)
 {
@@ -387,6 +439,18 @@ int read_host(const ListingLine &line, int i, unsigned forms, HostGroup *host)
         return -1;
     TextSpan word = line.words[i];
     TextSpan address;
+    if (is_link(word)) {
+        host->name = clean_host(word);
+        if (!is_host_word(host->name))
+            return -1;
+        host->address = is_address(host->name) ? host->name : TextSpan{};
+        i += link_words(line, i);
+        if (i < line.count && enclosed_address(line.words[i], forms, &address)) {
+            host->address = address;
+            i++;
+        }
+        return i;
+    }
     if (forms & HOST_GLUED) {
         // "name(address)" with no blank between them.
         const char *open = (const char *)memchr(word.start, '(', word.length);

@@ -47,7 +47,7 @@ int whole_number(TextSpan word);
 
 // Units a time may be written in.
 enum TimeUnits : unsigned {
-    UNIT_MS = 1,   // "ms" (and "мс" of a Russian tracert)
+    UNIT_MS = 1,   // "ms" (and a Russian tracert's "мс", a Chinese one's "毫秒")
     UNIT_MSEC = 2, // "msec" (Cisco)
 };
 
@@ -66,9 +66,14 @@ bool is_address(TextSpan word);
 
 // A word that can name a host: not a number, a time unit, a mark ("!H") or
 // a bracketed annotation, with a letter or digit in it. A link a web page
-// made of the name loses its "http://" and a last "/" (clean_host).
+// or chat made of the name loses its "http://", a last "/" and the
+// Markdown around it (clean_host). An IPv6 address that a column cut after
+// a colon is a host word too.
 bool is_host_word(TextSpan word);
 TextSpan clean_host(TextSpan word);
+// A link a chat or wiki made of a name: "[name](http://name/)",
+// "<http://name/>".
+bool is_link(TextSpan word);
 
 // An AS tag at word i: "[AS15169]", "[AS15169/AS36040]" (the first counts),
 // Cisco's "[AS 209]" over two words, "[]" (traceroute -A's "[*]" without

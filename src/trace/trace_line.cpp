@@ -101,6 +101,17 @@ bool add_responders(HostRecord &record, const ListingHop &hop)
     return added;
 }
 
+// The first time as the hop's time, the best as written.
+void store_times(const ListingHop &hop, HostRecord &record)
+{
+    if (hop.timed)
+        record.ping_ms = whole_ms(hop.first_ms);
+    if (hop.best.front() == '<') // tracert's "<1": below any time it could show
+        copy_span(record.listing.best_time, hop.best);
+    else if (!hop.best.empty())
+        offer_best_time(record, hop.best.start, hop.best.end());
+}
+
 // The first responder's name and address, the first time, the AS tag and
 // the other responders; what the line does not show keeps its value.
 void store_answered_hop(const ListingHop &hop, HostRecord &record)
@@ -111,16 +122,24 @@ void store_answered_hop(const ListingHop &hop, HostRecord &record)
         copy_span(record.name, hop.host.address);
     if (!hop.host.address.empty())
         copy_span(record.address, hop.host.address);
-    if (hop.timed)
-        record.ping_ms = whole_ms(hop.first_ms);
-    if (hop.best.front() == '<') // tracert's "<1": below any time it could show
-        copy_span(record.listing.best_time, hop.best);
-    else if (!hop.best.empty())
-        offer_best_time(record, hop.best.start, hop.best.end());
+    store_times(hop, record);
     if (hop.as_number)
         record.listing.as_number = hop.as_number;
     for (int i = 0; i < hop.responder_count; i++)
         add_responder(record, hop.responders[i]);
+}
+
+// A hop's rest on the line after it: the name where the hop showed its
+// address alone, the times where it showed none.
+void store_hop_rest(const ListingHop &hop, HostRecord &record)
+{
+    if (!hop.host.name.empty() &&
+        (record.name[0] == '\0' || strcmp(record.name, record.address) == 0))
+        copy_span(record.name, hop.host.name);
+    if (hop.timed && record.listing.best_time[0] == '\0')
+        store_times(hop, record);
+    if (hop.as_number && !record.listing.as_number)
+        record.listing.as_number = hop.as_number;
 }
 
 } // namespace
@@ -149,13 +168,22 @@ TraceLine store_listing_line(const char *line, HostRecord *list, ListingContext 
         result.kind = LINE_RESPONDER;
         result.index = stored - 1;
         return result;
+    case LISTING_HOP_REST:
+        if (!context.rest_expected || stored == 0 || !list[stored - 1].answered)
+            return result;
+        context.rest_expected = false;
+        store_hop_rest(hop, list[stored - 1]);
+        result.kind = LINE_ANSWERED_HOP; // located again: its name may be new
+        result.index = result.first = stored - 1;
+        return result;
     case LISTING_HOP:
         break;
     }
+    context.rest_expected = false;
     int index = hop.follows ? stored : hop.number - 1;
     if (index < 0 || index >= HOST_LIST_SIZE)
         return result;
-    if (index < stored) {
+    if (index < stored && !(index == stored - 1 && context.provisional == index)) {
         // tracepath's later line of the hop stored last: another responder
         // (a hop stored without answer keeps its first line).
         if (hop.repeats && hop.answered && index == stored - 1 && list[index].answered &&
@@ -165,12 +193,18 @@ TraceLine store_listing_line(const char *line, HostRecord *list, ListingContext 
         }
         return result;
     }
+    if (index < stored) { // replaces the provisional record
+        list[index] = HostRecord();
+        stored = index;
+    }
+    context.provisional = hop.provisional ? index : -1;
     for (int missing = stored; missing < index; missing++)
         store_silent_hop(list, missing);
     if (hop.answered) {
         store_answered_hop(hop, list[index]);
         list[index].answered = true;
         list[index].valid = 1;
+        context.rest_expected = hop.rest_follows;
         result.kind = LINE_ANSWERED_HOP;
     } else {
         store_silent_hop(list, index);
