@@ -44,8 +44,10 @@ void redraw_now(MainWindow &window)
 
 // Row texts as the list shows them; a record text that is not UTF-8 (binary
 // junk in a listing) is shown with replacement characters, the record keeps
-// it as stored.
-void append_hop_row(GtkWidget *hop_list, int index)
+// it as stored. A row the list holds already is shown again: a hop stored
+// anew (its times or name read from the line after it, a tracepath line
+// that replaced it) shows its new texts.
+void show_hop_row(GtkWidget *hop_list, int index)
 {
     const HostRecord &record = hop_record(index);
     char number[10];
@@ -60,8 +62,13 @@ void append_hop_row(GtkWidget *hop_list, int index)
     copy_text(best_time, record.listing.best_time);
     gchar *texts[HOP_LIST_COLUMNS] = {number, name_shown, address_shown, best_time};
     GtkCList *list = GTK_CLIST(hop_list);
-    int row = gtk_clist_append(list, texts);
-    gtk_clist_moveto(list, row, 1, 1.0, 0.5);
+    if (index < list->rows) {
+        for (int column = 1; column < HOP_LIST_COLUMNS; column++)
+            gtk_clist_set_text(list, index, column, texts[column]);
+    } else {
+        int row = gtk_clist_append(list, texts);
+        gtk_clist_moveto(list, row, 1, 1.0, 0.5);
+    }
     g_free(name_shown);
     g_free(address_shown);
 }
@@ -202,9 +209,12 @@ void show_hops_changed(MainWindow &window, HopChange change, int index)
     case HOP_STORED:
         // Row i shows record i: records a line filled in before this one
         // (the hops a listing skipped) get theirs too.
-        if (hop_list)
+        if (hop_list) {
+            if (index < GTK_CLIST(hop_list)->rows)
+                show_hop_row(hop_list, index);
             for (int row = GTK_CLIST(hop_list)->rows; row <= index; row++)
-                append_hop_row(hop_list, row);
+                show_hop_row(hop_list, row);
+        }
         break;
     case HOPS_CLEARED:
         if (hop_list)

@@ -427,6 +427,10 @@ ListingVerdict read_table(const ListingLine &line, ListingContext &context, List
         hop->best = text;
         hop->best_ms = ms;
     }
+    // "*" and "???" say that no answer came; an empty cell only that the
+    // table shows no host.
+    if (address.is("*") || address.is("???") || host.is("*") || host.is("???"))
+        return silent(hop);
     if (no_host(address) && no_host(host))
         return hop->timed ? answered(hop) : silent(hop);
     if (!no_host(host))

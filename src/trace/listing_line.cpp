@@ -413,7 +413,7 @@ bool enclosed_address(TextSpan word, unsigned forms, TextSpan *address)
 int link_words(const ListingLine &line, int i)
 {
     TextSpan word = line.words[i];
-    if (!is_link(word) || word.back() == ')')
+    if (word.front() != '[' || !is_link(word) || word.back() == ')')
         return 1;
     for (int j = i + 1; j < line.count && j < i + 8; j++)
         if (line.words[j].back() == ')')
