@@ -2,6 +2,7 @@
 #include <GL/glu.h>
 #include <gtkgl/gtkglarea.h>
 
+#include "globe/gl_check.h"
 #include "globe/globe_view.h"
 #include "globe/scene_gl.h"
 #include "globe/trackball.h"
@@ -100,6 +101,7 @@ int pick_hit_records(GlobeViewState &view, int x, int y, GLuint buffer[SELECT_BU
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
+    check_gl_error("picking");
     gtk_gl_area_endgl(GTK_GL_AREA(view.area));
     return hits;
 }
