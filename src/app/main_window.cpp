@@ -21,7 +21,8 @@
 
 namespace {
 
-// The window the core's hooks speak to: they carry no data of their own.
+// The window the core's hooks speak to (they carry no data of their own):
+// the first one built, while it lives.
 MainWindow *hooked_window;
 
 void hops_changed_hook(HopChange change, int index)
@@ -256,10 +257,12 @@ MainWindow &build_main_window(EarthTexture *texture)
 
     gtk_widget_show_all(outer_box);
     keep_dialogs_on_main_window(main_window);
-    // The hooks speak to this window from now on; a trace that began before
-    // it (the command line's) shows its progress at once.
-    hooked_window = &window;
-    show_trace_running(window.progress, trace_running);
+    // The hooks speak to the program's first window; a trace that began
+    // before it (the command line's) shows its progress at once.
+    if (hooked_window == nullptr) {
+        hooked_window = &window;
+        show_trace_running(window.progress, trace_running);
+    }
     gtk_widget_show(main_window);
     return window;
 }

@@ -10,7 +10,10 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtkgl/gtkglarea.h>
 
+#include "app/hop_list.h"
 #include "app/main_window.h"
+#include "locate/resolver.h"
+#include "model/host_list.h"
 #include "widgets/message_box.h"
 #include "support/gtk_harness.h"
 #include "support/process.h"
@@ -235,6 +238,42 @@ TEST_F(MainWindow, MessageTextIsShownAsGiven)
     message_box("100% sure: %s %d %n");
     ASSERT_TRUE(wait_until([] { return message_box_texts().size() == 1; }));
     EXPECT_EQ(message_box_texts()[0], "100% sure: %s %d %n");
+}
+
+// Nothing of a window is global: a second one shows the rows it is told of
+// in its own list, and when it goes, the redraw it had pending goes with it
+// while the first window lives on and still hears the core.
+TEST_F(MainWindow, ASecondWindowKeepsItsOwnRowsAndTakesItsWorkAlong)
+{
+    show_records({hop_at(59.3, 18.1, SOURCE_SITE), hop_at(51.5, -0.1, SOURCE_SITE)});
+    ::MainWindow &first = the_window();
+    ::MainWindow &second = build_main_window(nullptr); // an untextured globe
+    ASSERT_NE(second.main_window, first.main_window);
+    ASSERT_TRUE(wait_until([&] { return GTK_WIDGET_REALIZED(second.globe_area); }));
+    EXPECT_EQ(GTK_CLIST(second.hop_list)->rows, 0);
+
+    show_hops_changed(second, HOP_STORED, 0);
+    EXPECT_EQ(GTK_CLIST(second.hop_list)->rows, 1);
+    EXPECT_EQ(GTK_CLIST(first.hop_list)->rows, 2);
+    guint pending = second.hop_rows.redraw_idle;
+    ASSERT_NE(pending, 0u) << "a stored hop's redraw waits for the main loop";
+
+    // Destroyed from the main loop, before the redraw's turn; its "destroy"
+    // ends the loop, as closing the program's window does.
+    g_idle_add_full(
+        G_PRIORITY_HIGH_IDLE,
+        [](gpointer window) {
+            gtk_widget_destroy(GTK_WIDGET(window));
+            return FALSE;
+        },
+        second.main_window, nullptr);
+    gtk_main();
+    EXPECT_EQ(g_main_context_find_source_by_id(nullptr, pending), nullptr);
+    pump_events();
+
+    select_hop(1);
+    ASSERT_NE(GTK_CLIST(first.hop_list)->selection, nullptr);
+    EXPECT_EQ(GPOINTER_TO_INT(GTK_CLIST(first.hop_list)->selection->data), 1);
 }
 
 // The real program, driven with real key events: File > Quit ends it with 0.
