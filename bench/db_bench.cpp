@@ -110,7 +110,7 @@ double wc_seconds(const std::string &path)
 // hops (every hop misses every table and goes through the whole chain). A
 // batch holds as many hops as take about 50 ms, 2000 at most.
 // The tables the lookups go through.
-LocationTables tables;
+LocationSources tables;
 
 double unknown_hop_us()
 {

@@ -59,12 +59,12 @@ private:
 };
 
 // Opens every file as start-up does, printing its line.
-double open_all(const std::vector<std::string> &files)
+double open_all(const std::vector<std::string> &files, GeoipDatabases &databases)
 {
     Quiet quiet;
     Clock::time_point start = Clock::now();
     for (const std::string &file : files)
-        open_geoip_database(file.c_str());
+        databases.open(file.c_str());
     fflush(stdout);
     return since(start);
 }
@@ -90,17 +90,16 @@ int main(int argc, char **argv)
     }
 
     // Opening: the first time, then 50 times again (pages cached).
-    double first = open_all(files);
-    close_geoip_databases();
+    GeoipDatabases databases;
+    double first = open_all(files, databases);
     std::vector<double> opens;
     for (int i = 0; i < 50; i++) {
-        opens.push_back(open_all(files));
-        if (i < 49)
-            close_geoip_databases();
+        databases = GeoipDatabases();
+        opens.push_back(open_all(files, databases));
     }
-    printf("databases: %d of %zu files\n", geoip_database_count(), files.size());
-    for (int i = 0; i < geoip_database_count(); i++)
-        printf("  %s (%s)\n", geoip_database_name(i), geoip_database_description(i));
+    printf("databases: %d of %zu files\n", databases.count(), files.size());
+    for (int i = 0; i < databases.count(); i++)
+        printf("  %s (%s)\n", databases.name(i), databases.description(i));
     printf("open, first time:        %9.1f us\n", first);
     printf("open, median of 50:      %9.1f us  (max %.1f us)\n", median(opens),
            *std::max_element(opens.begin(), opens.end()));
@@ -124,11 +123,12 @@ int main(int argc, char **argv)
     }
 
     set_data_directory("/nonexistent-hopglobe-bench");
-    LocationTables tables;
+    LocationSources sources;
     {
         Quiet quiet;
-        load_location_tables(tables); // no files: only the built-in site table
+        load_location_tables(sources); // no files: only the built-in site table
     }
+    sources.geoip = std::move(databases);
 
     for (const auto *set : {&v4, &v6}) {
         const char *family = set == &v4 ? "IPv4" : "IPv6";
@@ -136,19 +136,19 @@ int main(int argc, char **argv)
         GeoipAnswer answer;
         // Warm the pages the lookups touch, then time three rounds.
         for (const std::string &a : *set)
-            answered += geoip_lookup(a.c_str(), &answer);
+            answered += sources.geoip.lookup(a.c_str(), &answer);
         std::vector<double> lookup, chain;
         for (int round = 0; round < 3; round++) {
             Clock::time_point start = Clock::now();
             for (const std::string &a : *set)
-                geoip_lookup(a.c_str(), &answer);
+                sources.geoip.lookup(a.c_str(), &answer);
             lookup.push_back(since(start) / set->size());
             start = Clock::now();
             for (const std::string &a : *set) {
                 HostRecord record = {};
                 snprintf(record.name, sizeof record.name, "%s", a.c_str());
                 snprintf(record.address, sizeof record.address, "%s", a.c_str());
-                resolve_position(tables, &record);
+                resolve_position(sources, &record);
             }
             chain.push_back(since(start) / set->size());
         }
@@ -157,6 +157,5 @@ int main(int argc, char **argv)
                median(lookup));
         printf("  whole chain of sources:    %6.3f us per hop\n", median(chain));
     }
-    close_geoip_databases();
     return 0;
 }

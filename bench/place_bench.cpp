@@ -117,14 +117,14 @@ int main(int argc, char **argv)
     set_data_directory(data.c_str());
     setenv("HOME", "/nonexistent", 1); // no personal files, no personal databases
 
-    LocationTables tables;
+    LocationSources tables;
     long before_kb = resident_kb();
     auto start = std::chrono::steady_clock::now();
     tables.place_hints = open_default_place_hints();
     double hints_ms = since(start);
     long hints_kb = resident_kb() - before_kb;
     start = std::chrono::steady_clock::now();
-    open_geoip_databases(nullptr, 0);
+    tables.geoip.open_all();
     double geoip_ms = since(start);
     long geoip_kb = resident_kb() - before_kb - hints_kb;
     // The tables' own lines are not the figures.
@@ -182,10 +182,10 @@ int main(int argc, char **argv)
             GeoipAnswer answer;
             bool found = false;
             // The city databases alone: the first answer with a position.
-            for (int first = 0; geoip_lookup(row.address.c_str(), &answer, first);
+            for (int first = 0; tables.geoip.lookup(row.address.c_str(), &answer, first);
                  first = answer.database + 1)
                 if (answer.has_position &&
-                    strncmp(geoip_database_name(answer.database), "dbip-city", 9) == 0) {
+                    strncmp(tables.geoip.name(answer.database), "dbip-city", 9) == 0) {
                     found = true;
                     break;
                 }
@@ -205,7 +205,7 @@ int main(int argc, char **argv)
     printf("start-up: reading the place hints %.2f ms, %+ld kB resident (%d hints)\n", hints_ms,
            hints_kb, place_hint_count(hints_in_use));
     printf("start-up: opening %d IP geolocation databases %.2f ms, %+ld kB resident\n",
-           geoip_database_count(), geoip_ms, geoip_kb);
+           tables.geoip.count(), geoip_ms, geoip_kb);
 
     // The whole chain per hop, over the table again and again.
     const int rounds = 200;

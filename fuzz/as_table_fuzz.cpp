@@ -15,11 +15,11 @@ const char *const ADDRESSES[] = {
     "0.0.0.0",   "2001:db8::1",     "::ffff:192.0.2.1",
     "::",        "255.255.255.255", "ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff"};
 
-void ask_every_address()
+void ask_every_address(const AsTables &tables)
 {
     for (const char *address : ADDRESSES) {
-        AsAnswer answer = {0, nullptr};
-        if (!as_lookup(address, &answer))
+        AsAnswer answer = {};
+        if (!tables.lookup(address, &answer))
             continue;
         if (answer.number == 0)
             fuzz_failure("AS number 0 given as an answer");
@@ -41,20 +41,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     bool csv = data[0] & 1;
     input.write(data + 1, size - 1);
     std::string path = input.path();
+    AsTables tables;
     if (csv) {
         std::string error;
         if (!build_as_table({input.path()}, table, &error))
             fuzz_failure("a readable CSV was not written", error);
         path = table;
-        if (!open_as_table(path.c_str()))
+        if (!tables.open(path.c_str()))
             fuzz_failure("a table just written was refused");
-    } else if (!open_as_table(path.c_str())) {
+    } else if (!tables.open(path.c_str())) {
         return 0;
     }
-    if (as_table_count() != 1)
+    if (tables.count() != 1)
         fuzz_failure("table count");
-    as_table_description(0);
-    ask_every_address();
-    close_as_tables();
+    tables.description(0);
+    ask_every_address(tables);
     return 0;
 }

@@ -20,14 +20,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static bool quiet = (silence_standard_output(), true);
     (void)quiet;
 
-    if (open_geoip_database(input.write(data, size).c_str())) {
-        if (geoip_database_count() != 1)
+    GeoipDatabases databases;
+    if (databases.open(input.write(data, size).c_str())) {
+        if (databases.count() != 1)
             fuzz_failure("database count");
-        check_terminated_text(geoip_database_name(0), "database name");
-        geoip_database_description(0);
+        check_terminated_text(databases.name(0), "database name");
+        databases.description(0);
         for (const char *address : ADDRESSES) {
             GeoipAnswer answer;
-            if (!geoip_lookup(address, &answer))
+            if (!databases.lookup(address, &answer))
                 continue;
             check_terminated(answer.city, "GeoipAnswer::city");
             check_terminated(answer.country, "GeoipAnswer::country");
@@ -38,6 +39,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 fuzz_failure("position not finite");
         }
     }
-    close_geoip_databases();
     return 0;
 }

@@ -16,12 +16,12 @@
 
 namespace {
 
-using Handle = std::unique_ptr<DbCache> LocationTables::*;
+using Handle = std::unique_ptr<DbCache> LocationSources::*;
 const Handle HANDLES[] = {
-    &LocationTables::user_hosts_cache,    &LocationTables::site_hosts_cache,
-    &LocationTables::hosts_cache,         &LocationTables::user_networks_cache,
-    &LocationTables::site_networks_cache, &LocationTables::networks_cache,
-    &LocationTables::user_generic_cache,  &LocationTables::builtin_site_cache};
+    &LocationSources::user_hosts_cache,    &LocationSources::site_hosts_cache,
+    &LocationSources::hosts_cache,         &LocationSources::user_networks_cache,
+    &LocationSources::site_networks_cache, &LocationSources::networks_cache,
+    &LocationSources::user_generic_cache,  &LocationSources::builtin_site_cache};
 constexpr size_t TABLES = sizeof HANDLES / sizeof HANDLES[0];
 
 // Keys each table is indexed by, as its loader indexes it.
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (size_t i = 0; i < size; i++)
         given += data[i] == '\0';
 
-    LocationTables tables;
+    LocationSources tables;
     for (size_t t = 0; t < TABLES; t++) {
         std::unique_ptr<DbCache> table(make_table(parts[2 + t], KEYS[t]));
         if (!table)

@@ -3,20 +3,18 @@
 
 #include "app/main_window.h"
 #include "app/version.h"
-#include "locate/as_table.h"
-#include "locate/geoip.h"
 #include "db/mapped_files.h"
-#include "locate/name_hints.h"
+#include "locate/location_sources.h"
 #include "model/i18n.h"
 #include "widgets/message_box.h"
 
 namespace {
-const PlaceHints *about_place_hints;
+const LocationSources *about_sources;
 } // namespace
 
-void about_names_place_hints(const PlaceHints *hints)
+void about_names_sources(const LocationSources *sources)
 {
-    about_place_hints = hints;
+    about_sources = sources;
 }
 
 gint about_box(GtkWidget *, gpointer)
@@ -34,17 +32,19 @@ gint about_box(GtkWidget *, gpointer)
     // The IP geolocation databases in use, each with its own description,
     // which names its maker and licence.
     std::string about = text;
-    for (int i = 0; i < geoip_database_count(); i++) {
-        gchar *line = g_strdup_printf(_("IP geolocation: %s (%s)\n"), geoip_database_name(i),
-                                      geoip_database_description(i));
+    static const LocationSources none;
+    const LocationSources &sources = about_sources ? *about_sources : none;
+    for (int i = 0; i < sources.geoip.count(); i++) {
+        gchar *line = g_strdup_printf(_("IP geolocation: %s (%s)\n"), sources.geoip.name(i),
+                                      sources.geoip.description(i));
         gchar *valid = g_utf8_make_valid(line, -1);
         about += valid;
         g_free(valid);
         g_free(line);
     }
     // The IP-to-AS tables, whose licence asks for the attribution.
-    for (int i = 0; i < as_table_count(); i++) {
-        gchar *valid = g_utf8_make_valid(as_table_description(i).c_str(), -1);
+    for (int i = 0; i < sources.as_tables.count(); i++) {
+        gchar *valid = g_utf8_make_valid(sources.as_tables.description(i).c_str(), -1);
         gchar *line = g_strdup_printf(_("AS numbers: %s\n"), valid);
         about += line;
         g_free(line);
@@ -58,10 +58,10 @@ gint about_box(GtkWidget *, gpointer)
         g_free(valid);
     }
     // The dictionary of router names, with its sources.
-    if (about_place_hints != nullptr) {
-        const std::string &path = about_place_hints->path;
+    if (const PlaceHints *hints = sources.place_hints.get()) {
+        const std::string &path = hints->path;
         size_t slash = path.rfind('/');
-        const std::string &description = about_place_hints->description;
+        const std::string &description = hints->description;
         gchar *line =
             g_strdup_printf(_("Router names: %s (%s)\n"),
                             (slash == std::string::npos ? path : path.substr(slash + 1)).c_str(),

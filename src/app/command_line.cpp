@@ -139,8 +139,8 @@ const Option OPTIONS[] = {
     {"--geoip", nullptr, Value::NEXT, N_("<file.mmdb>"),
      N_("                   [--geoip <file.mmdb>]\n"), false, false,
      [](CommandLine &line, const char *, const char *file) -> Refusal {
-         if (line.geoip_files.size() < GEOIP_MAX_DATABASES)
-             line.geoip_files.push_back(file);
+         if (line.sources.geoip_files.size() < GEOIP_MAX_DATABASES)
+             line.sources.geoip_files.push_back(file);
          return "";
      }},
     {"--wait", nullptr, Value::NEXT, N_("<seconds>"), N_("                   [--wait <seconds>]\n"),

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "locate/location_sources.h"
 #include "report/route_report.h"
 
 // Exit statuses: 0 for a normal end (and after --help or --version), 1 for
@@ -25,9 +26,9 @@ struct CommandLine {
     int lod = -1; // --LOD (or --lod) brought into range; -1 when not given
     std::string
         notices; // lines told once the line is followed (a level of detail brought into range)
-    int wait_seconds = 0;                 // --wait; 0 when not given
-    std::vector<std::string> geoip_files; // --geoip, asked before the other databases
-    bool report = false;                  // --report: the route on standard output, no window
+    int wait_seconds = 0;  // --wait; 0 when not given
+    SourceChoices sources; // --geoip, asked before the other databases
+    bool report = false;   // --report: the route on standard output, no window
     ReportFormat report_format = REPORT_TEXT;
     bool target_given = false;   // a target or --stdio; one more is refused
     bool standard_input = false; // --stdio: the trace reads a listing on standard input

@@ -8,7 +8,7 @@
 #include "globe/globe_view.h"    // GlobeViewState
 
 struct EarthTexture;
-struct PlaceHints;
+struct LocationSources;
 
 // One main window: the widgets that live as long as it does and the state
 // of their handlers, which get it as their signal data. build_main_window
@@ -38,6 +38,6 @@ gint quit_program(GtkWidget *widget, gpointer data);
 
 // Shows the version line and credits in a message box. Returns TRUE.
 gint about_box(GtkWidget *widget, gpointer data);
-// The place-hint dictionary About names with its sources (the program's
-// tables' own); null for none.
-void about_names_place_hints(const PlaceHints *hints);
+// The sources About names (their databases, tables and dictionary with
+// their makers): the program's own; null for none.
+void about_names_sources(const LocationSources *sources);

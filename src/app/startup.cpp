@@ -24,10 +24,7 @@
 #include "globe/scene.h"
 #include "globe/texture.h"
 #include "locate/builtin_tables.h"
-#include "locate/as_table.h"
 #include "locate/location_sources.h"
-#include "locate/geoip.h"
-#include "locate/name_hints.h"
 #include "model/core_hooks.h"
 #include "model/fixed_text.h"
 #include "model/host_list.h"
@@ -106,17 +103,13 @@ int follow_command_line(const CommandLine &line, int texture_side, EarthTexture 
     return -1;
 }
 
-// The IP geolocation databases named with --geoip, asked before the others.
-void open_named_geoip_databases(const CommandLine &line)
+// The location sources as the command line chose them, then the host list
+// reset and the sizes of the built-in tables: the lines start-up prints, in
+// their order, whether a window follows or a report.
+void open_sources(LocationSources &sources, const CommandLine &line)
 {
-    std::vector<const char *> files;
-    for (const std::string &file : line.geoip_files)
-        files.push_back(file.c_str());
-    open_geoip_databases(files.data(), (int)files.size());
-}
-
-void print_table_sizes()
-{
+    open_location_sources(sources, line.sources);
+    reset_host_list();
     printf(_("Known countries: %d\nBuilt-in database: %d\n"), COUNTRY_COUNT, BUILTIN_SITE_COUNT);
     fflush(stdout);
 }
@@ -159,14 +152,9 @@ int run_report(const CommandLine &line)
     }
     core_hooks = CoreHooks();
     core_hooks.notice = notice_on_stderr;
-    LocationTables tables;
-    load_location_tables(tables);
-    locate_hops_with(&tables);
-    open_named_geoip_databases(line);
-    tables.place_hints = open_default_place_hints();
-    open_as_tables();
-    reset_host_list();
-    print_table_sizes();
+    LocationSources sources;
+    open_sources(sources, line);
+    locate_hops_with(&sources);
 
     report_notices = 0;
     // The trace runs as the window's would, on the GLib main loop alone.
@@ -248,22 +236,17 @@ int run_hopglobe(int argc, char **argv)
 
     // The location tables live until the main loop has ended: the parser
     // places hops with them and the record dialogs add to them.
-    LocationTables tables;
-    load_location_tables(tables);
-    locate_hops_with(&tables);
-    save_records_in(&tables);
-    open_named_geoip_databases(line);
-    tables.place_hints = open_default_place_hints();
-    about_names_place_hints(tables.place_hints.get());
-    open_as_tables();
-    reset_host_list();
-    print_table_sizes();
+    LocationSources sources;
+    open_sources(sources, line);
+    locate_hops_with(&sources);
+    save_records_in(&sources);
+    about_names_sources(&sources);
 
     MainWindow &window = build_main_window(texture);
     redraw_first_frame(*window.view);
     gtk_main();
     locate_hops_with(nullptr);
     save_records_in(nullptr);
-    about_names_place_hints(nullptr);
+    about_names_sources(nullptr);
     return 0;
 }

@@ -3,12 +3,12 @@
 
 #include <gtk/gtk.h>
 
-struct LocationTables;
+struct LocationSources;
 
 // The tables whose personal ones the dialogs add records to: start-up gives
 // the program's own, a test its own. Without any (null) a save is told as a
 // failed write.
-void save_records_in(LocationTables *tables);
+void save_records_in(LocationSources *tables);
 
 // "clicked" handler of the Info button.
 gint info_clicked(GtkWidget *widget, gpointer data);

@@ -142,7 +142,7 @@ gint save_record_info(GtkWidget *button, gpointer)
     std::string problem = build_hop_record(form, hop_record(record_info_index).answered, &record);
     if (save_dialog_record(
             button, problem, record, &record_info_edited,
-            {&LocationTables::user_hosts_cache, add_host_record, "user_hosts.cache"}))
+            {&LocationSources::user_hosts_cache, add_host_record, "user_hosts.cache"}))
         show_correction(record);
     return TRUE;
 }

@@ -6,11 +6,11 @@
 
 namespace {
 
-LocationTables *personal_tables;
+LocationSources *personal_tables;
 
 } // namespace
 
-void save_records_in(LocationTables *tables)
+void save_records_in(LocationSources *tables)
 {
     personal_tables = tables;
 }

@@ -7,10 +7,10 @@
 
 #include "locate/location_sources.h"
 
-// A personal table (a handle of LocationTables), its adding operation and
+// A personal table (a handle of LocationSources), its adding operation and
 // its file.
 struct PersonalTable {
-    std::unique_ptr<DbCache> LocationTables::*table;
+    std::unique_ptr<DbCache> LocationSources::*table;
     int (*add)(DbCache *, const DbRecord *);
     const char *file_name;
 };

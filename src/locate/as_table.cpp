@@ -49,7 +49,9 @@ void put_u32(std::string &out, uint32_t value)
     out.append(reinterpret_cast<const char *>(&value), 4);
 }
 
-struct Table {
+} // namespace
+
+struct AsTableFile {
     const unsigned char *map = nullptr;
     size_t size = 0;
     uint32_t v4_count = 0, v6_count = 0, names_size = 0;
@@ -62,8 +64,9 @@ struct Table {
     bool dropped = false; // changed under the program: unmapped, never asked
 };
 
-Table *tables[AS_MAX_TABLES];
-int table_count;
+namespace {
+
+using Table = AsTableFile;
 
 // --- Reading the CSV ---
 
@@ -166,7 +169,7 @@ const char *name_at(const Table &table, uint32_t offset)
     return offset < table.names_size ? table.names + offset : "";
 }
 
-bool find4(const Table &table, uint32_t address, AsAnswer *answer)
+bool find4(const Table &table, uint32_t address, AsAnswer *answer, const char **name)
 {
     // The last range whose first address is not above the address.
     uint32_t low = 0, high = table.v4_count;
@@ -183,11 +186,11 @@ bool find4(const Table &table, uint32_t address, AsAnswer *answer)
     if (address > read_u32(entry + 4))
         return false;
     answer->number = read_u32(entry + 8);
-    answer->name = name_at(table, read_u32(entry + 12));
+    *name = name_at(table, read_u32(entry + 12));
     return answer->number != 0; // never written: a damaged table
 }
 
-bool find6(const Table &table, const unsigned char *address, AsAnswer *answer)
+bool find6(const Table &table, const unsigned char *address, AsAnswer *answer, const char **name)
 {
     uint32_t low = 0, high = table.v6_count;
     while (low < high) {
@@ -203,7 +206,7 @@ bool find6(const Table &table, const unsigned char *address, AsAnswer *answer)
     if (memcmp(address, entry + 16, 16) > 0)
         return false;
     answer->number = read_u32(entry + 32);
-    answer->name = name_at(table, read_u32(entry + 36));
+    *name = name_at(table, read_u32(entry + 36));
     return answer->number != 0;
 }
 
@@ -218,17 +221,14 @@ struct Search {
     AsAnswer answer;
 };
 
-thread_local char found_name[256];
-
 void search_table(void *data)
 {
     Search &search = *(Search *)data;
-    search.found = search.is_v4 ? find4(*search.table, search.v4, &search.answer)
-                                : find6(*search.table, search.v6, &search.answer);
-    if (search.found) {
-        copy_text(found_name, search.answer.name);
-        search.answer.name = found_name;
-    }
+    const char *name = "";
+    search.found = search.is_v4 ? find4(*search.table, search.v4, &search.answer, &name)
+                                : find6(*search.table, search.v6, &search.answer, &name);
+    if (search.found)
+        copy_text(search.answer.name, name);
 }
 
 // The table's file changed under the program: it is unmapped (its line has
@@ -363,9 +363,22 @@ bool build_as_table(const std::vector<std::string> &csv_paths, const std::string
     return true;
 }
 
-int open_as_table(const char *path)
+AsTables::AsTables() = default;
+AsTables::AsTables(AsTables &&) noexcept = default;
+AsTables &AsTables::operator=(AsTables &&) noexcept = default;
+
+AsTables::~AsTables()
 {
-    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    for (const std::unique_ptr<Table> &table : tables_)
+        if (!table->dropped) {
+            forget_mapped_file(table->watch);
+            munmap(const_cast<unsigned char *>(table->map), table->size);
+        }
+}
+
+int AsTables::open(const char *path)
+{
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat info;
     if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         printf("Can't open the IP-to-AS table %s!\n", path);
@@ -373,17 +386,17 @@ int open_as_table(const char *path)
             close(fd);
         return 0;
     }
-    for (int i = 0; i < table_count; i++)
-        if (tables[i]->device == info.st_dev && tables[i]->inode == info.st_ino) {
+    for (const std::unique_ptr<Table> &known : tables_)
+        if (known->device == info.st_dev && known->inode == info.st_ino) {
             close(fd);
             return 0;
         }
-    if (table_count == AS_MAX_TABLES) {
+    if (tables_.size() == AS_MAX_TABLES) {
         printf("Skipped the IP-to-AS table %s: at most %d are used.\n", path, AS_MAX_TABLES);
         close(fd);
         return 0;
     }
-    Table *table = new Table();
+    std::unique_ptr<Table> table(new Table());
     table->size = (size_t)info.st_size;
     const char *problem = "it is empty";
     if (table->size > 0) {
@@ -399,7 +412,6 @@ int open_as_table(const char *path)
         printf("Skipped %s: %s.\n", path, problem);
         if (table->map)
             munmap(const_cast<unsigned char *>(table->map), table->size);
-        delete table;
         return 0;
     }
     table->path = path;
@@ -408,11 +420,11 @@ int open_as_table(const char *path)
     printf("Found the IP-to-AS table %s (%u IPv4 and %u IPv6 ranges).\n", path,
            (unsigned)table->v4_count, (unsigned)table->v6_count);
     table->watch = watch_mapped_file(path, _("IP-to-AS table"), table->map, table->size);
-    tables[table_count++] = table;
+    tables_.push_back(std::move(table));
     return 1;
 }
 
-void open_as_tables()
+void AsTables::open_all()
 {
     struct stat info;
     std::string own;
@@ -421,40 +433,27 @@ void open_as_tables()
         // The personal one only when it is the user's own.
         if (lstat(path.c_str(), &info) == 0) {
             if (is_own_personal_file(path))
-                open_as_table(path.c_str());
+                open(path.c_str());
             else
                 printf("Can't open the IP-to-AS table %s!\n", path.c_str());
         }
     }
     std::string shared = std::string(data_directory()) + "/" + AS_TABLE_FILE;
     if (lstat(shared.c_str(), &info) == 0)
-        open_as_table(shared.c_str());
+        open(shared.c_str());
     fflush(stdout);
 }
 
-void close_as_tables()
+int AsTables::count() const
 {
-    for (int i = 0; i < table_count; i++) {
-        if (!tables[i]->dropped) {
-            forget_mapped_file(tables[i]->watch);
-            munmap(const_cast<unsigned char *>(tables[i]->map), tables[i]->size);
-        }
-        delete tables[i];
-        tables[i] = nullptr;
-    }
-    table_count = 0;
+    return (int)tables_.size();
 }
 
-int as_table_count()
+std::string AsTables::description(int index) const
 {
-    return table_count;
-}
-
-std::string as_table_description(int index)
-{
-    if (index < 0 || index >= table_count)
+    if (index < 0 || index >= count())
         return "";
-    const std::string &path = tables[index]->path;
+    const std::string &path = tables_[index]->path;
     FILE *file = fopen((path + ".about").c_str(), "r");
     char line[256] = "";
     if (file != nullptr) {
@@ -469,9 +468,9 @@ std::string as_table_description(int index)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-int as_lookup(const char *address, AsAnswer *answer)
+int AsTables::lookup(const char *address, AsAnswer *answer) const
 {
-    if (table_count == 0 || address == nullptr || answer == nullptr)
+    if (tables_.empty() || address == nullptr || answer == nullptr)
         return 0;
     in_addr v4;
     in6_addr v6;
@@ -485,15 +484,15 @@ int as_lookup(const char *address, AsAnswer *answer)
             is_v4 = true;
         }
     }
-    for (int i = 0; i < table_count; i++) {
-        Table &table = *tables[i];
+    for (const std::unique_ptr<Table> &each : tables_) {
+        Table &table = *each;
         // A file changed under the program is noticed here, or its fault
         // caught during the search: it is dropped and the next one asked.
         if (!table.dropped && !mapped_file_usable(table.watch))
             drop_table(table);
         if (table.dropped)
             continue;
-        Search search = {&table, is_v4, ntohl(v4.s_addr), v6.s6_addr, false, {0, ""}};
+        Search search = {&table, is_v4, ntohl(v4.s_addr), v6.s6_addr, false, {}};
         if (!read_mapped(table.watch, search_table, &search)) {
             drop_table(table);
             continue;
@@ -506,13 +505,13 @@ int as_lookup(const char *address, AsAnswer *answer)
     return 0;
 }
 
-void find_as_number(HostRecord *record)
+void find_as_number(const AsTables &tables, HostRecord *record)
 {
     if (record == nullptr)
         return;
     record->as = HopAs();
     AsAnswer answer;
-    if (as_lookup(record->address, &answer)) {
+    if (tables.lookup(record->address, &answer)) {
         record->as.number = answer.number;
         copy_text(record->as.name, answer.name);
         record->as.origin = AS_FROM_TABLE;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,9 +20,8 @@ constexpr const char *AS_TABLE_FILE = "ip-asn.table";
 constexpr int AS_MAX_TABLES = 4;
 
 struct AsAnswer {
-    uint32_t number;  // the AS number, never 0
-    const char *name; // its organisation as the table has it; "" when none.
-                      // Lives until the next lookup (of this thread).
+    uint32_t number; // the AS number, never 0
+    char name[256];  // its organisation as the table has it (cut to fit); "" when none
 };
 
 // Writes the table at path from the CSV files (each may hold IPv4 and IPv6
@@ -32,29 +32,46 @@ struct AsAnswer {
 bool build_as_table(const std::vector<std::string> &csv_paths, const std::string &path,
                     std::string *error, long *skipped = nullptr);
 
-// Opens one table (mapped for the run) and prints its line: "Found the
-// IP-to-AS table <path> ..." with its number of ranges, or why it was
-// skipped. 1 = opened.
-int open_as_table(const char *path);
+// One open table (as_table.cpp).
+struct AsTableFile;
 
-// Opens $HOME/.hopglobe/ip-asn.table and then the data directory's, those
-// that exist; a missing file is no error and prints nothing.
-void open_as_tables();
+// The IP-to-AS tables of one run, in the order they are asked (a user's own
+// first). Each is mapped into memory while it is open; the owner unmaps
+// them when it goes.
+class AsTables {
+public:
+    AsTables();
+    AsTables(const AsTables &) = delete;
+    AsTables &operator=(const AsTables &) = delete;
+    AsTables(AsTables &&) noexcept;
+    AsTables &operator=(AsTables &&) noexcept;
+    ~AsTables();
 
-// Closes every table (tests; the program keeps them for its run).
-void close_as_tables();
+    // Opens one table and prints its line: "Found the IP-to-AS table
+    // <path> ..." with its number of ranges, or why it was skipped. 1 =
+    // opened.
+    int open(const char *path);
 
-int as_table_count();
-// The table's description for About: the first line of "<file>.about"
-// beside it, else its file name.
-std::string as_table_description(int index);
+    // Opens $HOME/.hopglobe/ip-asn.table and then the data directory's,
+    // those that exist; a missing file is no error and prints nothing.
+    void open_all();
 
-// The AS of a numeric IPv4 or IPv6 address: the first table, in order, that
-// holds a range with it answers. 1 = answered. Names and "No response" are
-// never looked up.
-int as_lookup(const char *address, AsAnswer *answer);
+    int count() const;
+    // The table's description for About: the first line of "<file>.about"
+    // beside it, else its file name.
+    std::string description(int index) const;
+
+    // The AS of a numeric IPv4 or IPv6 address: the first table, in order,
+    // that holds a range with it answers. 1 = answered. Names and "No
+    // response" are never looked up. A table found changed is dropped on
+    // the way.
+    int lookup(const char *address, AsAnswer *answer) const;
+
+private:
+    std::vector<std::unique_ptr<AsTableFile>> tables_;
+};
 
 // Fills the record's AS (as): the tables' number and name by its address,
 // else the AS number the listing printed for it (listing.as_number, without
 // a name); AS_UNKNOWN and 0 when neither.
-void find_as_number(HostRecord *record);
+void find_as_number(const AsTables &tables, HostRecord *record);

@@ -24,9 +24,7 @@
 #include "model/fixed_text.h"
 #include "model/i18n.h"
 
-namespace {
-
-struct Database {
+struct GeoipFile {
     MMDB_s mmdb;
     dev_t device;
     ino_t inode;
@@ -36,8 +34,7 @@ struct Database {
     bool dropped = false; // changed under the program: closed, never asked
 };
 
-Database *databases[GEOIP_MAX_DATABASES];
-int database_count;
+namespace {
 
 const char *base_name(const char *path)
 {
@@ -176,14 +173,14 @@ void look_up(void *data)
 
 // The database's file changed under the program: it is closed (its line has
 // been printed) and never asked again; its name stays for the hops it placed.
-void drop_database(Database *db)
+void drop_database(GeoipFile *db)
 {
     forget_mapped_file(db->watch);
     MMDB_close(&db->mmdb);
     db->dropped = true;
 }
 
-void open_directory(const std::string &directory, bool own)
+void open_directory(GeoipDatabases &databases, const std::string &directory, bool own)
 {
     if (own && !is_own_directory(directory)) {
         if (errno == EPERM)
@@ -211,13 +208,26 @@ void open_directory(const std::string &directory, bool own)
             printf("Can't open the IP geolocation database %s!\n", path.c_str());
             continue;
         }
-        open_geoip_database(path.c_str());
+        databases.open(path.c_str());
     }
 }
 
 } // namespace
 
-int open_geoip_database(const char *path)
+GeoipDatabases::GeoipDatabases() = default;
+GeoipDatabases::GeoipDatabases(GeoipDatabases &&) noexcept = default;
+GeoipDatabases &GeoipDatabases::operator=(GeoipDatabases &&) noexcept = default;
+
+GeoipDatabases::~GeoipDatabases()
+{
+    for (const std::unique_ptr<GeoipFile> &db : databases_)
+        if (!db->dropped) {
+            forget_mapped_file(db->watch);
+            MMDB_close(&db->mmdb);
+        }
+}
+
+int GeoipDatabases::open(const char *path)
 {
     struct stat info;
     // Only a regular file is a database: the library would wait for ever
@@ -226,20 +236,19 @@ int open_geoip_database(const char *path)
         printf("Can't open the IP geolocation database %s!\n", path);
         return 0;
     }
-    for (int i = 0; i < database_count; i++)
-        if (databases[i]->device == info.st_dev && databases[i]->inode == info.st_ino)
+    for (const std::unique_ptr<GeoipFile> &db : databases_)
+        if (db->device == info.st_dev && db->inode == info.st_ino)
             return 0; // named twice: one copy answers
-    if (database_count == GEOIP_MAX_DATABASES) {
+    if (databases_.size() == GEOIP_MAX_DATABASES) {
         printf("Skipped the IP geolocation database %s: at most %d are used.\n", path,
                GEOIP_MAX_DATABASES);
         return 0;
     }
-    Database *db = new Database();
+    std::unique_ptr<GeoipFile> db(new GeoipFile());
     int status = MMDB_open(path, MMDB_MODE_MMAP, &db->mmdb);
     if (status != MMDB_SUCCESS) {
         printf("Skipped %s: it is not a valid IP geolocation database (%s).\n", path,
                MMDB_strerror(status));
-        delete db;
         return 0;
     }
     db->device = info.st_dev;
@@ -256,52 +265,39 @@ int open_geoip_database(const char *path)
     printf("Found a %s (IP geolocation, %s) built %s.\n", path, type != nullptr ? type : "", built);
     db->watch = watch_mapped_file(path, _("IP geolocation database"), db->mmdb.file_content,
                                   (size_t)db->mmdb.file_size);
-    databases[database_count++] = db;
+    databases_.push_back(std::move(db));
     return 1;
 }
 
-void open_geoip_databases(const char *const *named, int named_count)
+void GeoipDatabases::open_all(const std::vector<std::string> &named)
 {
-    for (int i = 0; i < named_count; i++)
-        open_geoip_database(named[i]);
+    for (const std::string &path : named)
+        open(path.c_str());
     std::string own;
     if (user_directory(own))
-        open_directory(own, true);
-    open_directory(data_directory(), false);
+        open_directory(*this, own, true);
+    open_directory(*this, data_directory(), false);
     fflush(stdout);
 }
 
-void close_geoip_databases()
+int GeoipDatabases::count() const
 {
-    for (int i = 0; i < database_count; i++) {
-        if (!databases[i]->dropped) {
-            forget_mapped_file(databases[i]->watch);
-            MMDB_close(&databases[i]->mmdb);
-        }
-        delete databases[i];
-        databases[i] = nullptr;
-    }
-    database_count = 0;
+    return (int)databases_.size();
 }
 
-int geoip_database_count()
+const char *GeoipDatabases::name(int index) const
 {
-    return database_count;
+    return index >= 0 && index < count() ? databases_[index]->name : "";
 }
 
-const char *geoip_database_name(int index)
+const char *GeoipDatabases::description(int index) const
 {
-    return index >= 0 && index < database_count ? databases[index]->name : "";
+    return index >= 0 && index < count() ? databases_[index]->description.c_str() : "";
 }
 
-const char *geoip_database_description(int index)
+int GeoipDatabases::lookup(const char *address, GeoipAnswer *answer, int first) const
 {
-    return index >= 0 && index < database_count ? databases[index]->description.c_str() : "";
-}
-
-int geoip_lookup(const char *address, GeoipAnswer *answer, int first)
-{
-    if (database_count == 0 || address == nullptr || answer == nullptr)
+    if (databases_.empty() || address == nullptr || answer == nullptr)
         return 0;
     struct sockaddr_in6 v6 = {};
     struct sockaddr_in v4 = {};
@@ -315,8 +311,8 @@ int geoip_lookup(const char *address, GeoipAnswer *answer, int first)
     } else {
         return 0;
     }
-    for (int i = first < 0 ? 0 : first; i < database_count; i++) {
-        Database *db = databases[i];
+    for (int i = first < 0 ? 0 : first; i < count(); i++) {
+        GeoipFile *db = databases_[i].get();
         // A file changed under the program is noticed here, or its fault
         // caught during the lookup: it is dropped and the next one asked.
         if (!db->dropped && !mapped_file_usable(db->watch))
@@ -338,7 +334,7 @@ int geoip_lookup(const char *address, GeoipAnswer *answer, int first)
     return 0;
 }
 
-int geoip_database_dropped(int index)
+int GeoipDatabases::dropped(int index) const
 {
-    return index >= 0 && index < database_count && databases[index]->dropped;
+    return index >= 0 && index < count() && databases_[index]->dropped;
 }

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
 
 // At most this many databases are kept open; later files are skipped.
 constexpr int GEOIP_MAX_DATABASES = 16;
@@ -16,33 +19,52 @@ struct GeoipAnswer {
     int database;     // index of the database that answered
 };
 
-// Opens one database file and prints its line: "Found a <path> ..." with
-// its type and build date, or one line saying why it was skipped (not a
-// database, unreadable, the same file again, too many). 1 = opened.
-int open_geoip_database(const char *path);
+// One open database (geoip.cpp).
+struct GeoipFile;
 
-// Opens, in this order: the files named (the command line's), every
-// "*.mmdb" in $HOME/.hopglobe/ and then in the data directory, each
-// directory in name order.
-void open_geoip_databases(const char *const *named, int named_count);
+// The IP geolocation databases of one run, in the order they are asked.
+// Each is mapped into memory while it is open; the owner closes them all
+// when it goes. Lookups read the mappings from any thread at once.
+class GeoipDatabases {
+public:
+    GeoipDatabases();
+    GeoipDatabases(const GeoipDatabases &) = delete;
+    GeoipDatabases &operator=(const GeoipDatabases &) = delete;
+    GeoipDatabases(GeoipDatabases &&) noexcept;
+    GeoipDatabases &operator=(GeoipDatabases &&) noexcept;
+    ~GeoipDatabases();
 
-// Closes every database (tests; the program keeps them for its run).
-void close_geoip_databases();
+    // Opens one database file and prints its line: "Found a <path> ..."
+    // with its type and build date, or one line saying why it was skipped
+    // (not a database, unreadable, the same file again, too many). 1 =
+    // opened.
+    int open(const char *path);
 
-int geoip_database_count();
-// The file name of database index (without its directory).
-const char *geoip_database_name(int index);
-// The database's own description (English when it has one, else its first),
-// else the first line of a file "<file>.about" beside it, else its type.
-const char *geoip_database_description(int index);
+    // Opens, in this order: the files named (the command line's), every
+    // "*.mmdb" in $HOME/.hopglobe/ and then in the data directory, each
+    // directory in name order.
+    void open_all(const std::vector<std::string> &named = {});
 
-// 1 when database index was dropped because its file was changed,
-// truncated or removed while the program ran (db/mapped_files.h); it is
-// no longer asked, and its line is among mapped_file_notes.
-int geoip_database_dropped(int index);
+    int count() const;
+    // The file name of database index (without its directory).
+    const char *name(int index) const;
+    // The database's own description (English when it has one, else its
+    // first), else the first line of a file "<file>.about" beside it, else
+    // its type.
+    const char *description(int index) const;
 
-// Looks the numeric IPv4 or IPv6 address up in the databases in order from
-// index first; the first with a position or a country code answers. 1 =
-// answered. Texts that are no address (names, "No response") are never
-// looked up.
-int geoip_lookup(const char *address, GeoipAnswer *answer, int first = 0);
+    // 1 when database index was dropped because its file was changed,
+    // truncated or removed while the program ran (db/mapped_files.h); it is
+    // no longer asked, and its line is among mapped_file_notes.
+    int dropped(int index) const;
+
+    // Looks the numeric IPv4 or IPv6 address up in the databases in order
+    // from index first; the first with a position or a country code
+    // answers. 1 = answered. Texts that are no address (names, "No
+    // response") are never looked up. A database found changed is dropped
+    // on the way: the one thing a lookup changes.
+    int lookup(const char *address, GeoipAnswer *answer, int first = 0) const;
+
+private:
+    std::vector<std::unique_ptr<GeoipFile>> databases_;
+};

@@ -2,14 +2,22 @@
 
 #include "locate/builtin_tables.h"
 
-void load_location_tables(LocationTables &tables)
+void load_location_tables(LocationSources &sources)
 {
-    tables.hosts_cache.reset(load_hosts_cache("hosts.cache"));
-    tables.site_hosts_cache.reset(load_hosts_cache("site_hosts.cache"));
-    tables.user_hosts_cache.reset(load_hosts_cache("user_hosts.cache"));
-    tables.networks_cache.reset(load_nets_cache("networks.cache"));
-    tables.site_networks_cache.reset(load_nets_cache("site_networks.cache"));
-    tables.user_networks_cache.reset(load_nets_cache("user_networks.cache"));
-    tables.user_generic_cache.reset(load_generic_cache("user_generic.cache"));
-    tables.builtin_site_cache.reset(make_builtin_site_cache());
+    sources.hosts_cache.reset(load_hosts_cache("hosts.cache"));
+    sources.site_hosts_cache.reset(load_hosts_cache("site_hosts.cache"));
+    sources.user_hosts_cache.reset(load_hosts_cache("user_hosts.cache"));
+    sources.networks_cache.reset(load_nets_cache("networks.cache"));
+    sources.site_networks_cache.reset(load_nets_cache("site_networks.cache"));
+    sources.user_networks_cache.reset(load_nets_cache("user_networks.cache"));
+    sources.user_generic_cache.reset(load_generic_cache("user_generic.cache"));
+    sources.builtin_site_cache.reset(make_builtin_site_cache());
+}
+
+void open_location_sources(LocationSources &sources, const SourceChoices &choices)
+{
+    load_location_tables(sources);
+    sources.geoip.open_all(choices.geoip_files);
+    sources.place_hints = open_default_place_hints();
+    sources.as_tables.open_all();
 }

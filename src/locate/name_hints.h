@@ -18,7 +18,7 @@ constexpr const char *PLACE_HINTS_FILE = "place_hints.tsv";
 
 // A dictionary file in memory (one hint a line, sorted by key; see
 // data/make_place_hints.cpp), with the start of each line. It is part of
-// the location tables (LocationTables::place_hints) and goes with them.
+// the location tables (LocationSources::place_hints) and goes with them.
 struct PlaceHints {
     PlaceHints() = default;
     PlaceHints(const PlaceHints &) = delete;

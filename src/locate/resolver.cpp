@@ -80,12 +80,12 @@ int match_country(HostRecord *record)
 // The IP geolocation databases by the hop's address: a position (with the
 // city and country code as its description), or only a country code, which
 // gives that country (by its ISO code, in any case). 0 = no answer.
-int match_geoip(HostRecord *record)
+int match_geoip(const GeoipDatabases &databases, HostRecord *record)
 {
     GeoipAnswer answer;
     // A database that knows only a code of no country has no
     // answer: the next one is asked.
-    for (int first = 0; geoip_lookup(record->address, &answer, first);
+    for (int first = 0; databases.lookup(record->address, &answer, first);
          first = answer.database + 1) {
         if (answer.has_position) {
             record->latitude = answer.latitude;
@@ -98,7 +98,7 @@ int match_geoip(HostRecord *record)
                          answer.city[0] != '\0' ? answer.city : answer.country);
             copy_info(record, info);
             record->valid = 1;
-            record->place.database = answer.database;
+            copy_text(record->place.database, databases.name(answer.database));
             return SOURCE_GEOIP;
         }
         if (const IsoCountry *country = find_iso_country(answer.country)) {
@@ -106,7 +106,7 @@ int match_geoip(HostRecord *record)
             record->longitude = country->longitude;
             copy_info(record, iso_country_name(*country), true);
             record->valid = 1;
-            record->place.database = answer.database;
+            copy_text(record->place.database, databases.name(answer.database));
             return SOURCE_GEOIP_COUNTRY;
         }
     }
@@ -142,8 +142,7 @@ void describe_source(const HostRecord *record, char *out, size_t size, bool tran
     }
     if (code == SOURCE_GEOIP || code == SOURCE_GEOIP_COUNTRY) {
         char text[512];
-        snprintf(text, sizeof text, text_of(source_texts[code]),
-                 geoip_database_name(record->place.database));
+        snprintf(text, sizeof text, text_of(source_texts[code]), record->place.database);
         copy_text(out, size, text);
         return;
     }
@@ -254,30 +253,31 @@ int match_generic_table(const DbCache *table, HostRecord *record, bool any_case)
     return 0;
 }
 
-void resolve_position(const LocationTables &tables, HostRecord *record, const HostRecord *list,
+void resolve_position(const LocationSources &sources, HostRecord *record, const HostRecord *list,
                       int index)
 {
     if (record == nullptr)
         return;
     record->place.hint[0] = '\0';
+    record->place.database[0] = '\0';
     InfoSource source;
-    if (match_host_file(tables.user_hosts_cache.get(), record) ||
-        match_net_file(tables.user_networks_cache.get(), record))
+    if (match_host_file(sources.user_hosts_cache.get(), record) ||
+        match_net_file(sources.user_networks_cache.get(), record))
         source = SOURCE_PERSONAL;
-    else if (match_host_file(tables.site_hosts_cache.get(), record) ||
-             match_net_file(tables.site_networks_cache.get(), record))
+    else if (match_host_file(sources.site_hosts_cache.get(), record) ||
+             match_net_file(sources.site_networks_cache.get(), record))
         source = SOURCE_SITE;
-    else if (match_host_file(tables.hosts_cache.get(), record))
+    else if (match_host_file(sources.hosts_cache.get(), record))
         source = SOURCE_NDG_HOSTS;
-    else if (match_net_file(tables.networks_cache.get(), record))
+    else if (match_net_file(sources.networks_cache.get(), record))
         source = SOURCE_NDG_NETWORKS;
-    else if (match_generic_table(tables.user_generic_cache.get(), record))
+    else if (match_generic_table(sources.user_generic_cache.get(), record))
         source = SOURCE_PERSONAL;
-    else if (match_generic_table(tables.builtin_site_cache.get(), record, true))
+    else if (match_generic_table(sources.builtin_site_cache.get(), record, true))
         source = SOURCE_BUILTIN;
-    else if (match_name_hint(tables.place_hints.get(), record, list, index))
+    else if (match_name_hint(sources.place_hints.get(), record, list, index))
         source = SOURCE_NAME_HINT;
-    else if (int geoip = match_geoip(record))
+    else if (int geoip = match_geoip(sources.geoip, record))
         source = (InfoSource)geoip;
     else if (match_country(record))
         source = SOURCE_SUFFIX;
@@ -289,15 +289,15 @@ void resolve_position(const LocationTables &tables, HostRecord *record, const Ho
         source = SOURCE_NONE;
     }
     record->info_source = source;
-    find_as_number(record);
+    find_as_number(sources.as_tables, record);
 }
 
-void locate_record(const LocationTables &tables, HostRecord *list, int index)
+void locate_record(const LocationSources &sources, HostRecord *list, int index)
 {
     if (list == nullptr || index < 0 || index >= HOST_LIST_SIZE)
         return;
     HostRecord &record = list[index];
-    resolve_position(tables, &record, list, index);
+    resolve_position(sources, &record, list, index);
     // The first hop is the user's own site: a country or nothing is too
     // little to start the route from.
     if (index == 0 && poorly_located(record.info_source))
@@ -310,12 +310,12 @@ void locate_record(const LocationTables &tables, HostRecord *list, int index)
     }
 }
 
-void locate_host(const LocationTables &tables, int index)
+void locate_host(const LocationSources &sources, int index)
 {
     if (index < 0 || index >= HOST_LIST_SIZE)
         return;
     HostList located;
     memcpy(located, host_records(), sizeof located);
-    locate_record(tables, located, index);
+    locate_record(sources, located, index);
     store_hop(index, located[index]);
 }

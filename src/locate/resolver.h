@@ -36,20 +36,21 @@ void describe_source(const HostRecord *record, char *out, size_t size, bool tran
 // True for the codes that place a hop at a country at best (0, 1, 10).
 int poorly_located(int source);
 
-// Runs the chain of sources over tables and the record's name and address
-// and sets latitude, longitude, valid, info_source and (except for host
-// tables) info. With the list the record is hop index of (HOST_LIST_SIZE
+// Runs the chain of sources over the record's name and address and sets
+// latitude, longitude, valid, info_source, info (except for host tables),
+// info_database (the IP geolocation database's file name, for those codes)
+// and the AS from the sources' IP-to-AS tables. With the list the record is hop index of (HOST_LIST_SIZE
 // records), a place read from the name must be one its round-trip time
 // allows.
-void resolve_position(const LocationTables &tables, HostRecord *record,
+void resolve_position(const LocationSources &sources, HostRecord *record,
                       const HostRecord *list = nullptr, int index = -1);
 // Resolves record index of list (HOST_LIST_SIZE records, a copy of the
 // host list), warns about a poorly located first hop (the site
 // notice) and lets an unlocated hop borrow the previous position. Stores nothing.
-void locate_record(const LocationTables &tables, HostRecord *list, int index);
+void locate_record(const LocationSources &sources, HostRecord *list, int index);
 // Locates hop index of the host list as locate_record does and stores it
 // (store_hop, which tells that the hop is stored).
-void locate_host(const LocationTables &tables, int index);
+void locate_host(const LocationSources &sources, int index);
 
 int match_host_file(const DbCache *table, HostRecord *record);
 int match_net_file(const DbCache *table, HostRecord *record);

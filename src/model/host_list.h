@@ -21,9 +21,10 @@ struct HopListing {
 
 // Where the hop's position came from, beyond its info_source code.
 struct HopPlace {
-    int32_t database; // the IP geolocation database that placed it
-    char hint[24];    // the part of the name that placed it ("lhr"), for
-                      // SOURCE_NAME_HINT; empty otherwise
+    char database[64]; // the file name of the IP geolocation database that placed it;
+                       // empty for the other sources
+    char hint[24];     // the part of the name that placed it ("lhr"), for
+                       // SOURCE_NAME_HINT; empty otherwise
     // info is one of the program's own texts ("I don't know where this
     // is!", a country's name), kept untranslated so that a record does not
     // depend on the language; it is shown translated (shown_info).

@@ -9,11 +9,11 @@
 
 namespace {
 
-const LocationTables *hop_tables;
+const LocationSources *hop_tables;
 
 } // namespace
 
-void locate_hops_with(const LocationTables *tables)
+void locate_hops_with(const LocationSources *tables)
 {
     hop_tables = tables;
 }
@@ -45,7 +45,7 @@ void parse_trace_line(const char *line)
     if (parsed.index >= HOST_LIST_SIZE - 1)
         end_trace();
     if (parsed.kind == LINE_ANSWERED_HOP) {
-        static const LocationTables none;
+        static const LocationSources none;
         locate_record(hop_tables ? *hop_tables : none, read, parsed.index);
     }
     store_hops(read, parsed.first, parsed.index);

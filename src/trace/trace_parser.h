@@ -1,12 +1,12 @@
 // One complete traceroute output line into the host list.
 #pragma once
 
-struct LocationTables;
+struct LocationSources;
 
 // The tables the parser locates hops with: start-up gives the program's
 // own, a test its own. Without any (null), only the built-in country table
 // and the IP geolocation databases place a hop.
-void locate_hops_with(const LocationTables *tables);
+void locate_hops_with(const LocationSources *tables);
 
 // Stores the hop of line (NUL-terminated, a line of any listing the reader
 // knows), has it located and tells that it is stored (once: the window then

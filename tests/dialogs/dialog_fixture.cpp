@@ -38,7 +38,7 @@ void PersonalHome::preset(const char *name, const std::string &text)
 
 void PersonalHome::reload()
 {
-    LocationTables &tables = window_tables();
+    LocationSources &tables = window_sources();
     tables.user_hosts_cache.reset(load_hosts_cache("user_hosts.cache"));
     tables.user_networks_cache.reset(load_nets_cache("user_networks.cache"));
     tables.user_generic_cache.reset(load_generic_cache("user_generic.cache"));

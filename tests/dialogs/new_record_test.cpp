@@ -143,7 +143,7 @@ TEST_F(NewRecordDialog, OkWithoutTypingAndCancelStoreNothing)
     // A fresh dialog starts unedited: OK stores nothing.
     press(open_host(), "OK");
     EXPECT_FALSE(file_exists(home.file("user_hosts.cache")));
-    EXPECT_EQ(window_tables().user_hosts_cache->count, 0);
+    EXPECT_EQ(window_sources().user_hosts_cache->count, 0);
     EXPECT_TRUE(message_box_texts().empty());
 }
 
@@ -157,7 +157,7 @@ TEST_F(NewRecordDialog, EachKindStoresItsRecordInItsFile)
         std::vector<std::pair<const char *, const char *>> typed;
         const char *file;
         const char *contents;
-        std::unique_ptr<DbCache> LocationTables::*table;
+        std::unique_ptr<DbCache> LocationSources::*table;
         double DbRecord::*coordinate;
         double value;
     } cases[] = {
@@ -168,7 +168,7 @@ TEST_F(NewRecordDialog, EachKindStoresItsRecordInItsFile)
           {"Longitude:", "-123.45"}},
          "user_hosts.cache",
          "192.0.2.1 gw.example.net 57 42 0n 123 27 0w\n",
-         &LocationTables::user_hosts_cache,
+         &LocationSources::user_hosts_cache,
          &DbRecord::longitude,
          -123.45},
         {kinds[1],
@@ -188,7 +188,7 @@ TEST_F(NewRecordDialog, EachKindStoresItsRecordInItsFile)
           {"Info:", "Campus, Gothenburg"}},
          "user_generic.cache",
          "57 45 0n 11 58 12e\tchalmers\t#Campus, Gothenburg\n",
-         &LocationTables::user_generic_cache,
+         &LocationSources::user_generic_cache,
          &DbRecord::latitude,
          57.75},
     };
@@ -201,7 +201,7 @@ TEST_F(NewRecordDialog, EachKindStoresItsRecordInItsFile)
         press(dialog, "OK");
         EXPECT_EQ(new_record_window(c.kind.heading), nullptr);
         if (c.table) {
-            const DbCache &table = *(window_tables().*c.table);
+            const DbCache &table = *(window_sources().*c.table);
             ASSERT_EQ(table.count, 1);
             EXPECT_DOUBLE_EQ(table.entries[0].*c.coordinate, c.value);
         }
@@ -268,7 +268,7 @@ TEST_F(NewRecordDialog, TextsTheFileCannotHoldAreRefusedAndTheDialogStays)
         std::vector<std::string> texts = message_box_texts();
         ASSERT_EQ(texts.size(), 1u);
         EXPECT_NE(texts[0].find(c.reason), std::string::npos) << texts[0];
-        const LocationTables &tables = window_tables();
+        const LocationSources &tables = window_sources();
         EXPECT_EQ(tables.user_hosts_cache->count + tables.user_networks_cache->count +
                       tables.user_generic_cache->count,
                   0);
@@ -324,8 +324,8 @@ TEST_F(NewRecordDialog, AddNetAndAddHostRefuseWhatIsNoNetworkOrAddress)
         EXPECT_NE(texts[0].find(std::string("\"IP number\" holds \"") + c.typed + "\""),
                   std::string::npos)
             << texts[0];
-        EXPECT_EQ(window_tables().user_hosts_cache->count +
-                      window_tables().user_networks_cache->count,
+        EXPECT_EQ(window_sources().user_hosts_cache->count +
+                      window_sources().user_networks_cache->count,
                   0);
         close_extra_windows();
     }
@@ -347,7 +347,7 @@ TEST_F(NewRecordDialog, AddNetAndAddHostRefuseWhatIsNoNetworkOrAddress)
     HostRecord hop = {};
     strcpy(hop.name, "ams-core.example.net");
     strcpy(hop.address, "198.51.100.9");
-    resolve_position(window_tables(), &hop);
+    resolve_position(window_sources(), &hop);
     EXPECT_EQ(hop.info_source, SOURCE_PERSONAL);
     EXPECT_NEAR(hop.latitude, 52.37, 0.01);
     EXPECT_NEAR(hop.longitude, 4.89, 0.01);
@@ -367,8 +367,8 @@ TEST_F(NewRecordDialog, SaveThatCannotReachTheFileIsReportedAndKeptForTheRun)
     std::vector<std::string> texts = message_box_texts();
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_NE(texts[0].find(home.file("user_networks.cache")), std::string::npos) << texts[0];
-    ASSERT_EQ(window_tables().user_networks_cache->count, 1);
-    EXPECT_STREQ(window_tables().user_networks_cache->entries[0].address, "10.2");
+    ASSERT_EQ(window_sources().user_networks_cache->count, 1);
+    EXPECT_STREQ(window_sources().user_networks_cache->entries[0].address, "10.2");
 }
 
 // What a coordinate entry takes, through the host dialog: the whole entry a
@@ -412,15 +412,15 @@ TEST_F(NewRecordDialog, TypedCoordinatesMustBeNumbersInRange)
                       std::string::npos)
                 << texts[0];
         }
-        EXPECT_EQ(window_tables().user_hosts_cache->count, stored);
+        EXPECT_EQ(window_sources().user_hosts_cache->count, stored);
         EXPECT_EQ((int)lines_of(home.file("user_hosts.cache")).size(), stored);
         close_extra_windows();
     }
     // The table holds what the file holds: it is read again after each add.
-    ASSERT_EQ(window_tables().user_hosts_cache->count, 2);
+    ASSERT_EQ(window_sources().user_hosts_cache->count, 2);
     EXPECT_EQ(lines_of(home.file("user_hosts.cache")).front(),
               "192.0.2.9 h0.example.net 59 19 48n 123 27 0w");
-    const DbCache &hosts = *window_tables().user_hosts_cache;
+    const DbCache &hosts = *window_sources().user_hosts_cache;
     EXPECT_DOUBLE_EQ(hosts.entries[0].latitude, parse_degrees("59 19 48n", 0));
     EXPECT_DOUBLE_EQ(hosts.entries[0].longitude, parse_degrees("123 27 0w", 1));
     EXPECT_DOUBLE_EQ(hosts.entries[1].latitude, 90);
@@ -480,8 +480,9 @@ TEST_F(NewRecordDialog, EveryKindRefusesTheSameCoordinates)
             EXPECT_NE(texts[0].find("\"Latitude\" must hold a number"), std::string::npos);
             close_extra_windows();
         }
-    EXPECT_EQ(
-        window_tables().user_networks_cache->count + window_tables().user_generic_cache->count, 0);
+    EXPECT_EQ(window_sources().user_networks_cache->count +
+                  window_sources().user_generic_cache->count,
+              0);
 }
 
 // A host line holds no description: the host dialog's Info row cannot take

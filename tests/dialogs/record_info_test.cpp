@@ -287,7 +287,7 @@ TEST_F(RecordInfoDialog, TypedCoordinatesFollowTheNewRecordRule)
         EXPECT_NE(texts[0].find(c.named), std::string::npos) << texts[0];
         close_extra_windows();
     }
-    EXPECT_EQ(window_tables().user_hosts_cache->count, 0);
+    EXPECT_EQ(window_sources().user_hosts_cache->count, 0);
     EXPECT_FALSE(file_exists(home.file("user_hosts.cache")));
 }
 
@@ -313,7 +313,7 @@ TEST_F(RecordInfoDialog, InfoIsShownButNotStored)
     press(dialog, "OK");
     EXPECT_EQ(record_info_window(), nullptr);
     EXPECT_TRUE(message_box_texts().empty());
-    EXPECT_EQ(window_tables().user_hosts_cache->count, 0);
+    EXPECT_EQ(window_sources().user_hosts_cache->count, 0);
     EXPECT_FALSE(file_exists(home.file("user_hosts.cache")));
 }
 
@@ -347,7 +347,7 @@ TEST_F(RecordInfoDialog, HopsTheHostFileCannotHoldAreRefusedAndTheDialogStays)
         std::vector<std::string> texts = message_box_texts();
         ASSERT_EQ(texts.size(), 1u);
         EXPECT_NE(texts[0].find(c.reason), std::string::npos) << texts[0];
-        EXPECT_EQ(window_tables().user_hosts_cache->count, 0);
+        EXPECT_EQ(window_sources().user_hosts_cache->count, 0);
         close_extra_windows();
     }
     EXPECT_FALSE(file_exists(home.file("user_hosts.cache")));
@@ -364,9 +364,9 @@ TEST_F(RecordInfoDialog, SaveThatCannotReachTheFileIsReportedAndTheDialogCloses)
     std::vector<std::string> texts = message_box_texts();
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_NE(texts[0].find(home.file("user_hosts.cache")), std::string::npos) << texts[0];
-    ASSERT_EQ(window_tables().user_hosts_cache->count, 1);
-    EXPECT_STREQ(window_tables().user_hosts_cache->entries[0].name, "ny.example.com");
-    EXPECT_DOUBLE_EQ(window_tables().user_hosts_cache->entries[0].longitude, -73.99);
+    ASSERT_EQ(window_sources().user_hosts_cache->count, 1);
+    EXPECT_STREQ(window_sources().user_hosts_cache->entries[0].name, "ny.example.com");
+    EXPECT_DOUBLE_EQ(window_sources().user_hosts_cache->entries[0].longitude, -73.99);
 }
 
 // Listings that start late or repeat a hop number, read line by line as a

@@ -37,10 +37,10 @@ protected:
             build_as_table({dir.file("ranges.csv")}, dir.file("ip-asn.table"), &error, &skipped))
             << error;
         EXPECT_EQ(skipped, 4);
-        ASSERT_EQ(open_as_table(dir.file("ip-asn.table").c_str()), 1);
+        ASSERT_EQ(sources.as_tables.open(dir.file("ip-asn.table").c_str()), 1);
     }
-    void TearDown() override { close_as_tables(); }
     TempDir dir;
+    LocationSources sources;
 };
 
 TEST_F(AsTable, AddressesFindTheirRangeAndName)
@@ -69,8 +69,8 @@ TEST_F(AsTable, AddressesFindTheirRangeAndName)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.address);
-        AsAnswer answer = {0, nullptr};
-        ASSERT_EQ(as_lookup(c.address, &answer), c.number != 0);
+        AsAnswer answer = {};
+        ASSERT_EQ(sources.as_tables.lookup(c.address, &answer), c.number != 0);
         if (c.number) {
             EXPECT_EQ(answer.number, c.number);
             EXPECT_STREQ(answer.name, c.name);
@@ -86,7 +86,7 @@ TEST_F(AsTable, ResolvedHopsCarryTheirAs)
     snprintf(record.address, sizeof record.address, "%s", "2001:db8::7");
     // The table's answer comes before the AS the listing printed.
     record.listing.as_number = 64511;
-    resolve_position(LocationTables(), &record);
+    resolve_position(sources, &record);
     EXPECT_EQ(record.as.number, 64499u);
     EXPECT_STREQ(record.as.name, "Six Example");
     EXPECT_EQ(record.as.origin, AS_FROM_TABLE);
@@ -94,12 +94,12 @@ TEST_F(AsTable, ResolvedHopsCarryTheirAs)
     // A record used before for another hop does not keep its old AS; the
     // listing's AS is used when the table does not know the address.
     snprintf(record.address, sizeof record.address, "%s", "203.0.113.5");
-    resolve_position(LocationTables(), &record);
+    resolve_position(sources, &record);
     EXPECT_EQ(record.as.number, 64511u);
     EXPECT_STREQ(record.as.name, "");
     EXPECT_EQ(record.as.origin, AS_FROM_LISTING);
     record.listing.as_number = 0;
-    resolve_position(LocationTables(), &record);
+    resolve_position(sources, &record);
     EXPECT_EQ(record.as.number, 0u);
     EXPECT_EQ(record.as.origin, AS_UNKNOWN);
 }
@@ -114,11 +114,11 @@ TEST_F(AsTable, DamagedFilesAreRefused)
     ASSERT_TRUE(write_file(dir.file("empty.table"), ""));
     for (const char *name : {"cut.table", "text.table", "empty.table", "missing.table"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(open_as_table(dir.file(name).c_str()), 0);
+        EXPECT_EQ(sources.as_tables.open(dir.file(name).c_str()), 0);
     }
     EXPECT_EQ(mkdir(dir.file("dir.table").c_str(), 0755), 0);
-    EXPECT_EQ(open_as_table(dir.file("dir.table").c_str()), 0);
-    EXPECT_EQ(as_table_count(), 1);
+    EXPECT_EQ(sources.as_tables.open(dir.file("dir.table").c_str()), 0);
+    EXPECT_EQ(sources.as_tables.count(), 1);
 
     std::string error;
     EXPECT_FALSE(build_as_table({dir.file("missing.csv")}, dir.file("ip-asn.table"), &error));

@@ -19,7 +19,7 @@
 #include "globe/mesh.h"
 #include "globe/scene.h"
 #include "globe/scene_gl.h"
-#include "locate/geoip.h"
+#include "locate/location_sources.h"
 #include "locate/resolver.h"
 #include "model/host_list.h"
 #include "model/trace_state.h"
@@ -91,7 +91,7 @@ TEST(GeoipView, StdioTraceShowsTheDatabasePositionsInTheirColourAndInRecordInfo)
                                                 R"("city":"Flatville","country_code":"AU"})"}}));
     std::string named[] = {dir.file("test-city.mmdb"), dir.file("test-flat.mmdb")};
     for (const std::string &file : named)
-        ASSERT_EQ(open_geoip_database(file.c_str()), 1);
+        ASSERT_EQ(window_sources().geoip.open(file.c_str()), 1);
 
     // The texture shows no magenta where the markers will be.
     {
@@ -169,7 +169,7 @@ TEST(GeoipView, StdioTraceShowsTheDatabasePositionsInTheirColourAndInRecordInfo)
     // and About says so after the databases' own lines.
     ASSERT_EQ(truncate(dir.file("test-flat.mmdb").c_str(), 8), 0);
     GeoipAnswer answer;
-    EXPECT_EQ(geoip_lookup("198.51.100.1", &answer), 0);
+    EXPECT_EQ(window_sources().geoip.lookup("198.51.100.1", &answer), 0);
     about_box(nullptr, nullptr);
     settle_display();
     texts = message_box_texts();
@@ -180,7 +180,7 @@ TEST(GeoipView, StdioTraceShowsTheDatabasePositionsInTheirColourAndInRecordInfo)
               std::string::npos)
         << texts[0];
     close_extra_windows();
-    close_geoip_databases();
+    window_sources().geoip = GeoipDatabases();
 }
 
 } // namespace

@@ -110,27 +110,27 @@ TEST(MappedFiles, ChangedGeolocationDatabaseIsDroppedAndTheNextAnswers)
                                {{"192.0.2.0/24", R"({"latitude": 30.0, "longitude": 40.0})"}},
                                &error))
             << error;
+        GeoipDatabases databases;
         printed([&] {
-            open_geoip_database(first.c_str());
-            open_geoip_database(second.c_str());
+            databases.open(first.c_str());
+            databases.open(second.c_str());
         });
         GeoipAnswer answer = {};
-        ASSERT_EQ(geoip_lookup("192.0.2.7", &answer), 1);
+        ASSERT_EQ(databases.lookup("192.0.2.7", &answer), 1);
         EXPECT_EQ(answer.database, 0);
 
         c.make(first);
         std::string out = printed([&] {
-            EXPECT_EQ(geoip_lookup("192.0.2.7", &answer), 1);
-            EXPECT_EQ(geoip_lookup("192.0.2.8", &answer), 1);
+            EXPECT_EQ(databases.lookup("192.0.2.7", &answer), 1);
+            EXPECT_EQ(databases.lookup("192.0.2.8", &answer), 1);
         });
         EXPECT_EQ(answer.database, 1);
         EXPECT_EQ(answer.latitude, 30.0);
         EXPECT_EQ(count_of(out, "Dropped the IP geolocation database " + first + ":"), 1u) << out;
-        EXPECT_EQ(geoip_database_dropped(0), 1);
-        EXPECT_EQ(geoip_database_dropped(1), 0);
-        EXPECT_STREQ(geoip_database_name(0), "first.mmdb") << "the name stays for its hops";
+        EXPECT_EQ(databases.dropped(0), 1);
+        EXPECT_EQ(databases.dropped(1), 0);
+        EXPECT_STREQ(databases.name(0), "first.mmdb");
         EXPECT_NE(mapped_file_notes().back().find(first), std::string::npos);
-        close_geoip_databases();
     }
 }
 
@@ -143,27 +143,26 @@ TEST(MappedFiles, TruncatedAsTableIsDroppedAndTheNextAnswers)
     ASSERT_TRUE(write_file(dir.file("first.csv"), "192.0.2.0,192.0.2.255,64496,First\n"));
     ASSERT_TRUE(write_file(dir.file("second.csv"), "192.0.2.0,192.0.2.255,64497,Second\n"));
     std::string error;
+    AsTables tables;
     for (const char *name : {"first", "second"}) {
         ASSERT_TRUE(build_as_table({dir.file(name + std::string(".csv"))},
                                    dir.file(name + std::string(".table")), &error))
             << error;
-        printed(
-            [&] { ASSERT_EQ(open_as_table(dir.file(name + std::string(".table")).c_str()), 1); });
+        printed([&] { ASSERT_EQ(tables.open(dir.file(name + std::string(".table")).c_str()), 1); });
     }
-    AsAnswer answer = {0, nullptr};
-    ASSERT_EQ(as_lookup("192.0.2.1", &answer), 1);
+    AsAnswer answer = {};
+    ASSERT_EQ(tables.lookup("192.0.2.1", &answer), 1);
     EXPECT_EQ(answer.number, 64496u);
 
     ASSERT_EQ(truncate(dir.file("first.table").c_str(), 0), 0);
     std::string out = printed([&] {
-        EXPECT_EQ(as_lookup("192.0.2.1", &answer), 1);
-        EXPECT_EQ(as_lookup("192.0.2.2", &answer), 1);
+        EXPECT_EQ(tables.lookup("192.0.2.1", &answer), 1);
+        EXPECT_EQ(tables.lookup("192.0.2.2", &answer), 1);
     });
     EXPECT_EQ(answer.number, 64497u);
     EXPECT_STREQ(answer.name, "Second");
     EXPECT_EQ(count_of(out, "Dropped the IP-to-AS table " + dir.file("first.table") + ":"), 1u)
         << out;
-    close_as_tables();
 }
 
 } // namespace

@@ -74,15 +74,11 @@ protected:
         });
         record_core_hooks();
     }
-    void TearDown() override
-    {
-        close_geoip_databases();
-        set_data_directory(HOPGLOBE_DATA_DIR);
-    }
+    void TearDown() override { set_data_directory(HOPGLOBE_DATA_DIR); }
 
     TempDir home, data;
     ScopedHome scoped_home{home.path().c_str()};
-    LocationTables tables;
+    LocationSources tables;
     std::string lines;
 };
 
@@ -301,9 +297,7 @@ TEST_F(NameHints, TakesItsPlaceAfterTheSiteTableAndBeforeTheIpDatabases)
                                                R"("city":"Testby","country_code":"SE"})"}},
                            &error))
         << error;
-    std::string named = data.file("city.mmdb");
-    const char *files[] = {named.c_str()};
-    printed([&] { open_geoip_databases(files, 1); });
+    printed([&] { tables.geoip.open_all({data.file("city.mmdb")}); });
 
     struct Case {
         const char *what, *name, *address;

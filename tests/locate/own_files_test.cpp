@@ -247,13 +247,13 @@ TEST_F(OwnFiles, AnotherUsersGeolocationDatabaseIsSkipped)
                            {{"198.51.100.0/24", R"({"latitude": 3.0, "longitude": 4.0})"}}, &error))
         << error;
     ASSERT_EQ(chown(user_file("a-theirs.mmdb").c_str(), OTHER_USER, OTHER_GROUP), 0);
-    std::string out = printed([] { open_geoip_databases(nullptr, 0); });
+    GeoipDatabases databases;
+    std::string out = printed([&] { databases.open_all(); });
     EXPECT_NE(out.find("Can't open the IP geolocation database " + user_file("a-theirs.mmdb")),
               std::string::npos)
         << out;
-    ASSERT_EQ(geoip_database_count(), 1) << out;
-    EXPECT_STREQ(geoip_database_name(0), "b-mine.mmdb");
-    close_geoip_databases();
+    ASSERT_EQ(databases.count(), 1) << out;
+    EXPECT_STREQ(databases.name(0), "b-mine.mmdb");
 }
 
 // And the personal IP-to-AS table, which is mapped and read as it stands.
@@ -264,14 +264,14 @@ TEST_F(OwnFiles, AnotherUsersAsTableIsSkipped)
     std::string error;
     ASSERT_TRUE(build_as_table({root.file("ranges.csv")}, table, &error)) << error;
     ASSERT_EQ(chown(table.c_str(), OTHER_USER, OTHER_GROUP), 0);
-    std::string out = printed([] { open_as_tables(); });
-    EXPECT_EQ(as_table_count(), 0) << out;
+    AsTables theirs;
+    std::string out = printed([&] { theirs.open_all(); });
+    EXPECT_EQ(theirs.count(), 0) << out;
     EXPECT_NE(out.find("Can't open the IP-to-AS table " + table + "!"), std::string::npos) << out;
-    close_as_tables();
     ASSERT_EQ(chown(table.c_str(), 0, 0), 0);
-    printed([] { open_as_tables(); });
-    EXPECT_EQ(as_table_count(), 1) << "the user's own table was not opened";
-    close_as_tables();
+    AsTables mine;
+    printed([&] { mine.open_all(); });
+    EXPECT_EQ(mine.count(), 1) << "the user's own table was not opened";
 }
 
 // So is the personal dictionary of place hints: another user's is passed

@@ -47,7 +47,7 @@ protected:
     TempDir data;
     ScopedHome scoped_home{home.path().c_str()};
     std::string load_lines;
-    LocationTables tables;
+    LocationSources tables;
 };
 
 HostRecord hop(const char *name, const char *address)

@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 
+#include "locate/as_table.h"
+#include "locate/name_hints.h"
 #include "support/mmdb_fixture.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
@@ -134,4 +136,60 @@ TEST(StartUp, GeoipWithoutAFileShowsTheUsage)
     EXPECT_NE(r.out.find("[--version]\n                   [--geoip <file.mmdb>]\n"),
               std::string::npos)
         << r.out;
+}
+
+// The window and --report open the same sources from the same command line,
+// with the same lines in the same order (the report's on standard error):
+// every kind of source present, personal and named ones included.
+TEST(StartUp, WindowAndReportOpenTheSameSourcesAlike)
+{
+    TempDir home;
+    std::string user_dir = home.path() + "/.hopglobe";
+    mkdir(user_dir.c_str(), 0700);
+    write_file(user_dir + "/user_hosts.cache", "10.0.0.1 a.example 57 30 0n 12 0 0e\n");
+    std::string named = home.file("named.mmdb");
+    ASSERT_TRUE(write_mmdb(named, 6, "Named", {{"192.0.2.0/24", R"({"country_code":"SE"})"}}));
+    ASSERT_TRUE(write_mmdb(user_dir + "/mine.mmdb", 4, "Mine",
+                           {{"198.51.100.0/24", R"({"latitude":1.0,"longitude":2.0})"}}));
+    write_file(user_dir + "/" + PLACE_HINTS_FILE,
+               "# hopglobe place hints 1\n"
+               "jnb\ta\t-26.13\t28.24\tZA\tGT\tJohannesburg\t2000000\n");
+    write_file(home.file("ranges.csv"), "192.0.2.0,192.0.2.255,64496,Example\n");
+    std::string error;
+    ASSERT_TRUE(build_as_table({home.file("ranges.csv")}, user_dir + "/" + AS_TABLE_FILE, &error))
+        << error;
+
+    // From the first table's line to the sizes of the built-in tables.
+    auto opening = [](const std::string &text) {
+        size_t from = text.find(diagnostic_line(HOPGLOBE_DATA_DIR, "hosts.cache"));
+        const std::string sizes = "Known countries: 239\nBuilt-in database: 87\n";
+        size_t to = text.find(sizes, from);
+        return from == std::string::npos || to == std::string::npos
+                   ? std::string()
+                   : text.substr(from, to + sizes.size() - from);
+    };
+    RunResult window = start_program(home, {"--geoip", named});
+    ASSERT_TRUE(window.stopped) << window.out << window.err;
+    RunOptions options;
+    options.env = {"HOME=" + home.path(), "LANGUAGE=", "LC_ALL=C", "LANG=C"};
+    options.directory = home.path();
+    RunResult report = run_hopglobe({"--geoip", named, "--report", "--stdio"}, options);
+    std::string lines = opening(window.out);
+    ASSERT_NE(lines, "") << window.out;
+    EXPECT_EQ(opening(report.err), lines) << report.err;
+    // Each kind of source said its line, in the order of trust.
+    std::vector<std::string> expected = {
+        "Found a user_hosts.cache with 1 entries.",
+        "Found a " + named + " (IP geolocation",
+        "Found a " + user_dir + "/mine.mmdb (IP geolocation",
+        "Found a " + user_dir + "/" + PLACE_HINTS_FILE + " with 1 place hints.",
+        "Found the IP-to-AS table " + user_dir + "/" + AS_TABLE_FILE,
+    };
+    size_t at = 0;
+    for (const std::string &line : expected) {
+        size_t found = lines.find(line, at);
+        EXPECT_NE(found, std::string::npos) << line << " after " << at << " in\n" << lines;
+        if (found != std::string::npos)
+            at = found;
+    }
 }

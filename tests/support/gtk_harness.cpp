@@ -183,10 +183,10 @@ GlobeViewState &globe_view()
     return *the_window().view;
 }
 
-LocationTables &window_tables()
+LocationSources &window_sources()
 {
-    static LocationTables tables;
-    return tables;
+    static LocationSources sources;
+    return sources;
 }
 
 MainWindow &open_main_window()
@@ -200,9 +200,10 @@ MainWindow &open_main_window()
     EarthTexture *texture = load_earth_texture(map.c_str());
     set_data_directory(scratch.path().c_str());
     setenv("HOME", scratch.path().c_str(), 1);
-    load_location_tables(window_tables());
-    locate_hops_with(&window_tables());
-    save_records_in(&window_tables());
+    load_location_tables(window_sources());
+    locate_hops_with(&window_sources());
+    save_records_in(&window_sources());
+    about_names_sources(&window_sources());
     reset_host_list();
     window = &build_main_window(texture);
     redraw_scene(*window->view);

@@ -62,10 +62,10 @@ MainWindow &open_main_window();
 MainWindow &the_window();
 GlobeViewState &globe_view();
 
-struct LocationTables;
-// The location tables of that window, which its parser locates hops with
-// and its record dialogs add to.
-LocationTables &window_tables();
+struct LocationSources;
+// The location sources of that window, which its parser locates hops with,
+// its record dialogs add to and its About names.
+LocationSources &window_sources();
 
 // A colour as the X server shows it; -1 each outside the picture.
 struct Rgb {

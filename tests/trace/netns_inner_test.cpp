@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "app/main_window.h"
-#include "locate/geoip.h"
+#include "locate/location_sources.h"
 #include "locate/resolver.h"
 #include "model/host_list.h"
 #include "model/trace_state.h"
@@ -156,7 +156,7 @@ TEST(NetnsRoute6, EveryHopIsARowPlacedByTheDatabase)
         {{"2001:db8:201:1::/64", R"({"latitude":59.33,"longitude":18.07,"city":"Stockholm"})"},
          {"2001:db8:201:2::/64", R"({"latitude":51.5,"longitude":-0.13,"city":"London"})"},
          {"2001:db8:201:3::/64", R"({"latitude":40.7,"longitude":-74.0,"city":"New York"})"}}));
-    ASSERT_EQ(open_geoip_database(dir.file("route6.mmdb").c_str()), 1);
+    ASSERT_EQ(window_sources().geoip.open(dir.file("route6.mmdb").c_str()), 1);
 
     std::vector<Row> expected;
     for (int i = 0; i < NETNS_HOP_COUNT; i++)
@@ -199,5 +199,5 @@ TEST(NetnsRoute6, EveryHopIsARowPlacedByTheDatabase)
     ASSERT_TRUE(ended);
     SCOPED_TRACE(listing.out);
     check_hops();
-    close_geoip_databases();
+    window_sources().geoip = GeoipDatabases();
 }
