@@ -15,6 +15,7 @@
 #include "db/degrees.h"
 #include "locate/resolver.h"
 #include "support/hook_recorder.h"
+#include "support/listed_hop.h"
 #include "support/printed.h"
 #include "support/temp_dir.h"
 
@@ -49,24 +50,16 @@ protected:
     std::vector<std::unique_ptr<DbCache>> tables;
 };
 
-HostRecord hop(const char *name, const char *address)
-{
-    HostRecord record = {};
-    snprintf(record.name, sizeof record.name, "%s", name);
-    snprintf(record.address, sizeof record.address, "%s", address);
-    return record;
-}
-
 // The latitude that answers the hop from the table, or -1 for none.
 double host_answer(const DbCache *table, const char *name, const char *address)
 {
-    HostRecord record = hop(name, address);
+    HostRecord record = listed_hop(name, address);
     return match_host_file(table, &record) ? record.latitude : -1;
 }
 
 double net_answer(const DbCache *table, const char *address)
 {
-    HostRecord record = hop("x", address);
+    HostRecord record = listed_hop("x", address);
     return match_net_file(table, &record) ? record.latitude : -1;
 }
 
@@ -136,7 +129,7 @@ TEST_F(IndexedTables, TheFirstMatchingNetworkOfTheLongestPrefixWins)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.address);
-        HostRecord record = hop("x", c.address);
+        HostRecord record = listed_hop("x", c.address);
         EXPECT_DOUBLE_EQ(match_net_file(nets, &record) ? record.latitude : -1, c.latitude);
         EXPECT_STREQ(record.info, c.info);
     }
@@ -175,7 +168,7 @@ TEST_F(IndexedTables, TheIndexFollowsTheAddOperations)
     EXPECT_DOUBLE_EQ(net_answer(nets, "10.1.2.3"), 2);
     DbRecord again = db_record("10.1", "", 5, "a description longer than the first one");
     ASSERT_EQ(add_net_record(nets, &again), 1);
-    HostRecord record = hop("x", "10.1.7.7");
+    HostRecord record = listed_hop("x", "10.1.7.7");
     ASSERT_EQ(match_net_file(nets, &record), 1);
     EXPECT_DOUBLE_EQ(record.latitude, 5);
     EXPECT_STREQ(record.info, "a description longer than the first one");

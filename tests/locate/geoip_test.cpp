@@ -14,6 +14,7 @@
 #include "locate/location_sources.h"
 #include "locate/resolver.h"
 #include "support/hook_recorder.h"
+#include "support/listed_hop.h"
 #include "support/mmdb_fixture.h"
 #include "support/printed.h"
 #include "support/process.h"
@@ -87,21 +88,6 @@ protected:
     LocationSources tables;
 };
 
-HostRecord hop(const char *name, const char *address)
-{
-    HostRecord record = {};
-    snprintf(record.name, sizeof record.name, "%s", name);
-    snprintf(record.address, sizeof record.address, "%s", address);
-    return record;
-}
-
-std::string source_of(const HostRecord &record)
-{
-    char text[512];
-    describe_source(&record, text, sizeof text);
-    return text;
-}
-
 TEST_F(Geoip, TakesItsPlaceInTheChainAfterTheSiteTableAndBeforeTheSuffix)
 {
     open({dbs.file("city.mmdb"), dbs.file("flat.mmdb"), dbs.file("country.mmdb")});
@@ -141,8 +127,7 @@ TEST_F(Geoip, TakesItsPlaceInTheChainAfterTheSiteTableAndBeforeTheSuffix)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + c.address);
-        HostRecord record = hop(c.name, c.address);
-        resolve_position(tables, &record);
+        HostRecord record = located_hop(tables, c.name, c.address);
         EXPECT_EQ(record.info_source, c.source);
         EXPECT_NEAR(record.latitude, c.latitude, 1e-4);
         EXPECT_NEAR(record.longitude, c.longitude, 1e-4);
@@ -150,17 +135,18 @@ TEST_F(Geoip, TakesItsPlaceInTheChainAfterTheSiteTableAndBeforeTheSuffix)
         EXPECT_EQ(record.valid, 1);
     }
 
-    HostRecord city = hop("r1.example.fr", "198.51.100.7");
+    HostRecord city = listed_hop("r1.example.fr", "198.51.100.7");
     resolve_position(tables, &city);
-    EXPECT_EQ(source_of(city), "This info came from the IP geolocation database \"flat.mmdb\".");
-    HostRecord country = hop("r4.example.fr", "203.0.113.5");
+    EXPECT_EQ(source_sentence(city),
+              "This info came from the IP geolocation database \"flat.mmdb\".");
+    HostRecord country = listed_hop("r4.example.fr", "203.0.113.5");
     resolve_position(tables, &country);
-    EXPECT_EQ(source_of(country),
+    EXPECT_EQ(source_sentence(country),
               "This info is guessed from the country of the address (\"country.mmdb\").");
     // The texts that were there keep their form.
-    HostRecord suffix = hop("r6.example.fr", "203.0.113.200");
+    HostRecord suffix = listed_hop("r6.example.fr", "203.0.113.200");
     resolve_position(tables, &suffix);
-    EXPECT_EQ(source_of(suffix), "This info is guessed from the site's suffix.");
+    EXPECT_EQ(source_sentence(suffix), "This info is guessed from the site's suffix.");
 }
 
 TEST_F(Geoip, FirstDatabaseWithAnAnswerWinsInTheOrderOfTheFiles)
@@ -190,19 +176,16 @@ TEST_F(Geoip, FirstDatabaseWithAnAnswerWinsInTheOrderOfTheFiles)
     // The country database answers 192.0.2.0/24 before the city one.
     write_file(data.file("networks.cache"), "");
     printed([this] { load_location_tables(tables); });
-    HostRecord record = hop("r.example.com", "192.0.2.99");
-    resolve_position(tables, &record);
+    HostRecord record = located_hop(tables, "r.example.com", "192.0.2.99");
     EXPECT_EQ(record.info_source, SOURCE_GEOIP_COUNTRY);
     EXPECT_STREQ(record.info, "Germany");
     // "zz" is no answer: the next database that knows the address answers.
-    record = hop("r.example.com", "203.0.113.200");
-    resolve_position(tables, &record);
+    record = located_hop(tables, "r.example.com", "203.0.113.200");
     EXPECT_EQ(record.info_source, SOURCE_GEOIP);
     EXPECT_STREQ(record.info, "Data");
     EXPECT_STREQ(record.place.database, "0-data.mmdb");
     // An IPv6 address in the IPv4-only database is no fault.
-    record = hop("r.example.com", "2001:db8:2::1");
-    resolve_position(tables, &record);
+    record = located_hop(tables, "r.example.com", "2001:db8:2::1");
     EXPECT_EQ(record.info_source, SOURCE_GEOIP);
     EXPECT_STREQ(record.info, "M\xc3\xbcnchen, DE");
 }
@@ -215,7 +198,7 @@ TEST_F(Geoip, EachSetOfSourcesAsksItsOwnDatabases)
     open({dbs.file("flat.mmdb")});
     LocationSources other;
     printed([&] { other.geoip.open_all({dbs.file("city.mmdb")}); });
-    HostRecord mine = hop("r.example.com", "2001:db8:2::1");
+    HostRecord mine = listed_hop("r.example.com", "2001:db8:2::1");
     HostRecord theirs = mine;
     resolve_position(tables, &mine);
     resolve_position(other, &theirs);
@@ -223,7 +206,7 @@ TEST_F(Geoip, EachSetOfSourcesAsksItsOwnDatabases)
     EXPECT_STREQ(mine.info, "M\xc3\xbcnchen, DE");
     EXPECT_EQ(theirs.info_source, SOURCE_NONE) << "the city data has no 2001:db8:2::/48";
 
-    HostRecord tokyo = hop("r.example.com", "2001:db8:1::1");
+    HostRecord tokyo = listed_hop("r.example.com", "2001:db8:1::1");
     {
         LocationSources moved;
         moved.geoip = std::move(other.geoip);
@@ -231,7 +214,8 @@ TEST_F(Geoip, EachSetOfSourcesAsksItsOwnDatabases)
         resolve_position(moved, &tokyo);
     }
     EXPECT_STREQ(tokyo.info, "Tokyo, JP");
-    EXPECT_EQ(source_of(tokyo), "This info came from the IP geolocation database \"city.mmdb\".");
+    EXPECT_EQ(source_sentence(tokyo),
+              "This info came from the IP geolocation database \"city.mmdb\".");
 }
 
 TEST_F(Geoip, FirstHopPlacedByCountryOnlyBringsTheWarning)
@@ -303,12 +287,10 @@ TEST_F(Geoip, BrokenFilesGetOneLineEachAndChangeNothingElse)
     }
     EXPECT_EQ(printed[4].rfind("Found a " + user + "/5-good.mmdb", 0), 0u) << printed[4];
 
-    HostRecord record = hop("r.example.fr", "198.51.100.3");
-    resolve_position(tables, &record);
+    HostRecord record = located_hop(tables, "r.example.fr", "198.51.100.3");
     EXPECT_EQ(record.info_source, SOURCE_GEOIP);
     EXPECT_STREQ(record.info, "Sydney, AU");
-    record = hop("r.example.fr", "203.0.113.3");
-    resolve_position(tables, &record);
+    record = located_hop(tables, "r.example.fr", "203.0.113.3");
     EXPECT_EQ(record.info_source, SOURCE_SUFFIX);
 }
 
@@ -341,13 +323,11 @@ TEST_F(Geoip, LongTextsAreCutToTheirFields)
               .c_str()},
          {"203.0.113.0/24", R"({"latitude":91,"longitude":2,"country_code":"SE"})"}}));
     open({dbs.file("long.mmdb")});
-    HostRecord record = hop("r.example.com", "198.51.100.3");
-    resolve_position(tables, &record);
+    HostRecord record = located_hop(tables, "r.example.com", "198.51.100.3");
     EXPECT_EQ(record.info_source, SOURCE_GEOIP);
     EXPECT_EQ(std::string(record.info), std::string(49, 'c'));
     // A latitude beyond the pole is no position; the country still counts.
-    record = hop("r.example.com", "203.0.113.3");
-    resolve_position(tables, &record);
+    record = located_hop(tables, "r.example.com", "203.0.113.3");
     EXPECT_EQ(record.info_source, SOURCE_GEOIP_COUNTRY);
     EXPECT_STREQ(record.info, "Kingdom of Sweden");
 }
@@ -462,12 +442,10 @@ TEST_F(Geoip, SetUpFetchesTheDefaultDatabasesOrSaysWhyNot)
     ASSERT_EQ(tables.geoip.count(), 3) << out;
     EXPECT_STREQ(tables.geoip.name(0), "dbip-city-ipv4.mmdb");
     EXPECT_STREQ(tables.geoip.name(2), "iptoasn-country.mmdb");
-    HostRecord record = hop("r.example.com", "2001:db8:1::5");
-    resolve_position(tables, &record);
+    HostRecord record = located_hop(tables, "r.example.com", "2001:db8:1::5");
     EXPECT_EQ(record.info_source, SOURCE_GEOIP);
     EXPECT_STREQ(record.info, "Tokyo, JP");
-    record = hop("r.example.com", "203.0.113.5");
-    resolve_position(tables, &record);
+    record = located_hop(tables, "r.example.com", "203.0.113.5");
     EXPECT_EQ(record.info_source, SOURCE_GEOIP_COUNTRY);
     EXPECT_STREQ(record.place.database, "iptoasn-country.mmdb");
 }

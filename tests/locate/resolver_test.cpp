@@ -5,6 +5,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -12,6 +13,7 @@
 #include "locate/location_sources.h"
 #include "locate/resolver.h"
 #include "support/hook_recorder.h"
+#include "support/listed_hop.h"
 #include "support/printed.h"
 #include "support/temp_dir.h"
 
@@ -50,19 +52,11 @@ protected:
     LocationSources tables;
 };
 
-HostRecord hop(const char *name, const char *address)
-{
-    HostRecord record = {};
-    snprintf(record.name, sizeof record.name, "%s", name);
-    snprintf(record.address, sizeof record.address, "%s", address);
-    return record;
-}
-
 // The hop as the parser stores it before it is located; the store's own
 // notice of the change is not the resolver's and is not kept.
 void set_hop(int index, const char *name, const char *address)
 {
-    store_hop(index, hop(name, address));
+    store_hop(index, listed_hop(name, address));
     recorded_hop_changes.pop_back();
 }
 
@@ -140,8 +134,7 @@ TEST_F(Resolver, TakesTheFirstSourceInOrderOfTrust)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        HostRecord record = hop(c.name, c.address);
-        resolve_position(tables, &record);
+        HostRecord record = located_hop(tables, c.name, c.address);
         EXPECT_EQ(record.info_source, c.source);
         EXPECT_EQ(record.valid, 1);
         EXPECT_DOUBLE_EQ(record.latitude, c.latitude);
@@ -153,44 +146,49 @@ TEST_F(Resolver, TakesTheFirstSourceInOrderOfTrust)
 // case, whichever case the table stores the code in.
 TEST_F(Resolver, CountryBySuffixInAnyCase)
 {
+    const char *const unknown = "I don't know where this is!";
     struct Case {
-        const char *name;
+        std::vector<const char *> names; // one place for each
         int source;
         const char *info;
         double latitude, longitude;
     } cases[] = {
-        {"rtr.example.se", SOURCE_SUFFIX, "Kingdom of Sweden", 59.33, 18.08},
-        {"rtr.example.SE", SOURCE_SUFFIX, "Kingdom of Sweden", 59.33, 18.08},
-        {"rtr.example.Se", SOURCE_SUFFIX, "Kingdom of Sweden", 59.33, 18.08},
-        {"rtr.example.it", SOURCE_SUFFIX, "Italy", 41.9028, 12.4964},
-        {"rtr.example.It", SOURCE_SUFFIX, "Italy", 41.9028, 12.4964},
-        {"rtr.example.IT", SOURCE_SUFFIX, "Italy", 41.9028, 12.4964},
-        {"rtr.example.jp", SOURCE_SUFFIX, "Japan", 35.6762, 139.6503},
-        {"rtr.example.uk", SOURCE_SUFFIX, "United Kingdom", 51.5, 0},
-        {"rtr.example.UK", SOURCE_SUFFIX, "United Kingdom", 51.5, 0},
-        {"www.agency.gov", SOURCE_SUFFIX, "US Government", 38.53, -77.02},
-        {"www.agency.GOV", SOURCE_SUFFIX, "US Government", 38.53, -77.02},
-        {"www.agency.Gov", SOURCE_SUFFIX, "US Government", 38.53, -77.02},
+        {{"rtr.example.se", "rtr.example.SE", "rtr.example.Se"},
+         SOURCE_SUFFIX,
+         "Kingdom of Sweden",
+         59.33,
+         18.08},
+        {{"rtr.example.it", "rtr.example.It", "rtr.example.IT"},
+         SOURCE_SUFFIX,
+         "Italy",
+         41.9028,
+         12.4964},
+        {{"rtr.example.jp"}, SOURCE_SUFFIX, "Japan", 35.6762, 139.6503},
+        {{"rtr.example.uk", "rtr.example.UK"}, SOURCE_SUFFIX, "United Kingdom", 51.5, 0},
+        {{"www.agency.gov", "www.agency.GOV", "www.agency.Gov"},
+         SOURCE_SUFFIX,
+         "US Government",
+         38.53,
+         -77.02},
         // No row for these, in any case.
-        {"rtr.example.com", SOURCE_NONE, "I don't know where this is!", 0, 0},
-        {"rtr.example.COM", SOURCE_NONE, "I don't know where this is!", 0, 0},
-        {"rtr.example.gb", SOURCE_NONE, "I don't know where this is!", 0, 0},
-        {"rtr.example.GOVT", SOURCE_NONE, "I don't know where this is!", 0, 0},
+        {{"rtr.example.com", "rtr.example.COM", "rtr.example.gb", "rtr.example.GOVT"},
+         SOURCE_NONE,
+         unknown,
+         0,
+         0},
         // A name without a dot has the suffix "None", which is no code.
-        {"None", SOURCE_NONE, "I don't know where this is!", 0, 0},
-        {"rtr.example.None", SOURCE_NONE, "I don't know where this is!", 0, 0},
-        {"NO", SOURCE_NONE, "I don't know where this is!", 0, 0},
-        {"rtr.example.NO", SOURCE_SUFFIX, "Kingdom of Norway", 59.9139, 10.7522},
+        {{"None", "rtr.example.None", "NO"}, SOURCE_NONE, unknown, 0, 0},
+        {{"rtr.example.NO"}, SOURCE_SUFFIX, "Kingdom of Norway", 59.9139, 10.7522},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        HostRecord record = hop(c.name, "203.0.113.4");
-        resolve_position(tables, &record);
-        EXPECT_EQ(record.info_source, c.source);
-        EXPECT_STREQ(record.info, c.info);
-        EXPECT_NEAR(record.latitude, c.latitude, 1e-9);
-        EXPECT_NEAR(record.longitude, c.longitude, 1e-9);
-    }
+    for (const auto &c : cases)
+        for (const char *name : c.names) {
+            SCOPED_TRACE(name);
+            HostRecord record = located_hop(tables, name, "203.0.113.4");
+            EXPECT_EQ(record.info_source, c.source);
+            EXPECT_STREQ(record.info, c.info);
+            EXPECT_NEAR(record.latitude, c.latitude, 1e-9);
+            EXPECT_NEAR(record.longitude, c.longitude, 1e-9);
+        }
 }
 
 TEST_F(Resolver, AddedRecordsAffectLaterLookups)
@@ -201,7 +199,7 @@ TEST_F(Resolver, AddedRecordsAffectLaterLookups)
     snprintf(record.address, sizeof record.address, "203.0.113");
     snprintf(record.info, sizeof record.info, "Gothenburg");
     ASSERT_EQ(add_net_record(tables.user_networks_cache.get(), &record), 1);
-    HostRecord found = hop("host.example.com", "203.0.113.77");
+    HostRecord found = listed_hop("host.example.com", "203.0.113.77");
     resolve_position(tables, &found);
     EXPECT_EQ(found.info_source, SOURCE_PERSONAL);
     EXPECT_STREQ(found.info, "Gothenburg");
@@ -212,8 +210,7 @@ TEST_F(Resolver, MissingTablesAreEmptyTables)
     tables.user_hosts_cache.reset();
     tables.user_networks_cache.reset();
     tables.site_hosts_cache.reset();
-    HostRecord record = hop("personal.example.com", "10.9.9.9");
-    resolve_position(tables, &record);
+    HostRecord record = located_hop(tables, "personal.example.com", "10.9.9.9");
     EXPECT_EQ(record.info_source, SOURCE_NONE);
 }
 
@@ -228,10 +225,10 @@ TEST_F(Resolver, ABlankLineInAGenericFileMatchesNoHost)
         "Found a user_generic.cache with 2 entries.\n");
     ASSERT_EQ(tables.user_generic_cache->count, 2);
 
-    HostRecord unknown = hop("nowhere.example.com", "203.0.113.9");
+    HostRecord unknown = listed_hop("nowhere.example.com", "203.0.113.9");
     resolve_position(tables, &unknown);
     EXPECT_EQ(unknown.info_source, SOURCE_NONE);
-    HostRecord known = hop("r3-gbg-x.example.com", "203.0.113.9");
+    HostRecord known = listed_hop("r3-gbg-x.example.com", "203.0.113.9");
     resolve_position(tables, &known);
     EXPECT_EQ(known.info_source, SOURCE_PERSONAL);
 }
@@ -245,8 +242,8 @@ TEST_F(Resolver, LongDescriptionsAreCutBeforeAWholeCharacter)
     // 48 ASCII characters, then a two-byte character across the 49-byte cut.
     snprintf(rows[1].info, sizeof rows[1].info, "%s\xc3\xa5x", std::string(48, 'a').c_str());
     tables.user_generic_cache.reset(make_db_cache(rows, 2, 0));
-    HostRecord ascii = hop("r-ascii-.example.com", "203.0.113.1");
-    HostRecord utf8 = hop("r-utf8-.example.com", "203.0.113.1");
+    HostRecord ascii = listed_hop("r-ascii-.example.com", "203.0.113.1");
+    HostRecord utf8 = listed_hop("r-utf8-.example.com", "203.0.113.1");
     resolve_position(tables, &ascii);
     resolve_position(tables, &utf8);
     EXPECT_EQ(std::string(ascii.info), std::string(49, 'a'));
