@@ -24,6 +24,7 @@
 #include "globe/scene.h"
 #include "globe/scene_gl.h"
 #include "globe/texture.h"
+#include "locate/location_sources.h"
 #include "locate/resolver.h"
 #include "model/host_list.h"
 #include "model/trace_state.h"
@@ -209,7 +210,8 @@ int listing_run(int lod)
     set_globe_lod(lod);
     reset_host_list();
     connect_core_hooks();
-    MainWindow &window = build_main_window(map);
+    static LocationSources sources; // none: the listing's names place its hops
+    MainWindow &window = build_main_window(map, sources);
     globe_area = window.globe_area;
     redraw_first_frame(view());
     while (!GTK_WIDGET_REALIZED(globe_area) || view().globe_viewport[2] == 0) {

@@ -8,16 +8,7 @@
 #include "model/i18n.h"
 #include "widgets/message_box.h"
 
-namespace {
-const LocationSources *about_sources;
-} // namespace
-
-void about_names_sources(const LocationSources *sources)
-{
-    about_sources = sources;
-}
-
-gint about_box(GtkWidget *, gpointer)
+gint about_box(const LocationSources &sources)
 {
     char text[500];
     snprintf(text, sizeof text,
@@ -32,8 +23,6 @@ gint about_box(GtkWidget *, gpointer)
     // The IP geolocation databases in use, each with its own description,
     // which names its maker and licence.
     std::string about = text;
-    static const LocationSources none;
-    const LocationSources &sources = about_sources ? *about_sources : none;
     for (int i = 0; i < sources.geoip.count(); i++) {
         gchar *line = g_strdup_printf(_("IP geolocation: %s (%s)\n"), sources.geoip.name(i),
                                       sources.geoip.description(i));

@@ -90,13 +90,14 @@ void show_selected_row(MainWindow &window, int index)
 // double click opens or closes the Record info dialog instead.
 gint hop_row_selected(GtkWidget *, gint row, gint, GdkEventButton *event, gpointer data)
 {
-    HopListState &rows = static_cast<MainWindow *>(data)->hop_rows;
+    MainWindow &window = *static_cast<MainWindow *>(data);
+    HopListState &rows = window.hop_rows;
     if (rows.selection_in_step)
         return TRUE;
     // The event may be any kind (a key press moves the selection too); only
     // its type is looked at.
     if (event && event->type == GDK_2BUTTON_PRESS) {
-        record_info_dialog(row);
+        record_info_dialog(*window.sources, row);
         return TRUE;
     }
     if (row < 0 || row >= HOST_LIST_SIZE)
@@ -111,7 +112,7 @@ gint hop_row_selected(GtkWidget *, gint row, gint, GdkEventButton *event, gpoint
 
 // Return (or Enter) on the list opens the Record info dialog on the
 // selected row, or closes it when it is open, as a double click does.
-gboolean hop_list_key(GtkWidget *, GdkEventKey *event, gpointer)
+gboolean hop_list_key(GtkWidget *, GdkEventKey *event, gpointer data)
 {
     if (event->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK))
         return FALSE;
@@ -121,7 +122,7 @@ gboolean hop_list_key(GtkWidget *, GdkEventKey *event, gpointer)
     int row = selected_hop();
     if (row < 0)
         return FALSE;
-    record_info_dialog(row);
+    record_info_dialog(*static_cast<MainWindow *>(data)->sources, row);
     return TRUE;
 }
 
@@ -198,7 +199,7 @@ GtkWidget *create_hop_list(MainWindow &window)
     gtk_widget_set_has_tooltip(hop_list, TRUE);
     g_signal_connect(hop_list, "query-tooltip", G_CALLBACK(hop_row_tooltip), nullptr);
     g_signal_connect(hop_list, "select_row", G_CALLBACK(hop_row_selected), &window);
-    g_signal_connect(hop_list, "key_press_event", G_CALLBACK(hop_list_key), nullptr);
+    g_signal_connect(hop_list, "key_press_event", G_CALLBACK(hop_list_key), &window);
     return hop_list;
 }
 

@@ -13,6 +13,7 @@
 #include "dialogs/dialogs.h"
 #include "globe/globe_view.h"
 #include "model/core_hooks.h"
+#include "model/host_list.h"
 #include "model/i18n.h"
 #include "model/trace_state.h"
 #include "dialogs/listing_dialogs.h"
@@ -46,7 +47,8 @@ struct Site {
 void set_site_place(gpointer data)
 {
     const Site *site = static_cast<const Site *>(data);
-    add_host_dialog_for(site->name.c_str(), site->address.c_str());
+    if (hooked_window)
+        add_host_dialog_for(*hooked_window->sources, site->name.c_str(), site->address.c_str());
 }
 
 void free_site(gpointer data)
@@ -126,6 +128,44 @@ static GtkWidget *build_menu(GtkWidget *bar, GtkWidget *main_window, GtkAccelGro
     return title_item;
 }
 
+// The MainWindow of a menu item's data, its top-level window.
+static MainWindow &window_of(gpointer main_window)
+{
+    return *static_cast<MainWindow *>(
+        g_object_get_data(G_OBJECT(main_window), "hopglobe-main-window"));
+}
+
+// Database > Add host, Add net and Add keyword, and Help > About: each with
+// the window's sources.
+static gint add_host_chosen(GtkWidget *, gpointer data)
+{
+    return add_host_dialog(*window_of(data).sources);
+}
+
+static gint add_net_chosen(GtkWidget *, gpointer data)
+{
+    return add_net_dialog(*window_of(data).sources);
+}
+
+static gint add_keyword_chosen(GtkWidget *, gpointer data)
+{
+    return add_keyword_dialog(*window_of(data).sources);
+}
+
+static gint about_chosen(GtkWidget *, gpointer data)
+{
+    return about_box(*window_of(data).sources);
+}
+
+// The Info button: the Record info dialog on the selected hop.
+static gint info_clicked(GtkWidget *, gpointer data)
+{
+    int index = selected_hop();
+    if (index >= 0)
+        record_info_dialog(*static_cast<MainWindow *>(data)->sources, index);
+    return TRUE;
+}
+
 // Help > Keys...: the keys of the main window.
 static gint keys_box(GtkWidget *, gpointer)
 {
@@ -153,12 +193,12 @@ static GtkWidget *build_menu_bar(GtkWidget *main_window)
         {N_("Quit"), G_CALLBACK(quit_program), 0},
     };
     static const MenuEntry database_entries[] = {
-        {N_("Add host..."), G_CALLBACK(add_host_dialog), 0},
-        {N_("Add net..."), G_CALLBACK(add_net_dialog), 0},
-        {N_("Add keyword..."), G_CALLBACK(add_keyword_dialog), 0},
+        {N_("Add host..."), G_CALLBACK(add_host_chosen), 0},
+        {N_("Add net..."), G_CALLBACK(add_net_chosen), 0},
+        {N_("Add keyword..."), G_CALLBACK(add_keyword_chosen), 0},
     };
     static const MenuEntry help_entries[] = {
-        {N_("About..."), G_CALLBACK(about_box), 0},
+        {N_("About..."), G_CALLBACK(about_chosen), 0},
         {N_("Keys..."), G_CALLBACK(keys_box), 0},
     };
     GtkAccelGroup *menu_keys = gtk_accel_group_new();
@@ -200,9 +240,10 @@ static void free_main_window(gpointer data)
     delete window;
 }
 
-MainWindow &build_main_window(EarthTexture *texture)
+MainWindow &build_main_window(EarthTexture *texture, LocationSources &sources)
 {
     MainWindow &window = *new MainWindow;
+    window.sources = &sources;
     GtkWidget *main_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     window.main_window = main_window;
     g_object_set_data_full(G_OBJECT(main_window), "hopglobe-main-window", &window,
@@ -230,7 +271,7 @@ MainWindow &build_main_window(EarthTexture *texture)
     window.progress_button = progress_button;
     GtkWidget *info_button = gtk_button_new_with_label(_("Info"));
     window.info_button = info_button;
-    g_signal_connect(info_button, "clicked", G_CALLBACK(info_clicked), nullptr);
+    g_signal_connect(info_button, "clicked", G_CALLBACK(info_clicked), &window);
     GtkWidget *page = gtk_hbox_new(FALSE, 0);
     GtkWidget *button_box = gtk_vbox_new(FALSE, 5);
     gtk_container_set_border_width(GTK_CONTAINER(button_box), 5);

@@ -20,6 +20,9 @@ struct MainWindow {
     GtkWidget *progress_button = nullptr; // holds the progress indicator label
     GtkWidget *info_button = nullptr;
     GlobeViewState *view = nullptr; // globe_area's view, which the area owns
+    // The program's location sources: the record dialogs add to them and
+    // About names them. They outlive the window.
+    LocationSources *sources = nullptr;
     HopListState hop_rows;
     ProgressIndicator progress;
 };
@@ -30,14 +33,12 @@ struct MainWindow {
 void connect_core_hooks();
 
 // Builds the whole widget tree, connects every signal and shows it. The
-// globe view takes texture (may be null).
-MainWindow &build_main_window(EarthTexture *texture);
+// globe view takes texture (may be null); the window uses sources.
+MainWindow &build_main_window(EarthTexture *texture, LocationSources &sources);
 
 // Closes the trace stream if one is open and leaves the main loop.
 gint quit_program(GtkWidget *widget, gpointer data);
 
-// Shows the version line and credits in a message box. Returns TRUE.
-gint about_box(GtkWidget *widget, gpointer data);
-// The sources About names (their databases, tables and dictionary with
-// their makers): the program's own; null for none.
-void about_names_sources(const LocationSources *sources);
+// Shows the version line and credits in a message box, with the databases,
+// tables and dictionary of sources and their makers. Returns TRUE.
+gint about_box(const LocationSources &sources);

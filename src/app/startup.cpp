@@ -239,14 +239,10 @@ int run_hopglobe(int argc, char **argv)
     LocationSources sources;
     open_sources(sources, line);
     locate_hops_with(&sources);
-    save_records_in(&sources);
-    about_names_sources(&sources);
 
-    MainWindow &window = build_main_window(texture);
+    MainWindow &window = build_main_window(texture, sources);
     redraw_first_frame(*window.view);
     gtk_main();
     locate_hops_with(nullptr);
-    save_records_in(nullptr);
-    about_names_sources(nullptr);
     return 0;
 }

@@ -31,6 +31,7 @@ struct NewRecordKind {
     PersonalTable personal;
 
     GtkWidget *window;
+    LocationSources *sources; // whose table OK adds to, while the window is open
     int edited;
     GtkWidget *entries[FIELDS];
 };
@@ -69,6 +70,7 @@ NewRecordKind host_kind = {
     LATLON_HELP,
     {&LocationSources::user_hosts_cache, add_host_record, "user_hosts.cache"},
     nullptr,
+    nullptr,
     0,
     {},
 };
@@ -81,6 +83,7 @@ NewRecordKind network_kind = {
     NO_HELP,
     {&LocationSources::user_networks_cache, add_net_record, "user_networks.cache"},
     nullptr,
+    nullptr,
     0,
     {},
 };
@@ -92,6 +95,7 @@ NewRecordKind generic_kind = {
     G_N_ELEMENTS(generic_rows),
     NO_HELP,
     {&LocationSources::user_generic_cache, add_generic_record, "user_generic.cache"},
+    nullptr,
     nullptr,
     0,
     {},
@@ -125,7 +129,7 @@ gint save_new_record(GtkWidget *button, gpointer data)
                        form_entry(kind, FIELD_INFO)};
     DbRecord record;
     std::string problem = build_db_record(kind->kind, form, &record);
-    save_dialog_record(button, problem, record, &kind->edited, kind->personal);
+    save_dialog_record(button, problem, record, &kind->edited, *kind->sources, kind->personal);
     return TRUE;
 }
 
@@ -143,6 +147,7 @@ void new_record_destroyed(GtkWidget *, gpointer data)
 {
     NewRecordKind *kind = static_cast<NewRecordKind *>(data);
     kind->window = nullptr;
+    kind->sources = nullptr;
     for (GtkWidget *&entry : kind->entries)
         entry = nullptr;
 }
@@ -187,13 +192,14 @@ GtkWidget *add_action_button(NewRecordKind *kind, const char *label, GCallback f
     return button;
 }
 
-gint open_new_record_dialog(NewRecordKind *kind)
+gint open_new_record_dialog(NewRecordKind *kind, LocationSources &sources)
 {
     if (kind->window) {
         message_box(_("You can only have one\ndatabase window at at time!"));
         return TRUE;
     }
     kind->edited = 0;
+    kind->sources = &sources;
     kind->window = gtk_dialog_new();
     gtk_window_set_title(GTK_WINDOW(kind->window), _("Record info"));
     gtk_container_set_border_width(GTK_CONTAINER(kind->window), 10);
@@ -220,18 +226,18 @@ gint open_new_record_dialog(NewRecordKind *kind)
 
 } // namespace
 
-gint add_host_dialog(GtkWidget *, gpointer)
+gint add_host_dialog(LocationSources &sources)
 {
-    return open_new_record_dialog(&host_kind);
+    return open_new_record_dialog(&host_kind, sources);
 }
 
-gint add_host_dialog_for(const char *name, const char *address)
+gint add_host_dialog_for(LocationSources &sources, const char *name, const char *address)
 {
     if (host_kind.window) {
-        open_new_record_dialog(&host_kind); // the one-window message
+        open_new_record_dialog(&host_kind, sources); // the one-window message
         return TRUE;
     }
-    open_new_record_dialog(&host_kind);
+    open_new_record_dialog(&host_kind, sources);
     // An entry holds UTF-8 only: a name of other bytes (junk in a listing)
     // shows with replacement characters.
     for (auto [field, text] : {std::pair<FormField, const char *>{FIELD_NAME, name},
@@ -245,12 +251,12 @@ gint add_host_dialog_for(const char *name, const char *address)
     return TRUE;
 }
 
-gint add_net_dialog(GtkWidget *, gpointer)
+gint add_net_dialog(LocationSources &sources)
 {
-    return open_new_record_dialog(&network_kind);
+    return open_new_record_dialog(&network_kind, sources);
 }
 
-gint add_keyword_dialog(GtkWidget *, gpointer)
+gint add_keyword_dialog(LocationSources &sources)
 {
-    return open_new_record_dialog(&generic_kind);
+    return open_new_record_dialog(&generic_kind, sources);
 }

@@ -127,7 +127,8 @@ void show_correction(const DbRecord &record)
 // First handler of OK. A hop the host file cannot hold is refused with a
 // message and the close handler after this one is stopped, so the dialog
 // stays open; a write that fails is reported, and the dialog closes.
-gint save_record_info(GtkWidget *button, gpointer)
+// data: the sources the dialog was opened with.
+gint save_record_info(GtkWidget *button, gpointer data)
 {
     if (!record_info_edited)
         return TRUE;
@@ -141,7 +142,7 @@ gint save_record_info(GtkWidget *button, gpointer)
     DbRecord record;
     std::string problem = build_hop_record(form, hop_record(record_info_index).answered, &record);
     if (save_dialog_record(
-            button, problem, record, &record_info_edited,
+            button, problem, record, &record_info_edited, *static_cast<LocationSources *>(data),
             {&LocationSources::user_hosts_cache, add_host_record, "user_hosts.cache"}))
         show_correction(record);
     return TRUE;
@@ -263,15 +264,15 @@ GtkWidget *build_browse_box()
     return box;
 }
 
-GtkWidget *add_action_button(const char *label, GCallback handler)
+GtkWidget *add_action_button(const char *label, GCallback handler, gpointer data)
 {
     GtkWidget *button = gtk_button_new_with_label(label);
     gtk_box_pack_start(GTK_BOX(GTK_DIALOG(record_info_window)->action_area), button, TRUE, TRUE, 0);
-    g_signal_connect(button, "clicked", handler, record_info_window);
+    g_signal_connect(button, "clicked", handler, data);
     return button;
 }
 
-void build_record_info_window(int index)
+void build_record_info_window(LocationSources &sources, int index)
 {
     record_info_window = gtk_dialog_new();
     gtk_window_set_title(GTK_WINDOW(record_info_window), _("Record info"));
@@ -301,18 +302,18 @@ void build_record_info_window(int index)
     gtk_editable_set_editable(GTK_EDITABLE(shown.info), FALSE);
     gtk_widget_set_tooltip_text(shown.info, host_info_not_kept_text());
 
-    GtkWidget *ok = add_action_button(_("OK"), G_CALLBACK(save_record_info));
+    GtkWidget *ok = add_action_button(_("OK"), G_CALLBACK(save_record_info), &sources);
     g_signal_connect(ok, "clicked", G_CALLBACK(close_record_info), record_info_window);
     GTK_WIDGET_SET_FLAGS(ok, GTK_CAN_DEFAULT);
     gtk_widget_grab_default(ok);
-    add_action_button(_("Cancel"), G_CALLBACK(close_record_info));
-    add_action_button(_("Help"), G_CALLBACK(record_info_help));
+    add_action_button(_("Cancel"), G_CALLBACK(close_record_info), record_info_window);
+    add_action_button(_("Help"), G_CALLBACK(record_info_help), record_info_window);
     gtk_widget_show_all(record_info_window);
 }
 
 } // namespace
 
-gint record_info_dialog(int index)
+gint record_info_dialog(LocationSources &sources, int index)
 {
     if (record_info_window) {
         gtk_widget_destroy(record_info_window);
@@ -322,7 +323,7 @@ gint record_info_dialog(int index)
         return TRUE;
     record_info_index = index;
     record_info_edited = 0;
-    build_record_info_window(index);
+    build_record_info_window(sources, index);
     return TRUE;
 }
 
@@ -334,12 +335,4 @@ void fill_record_info(int index)
     record_info_index = index;
     show_record(index, false);
     record_info_edited = 0;
-}
-
-gint info_clicked(GtkWidget *, gpointer)
-{
-    int index = selected_hop();
-    if (index >= 0)
-        record_info_dialog(index);
-    return TRUE;
 }

@@ -4,19 +4,8 @@
 #include "dialogs/record_form.h"
 #include "widgets/message_box.h"
 
-namespace {
-
-LocationSources *personal_tables;
-
-} // namespace
-
-void save_records_in(LocationSources *tables)
-{
-    personal_tables = tables;
-}
-
 bool save_dialog_record(GtkWidget *button, const std::string &problem, const DbRecord &record,
-                        int *edited, const PersonalTable &personal)
+                        int *edited, LocationSources &sources, const PersonalTable &personal)
 {
     if (!problem.empty()) {
         message_box(problem.c_str());
@@ -24,8 +13,7 @@ bool save_dialog_record(GtkWidget *button, const std::string &problem, const DbR
         return false;
     }
     *edited = 0;
-    DbCache *table = personal_tables ? (personal_tables->*personal.table).get() : nullptr;
-    if (!personal.add(table, &record))
+    if (!personal.add((sources.*personal.table).get(), &record))
         message_box(save_failed_text(personal.file_name).c_str());
     return true;
 }

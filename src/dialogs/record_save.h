@@ -19,8 +19,7 @@ struct PersonalTable {
 // problem as a notice, and the rest of the emission of button's "clicked"
 // (the close handler after the save handler) is stopped, so the dialog stays
 // for the user to correct it; returns false. Otherwise *edited is cleared,
-// the record is added to the table of the tables given to save_records_in
-// and its file rewritten, a failed write is
-// told, and the result is true.
+// the record is added to the personal table of sources and its file
+// rewritten, a failed write is told, and the result is true.
 bool save_dialog_record(GtkWidget *button, const std::string &problem, const DbRecord &record,
-                        int *edited, const PersonalTable &personal);
+                        int *edited, LocationSources &sources, const PersonalTable &personal);

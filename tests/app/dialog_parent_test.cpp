@@ -25,12 +25,12 @@ TEST(DialogParent, EveryDialogIsTransientForTheMainWindow)
         void (*open)();
     } dialogs[] = {
         {"message box", [] { message_box("a notice"); }},
-        {"About box", [] { about_box(nullptr, nullptr); }},
+        {"About box", [] { about_box(window_sources()); }},
         {"New trace", [] { new_trace_dialog(nullptr, nullptr); }},
-        {"Record info", [] { record_info_dialog(0); }},
-        {"Add host", [] { add_host_dialog(nullptr, nullptr); }},
-        {"Add net", [] { add_net_dialog(nullptr, nullptr); }},
-        {"Add keyword", [] { add_keyword_dialog(nullptr, nullptr); }},
+        {"Record info", [] { record_info_dialog(window_sources(), 0); }},
+        {"Add host", [] { add_host_dialog(window_sources()); }},
+        {"Add net", [] { add_net_dialog(window_sources()); }},
+        {"Add keyword", [] { add_keyword_dialog(window_sources()); }},
         {"Open listing", [] { open_listing_dialog(nullptr, nullptr); }},
         {"Save listing", [] { save_listing_dialog(nullptr, nullptr); }},
     };

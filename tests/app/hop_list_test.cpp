@@ -104,14 +104,14 @@ TEST_F(HopListTimes, BestTimeAsTheListingWroteItAndEmptyWithout)
     // Record info shows the value of the list with its unit; a silent hop
     // has none.
     ASSERT_TRUE(read_listing(dir, cases[0].listing));
-    record_info_dialog(0);
+    record_info_dialog(window_sources(), 0);
     settle_display();
     EXPECT_EQ(record_info_value("Best time:"), "0.391 ms");
     EXPECT_EQ(record_info_value("Ping time:"), "0 ms") << "the whole milliseconds stay";
     gtk_clist_select_row(GTK_CLIST(the_window().hop_list), 1, 0);
     settle_display();
     EXPECT_EQ(record_info_value("Best time:"), "N/a");
-    record_info_dialog(1);
+    record_info_dialog(window_sources(), 1);
 }
 
 } // namespace

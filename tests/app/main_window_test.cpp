@@ -247,7 +247,7 @@ TEST_F(MainWindow, ASecondWindowKeepsItsOwnRowsAndTakesItsWorkAlong)
 {
     show_records({hop_at(59.3, 18.1, SOURCE_SITE), hop_at(51.5, -0.1, SOURCE_SITE)});
     ::MainWindow &first = the_window();
-    ::MainWindow &second = build_main_window(nullptr); // an untextured globe
+    ::MainWindow &second = build_main_window(nullptr, window_sources()); // an untextured globe
     ASSERT_NE(second.main_window, first.main_window);
     ASSERT_TRUE(wait_until([&] { return GTK_WIDGET_REALIZED(second.globe_area); }));
     EXPECT_EQ(GTK_CLIST(second.hop_list)->rows, 0);

@@ -33,7 +33,7 @@ const char ONE_WINDOW[] = "You can only have one\ndatabase window at at time!";
 
 struct Kind {
     const char *menu_item;
-    gint (*open)(GtkWidget *, gpointer);
+    gint (*open)(LocationSources &);
     const char *heading;
     const char *frame;
     std::vector<std::string> rows;
@@ -145,6 +145,26 @@ TEST_F(NewRecordDialog, OkWithoutTypingAndCancelStoreNothing)
     EXPECT_FALSE(file_exists(home.file("user_hosts.cache")));
     EXPECT_EQ(window_sources().user_hosts_cache->count, 0);
     EXPECT_TRUE(message_box_texts().empty());
+}
+
+// A dialog adds to the sources it was opened with, not to the window's.
+TEST_F(NewRecordDialog, AddsToTheSourcesItWasOpenedWith)
+{
+    PersonalHome home;
+    LocationSources other;
+    other.user_hosts_cache.reset(new_db_cache(DB_KEY_ADDRESS | DB_KEY_NAME));
+    int window_count = window_sources().user_hosts_cache->count;
+    add_host_dialog(other);
+    GtkWidget *dialog = new_record_window("New host record");
+    ASSERT_NE(dialog, nullptr);
+    type_into(dialog, "Hostname:", "other.example.net");
+    type_into(dialog, "IP number:", "192.0.2.77");
+    type_into(dialog, "Latitude:", "1");
+    type_into(dialog, "Longitude:", "2");
+    press(dialog, "OK");
+    ASSERT_EQ(other.user_hosts_cache->count, 1);
+    EXPECT_STREQ(other.user_hosts_cache->entries.name(0), "other.example.net");
+    EXPECT_EQ(window_sources().user_hosts_cache->count, window_count);
 }
 
 TEST_F(NewRecordDialog, EachKindStoresItsRecordInItsFile)

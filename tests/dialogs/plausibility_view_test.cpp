@@ -77,7 +77,7 @@ protected:
 
 TEST_F(Plausible, RecordInfoSaysSoInALineOfItsOwn)
 {
-    record_info_dialog(1);
+    record_info_dialog(window_sources(), 1);
     settle_display();
     GtkWidget *dialog = record_info_window();
     ASSERT_NE(dialog, nullptr);

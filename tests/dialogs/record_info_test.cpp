@@ -87,7 +87,7 @@ TEST_F(RecordInfoDialog, DoubleClickOpensAndClosesAndAClickMovesTheDialog)
     // The longest IPv6 text fits the host file.
     const char *longest = "ffff:ffff:ffff:ffff:ffff:ffff:255.255.255.255";
     show_trace({three_cities[0], {"odd.example.net", longest, 1, 2, SOURCE_NONE, 3, ""}});
-    record_info_dialog(1);
+    record_info_dialog(window_sources(), 1);
     settle_display();
     ASSERT_NE(record_info_window(), nullptr);
     type_into(record_info_window(), "Longitude:", "-0.2");
@@ -120,7 +120,7 @@ TEST_F(RecordInfoDialog, InfoButtonNeedsASelectionAndTogglesTheDialog)
     EXPECT_EQ(record_info_window(), nullptr);
 
     // Closed behind the dialog's back (the window manager): Info opens anew.
-    record_info_dialog(0);
+    record_info_dialog(window_sources(), 0);
     settle_display();
     gtk_widget_destroy(record_info_window());
     settle_display();
@@ -132,7 +132,7 @@ TEST_F(RecordInfoDialog, InfoButtonNeedsASelectionAndTogglesTheDialog)
 
 TEST_F(RecordInfoDialog, ShowsTheRecordAndItsRouteLength)
 {
-    record_info_dialog(2);
+    record_info_dialog(window_sources(), 2);
     settle_display();
     GtkWidget *dialog = record_info_window();
     ASSERT_NE(dialog, nullptr);
@@ -161,7 +161,7 @@ TEST_F(RecordInfoDialog, ShowsTheAsAndTheRouteSummary)
     london.as.number = 64500;
     snprintf(london.as.name, sizeof london.as.name, "%s", "Example Transit");
     store_hop(1, london);
-    record_info_dialog(1);
+    record_info_dialog(window_sources(), 1);
     settle_display();
     GtkWidget *dialog = record_info_window();
     ASSERT_NE(dialog, nullptr);
@@ -179,7 +179,7 @@ TEST_F(RecordInfoDialog, ShowsTheAsAndTheRouteSummary)
 TEST_F(RecordInfoDialog, PrevAndNextBrowseInStepWithTheList)
 {
     select_row(1);
-    record_info_dialog(1);
+    record_info_dialog(window_sources(), 1);
     settle_display();
     GtkWidget *dialog = record_info_window();
     ASSERT_NE(dialog, nullptr);
@@ -216,7 +216,7 @@ TEST_F(RecordInfoDialog, NextStopsAtTheThirtiethHop)
         hops.push_back({names[i].c_str(), "192.0.2.9", 0.5 * i, 1.0, SOURCE_SITE, i, ""});
     show_trace(hops);
     select_row(28);
-    record_info_dialog(28);
+    record_info_dialog(window_sources(), 28);
     settle_display();
     GtkWidget *dialog = record_info_window();
     ASSERT_NE(dialog, nullptr);
@@ -231,24 +231,24 @@ TEST_F(RecordInfoDialog, NextStopsAtTheThirtiethHop)
 TEST_F(RecordInfoDialog, OnlyAnEditIsSavedAsOneHostLine)
 {
     PersonalHome home;
-    record_info_dialog(1);
+    record_info_dialog(window_sources(), 1);
     settle_display();
     press(record_info_window(), "OK");
     EXPECT_EQ(record_info_window(), nullptr);
     EXPECT_FALSE(file_exists(home.file("user_hosts.cache")));
 
-    record_info_dialog(1);
+    record_info_dialog(window_sources(), 1);
     settle_display();
     type_into(record_info_window(), "Latitude:", "52.25");
     type_into(record_info_window(), "Info:", "City of London");
     press(record_info_window(), "Cancel");
     EXPECT_EQ(record_info_window(), nullptr);
-    record_info_dialog(1);
+    record_info_dialog(window_sources(), 1);
     settle_display();
     press(record_info_window(), "OK");
     EXPECT_FALSE(file_exists(home.file("user_hosts.cache")));
 
-    record_info_dialog(1);
+    record_info_dialog(window_sources(), 1);
     settle_display();
     type_into(record_info_window(), "Latitude:", "52.25");
     press(record_info_window(), "OK");
@@ -275,7 +275,7 @@ TEST_F(RecordInfoDialog, TypedCoordinatesFollowTheNewRecordRule)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
-        record_info_dialog(1);
+        record_info_dialog(window_sources(), 1);
         settle_display();
         GtkWidget *dialog = record_info_window();
         ASSERT_NE(dialog, nullptr);
@@ -296,7 +296,7 @@ TEST_F(RecordInfoDialog, TypedCoordinatesFollowTheNewRecordRule)
 TEST_F(RecordInfoDialog, InfoIsShownButNotStored)
 {
     PersonalHome home;
-    record_info_dialog(1);
+    record_info_dialog(window_sources(), 1);
     settle_display();
     GtkWidget *dialog = record_info_window();
     GtkWidget *info = value_of(dialog, "Info:");
@@ -337,7 +337,7 @@ TEST_F(RecordInfoDialog, HopsTheHostFileCannotHoldAreRefusedAndTheDialogStays)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.reason);
         show_trace({three_cities[0], c.hop});
-        record_info_dialog(1);
+        record_info_dialog(window_sources(), 1);
         settle_display();
         GtkWidget *dialog = record_info_window();
         ASSERT_NE(dialog, nullptr);
@@ -356,7 +356,7 @@ TEST_F(RecordInfoDialog, HopsTheHostFileCannotHoldAreRefusedAndTheDialogStays)
 TEST_F(RecordInfoDialog, SaveThatCannotReachTheFileIsReportedAndTheDialogCloses)
 {
     PersonalHome home(false);
-    record_info_dialog(2);
+    record_info_dialog(window_sources(), 2);
     settle_display();
     type_into(record_info_window(), "Longitude:", "-73.99");
     press(record_info_window(), "OK");
@@ -537,12 +537,12 @@ TEST_F(RecordInfoDialog, CorrectionMovesTheHopAtOnce)
     ASSERT_TRUE(wait_until([] { return shows_near(59.33, 18.08, yellow); }))
         << "hop 0, placed by its suffix, is yellow at Stockholm";
     EXPECT_FALSE(shows_near(lat, lon, green));
-    record_info_dialog(2);
+    record_info_dialog(window_sources(), 2);
     settle_display();
     std::string distance_before = value_text(record_info_window(), "Minimum distance:");
     press(record_info_window(), "Cancel");
 
-    record_info_dialog(0);
+    record_info_dialog(window_sources(), 0);
     settle_display();
     type_into(record_info_window(), "Latitude:", "30");
     type_into(record_info_window(), "Longitude:", "20");
@@ -560,15 +560,15 @@ TEST_F(RecordInfoDialog, CorrectionMovesTheHopAtOnce)
 
     // 59.33 N 18.08 E to London is about 1436 km along the great circle, 30 N
     // 20 E to London about 2912 km: the route to hop 2 grows by about 1476 km.
-    record_info_dialog(2);
+    record_info_dialog(window_sources(), 2);
     settle_display();
     std::string distance_after = value_text(record_info_window(), "Minimum distance:");
     EXPECT_NE(distance_after, distance_before);
     EXPECT_NEAR(atof(distance_after.c_str()) - atof(distance_before.c_str()), 1476, 15)
         << distance_before << " -> " << distance_after;
-    record_info_dialog(0);
+    record_info_dialog(window_sources(), 0);
     settle_display();
-    record_info_dialog(0);
+    record_info_dialog(window_sources(), 0);
     settle_display();
     EXPECT_EQ(value_text(record_info_window(), "Accuracy:"), source_text(SOURCE_PERSONAL));
 }

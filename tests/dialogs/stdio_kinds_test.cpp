@@ -77,7 +77,7 @@ TEST_P(StdioKinds, RowsRecordsAndRecordInfoAgree)
 
     ASSERT_EQ(hop_count(), (int)expected.size());
     ASSERT_EQ(GTK_CLIST(the_window().hop_list)->rows, (int)expected.size());
-    record_info_dialog(0);
+    record_info_dialog(window_sources(), 0);
     settle_display();
     GtkWidget *dialog = record_info_window();
     ASSERT_NE(dialog, nullptr);

@@ -155,7 +155,7 @@ TEST(GeoipView, StdioTraceShowsTheDatabasePositionsInTheirColourAndInRecordInfo)
     close_extra_windows();
 
     // About names the databases in use with their own descriptions.
-    about_box(nullptr, nullptr);
+    about_box(window_sources());
     settle_display();
     std::vector<std::string> texts = message_box_texts();
     ASSERT_EQ(texts.size(), 1u);
@@ -170,7 +170,7 @@ TEST(GeoipView, StdioTraceShowsTheDatabasePositionsInTheirColourAndInRecordInfo)
     ASSERT_EQ(truncate(dir.file("test-flat.mmdb").c_str(), 8), 0);
     GeoipAnswer answer;
     EXPECT_EQ(window_sources().geoip.lookup("198.51.100.1", &answer), 0);
-    about_box(nullptr, nullptr);
+    about_box(window_sources());
     settle_display();
     texts = message_box_texts();
     ASSERT_EQ(texts.size(), 1u);

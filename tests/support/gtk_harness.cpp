@@ -202,10 +202,8 @@ MainWindow &open_main_window()
     setenv("HOME", scratch.path().c_str(), 1);
     load_location_tables(window_sources());
     locate_hops_with(&window_sources());
-    save_records_in(&window_sources());
-    about_names_sources(&window_sources());
     reset_host_list();
-    window = &build_main_window(texture);
+    window = &build_main_window(texture, window_sources());
     redraw_scene(*window->view);
     wait_until([] {
         return GTK_WIDGET_REALIZED(window->globe_area) && GTK_WIDGET_MAPPED(window->main_window);
