@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/polling.h"
 #include "support/program_screen.h"
 #include "support/temp_dir.h"
 
@@ -62,21 +63,18 @@ const char SECOND_LISTING[] =
     " 1  Stockholm-bras1.isp.example.se (198.51.100.9)  4.871 ms  4.902 ms\n"
     " 2  gw.e2e.example.net (192.0.2.77)  0.512 ms  0.463 ms\n";
 
-TEST(AddHostEndToEnd, TypedHostIsPlacedGreenInTheNextTrace)
+using AddHostEndToEnd = ProgramOnScreen;
+
+TEST_F(AddHostEndToEnd, TypedHostIsPlacedGreenInTheNextTrace)
 {
-    ASSERT_NE(getenv("DISPLAY"), nullptr);
-    ASSERT_EQ(system("command -v xdotool >/dev/null && command -v import >/dev/null"), 0)
-        << "needs xdotool and ImageMagick's import";
-    TempDir home;
-    ASSERT_EQ(mkdir(home.file(".hopglobe").c_str(), 0755), 0);
     ASSERT_TRUE(write_file(home.file("first.txt"), FIRST_LISTING));
     ASSERT_TRUE(write_file(home.file("second.txt"), SECOND_LISTING));
     std::string hosts_file = home.file(".hopglobe/user_hosts.cache");
 
     {
         Program program(home, home.file("first.txt"));
-        std::string main = window_named(program.pid(), "^Hopglobe version");
-        ASSERT_FALSE(main.empty()) << program.report();
+        std::string main = main_window_of(program);
+        ASSERT_FALSE(main.empty());
         EXPECT_LE(green_lead_at_typed_position(home, main, false), MARKER_GREEN_LEAD)
             << "green at the typed position before the host was added";
 
@@ -102,16 +100,15 @@ TEST(AddHostEndToEnd, TypedHostIsPlacedGreenInTheNextTrace)
         // On to OK, the first button, which Return presses: the Info row of
         // a host takes no text and no focus.
         xdotool("key Tab Return");
-        for (int i = 0; i < 50 && read_file(hosts_file).empty(); i++)
-            usleep(100 * 1000);
+        poll_until([&] { return !read_file(hosts_file).empty(); }, 5000);
         EXPECT_EQ(read_file(hosts_file), "192.0.2.77 gw.e2e.example.net 30 0 0n 20 0 0e\n");
         EXPECT_TRUE(no_window_named(program.pid(), "^Record info$"));
         EXPECT_TRUE(program.running());
     }
 
     Program program(home, home.file("second.txt"));
-    std::string main = window_named(program.pid(), "^Hopglobe version");
-    ASSERT_FALSE(main.empty()) << program.report();
+    std::string main = main_window_of(program);
+    ASSERT_FALSE(main.empty());
     int lead = green_lead_at_typed_position(home, main, true);
     EXPECT_GT(lead, MARKER_GREEN_LEAD) << "no green marker at " << LATITUDE << ", " << LONGITUDE;
     EXPECT_TRUE(program.running());

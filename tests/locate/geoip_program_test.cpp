@@ -43,13 +43,10 @@ int magenta_lead(const Screen &screen, int x, int y)
     return best;
 }
 
-TEST(GeoipProgram, Ipv6ListingHopsAreMagentaAtTheDatabasePositions)
+using GeoipProgram = ProgramOnScreen;
+
+TEST_F(GeoipProgram, Ipv6ListingHopsAreMagentaAtTheDatabasePositions)
 {
-    ASSERT_NE(getenv("DISPLAY"), nullptr);
-    ASSERT_EQ(system("command -v xdotool >/dev/null && command -v import >/dev/null"), 0)
-        << "needs xdotool and ImageMagick's import";
-    TempDir home;
-    ASSERT_EQ(mkdir(home.file(".hopglobe").c_str(), 0755), 0);
     std::string error;
     // One database in each layout.
     ASSERT_TRUE(
@@ -64,8 +61,8 @@ TEST(GeoipProgram, Ipv6ListingHopsAreMagentaAtTheDatabasePositions)
         << error;
     ASSERT_TRUE(write_file(home.file("listing.txt"), LISTING));
     Program program(home, home.file("listing.txt"));
-    std::string main = window_named(program.pid(), "^Hopglobe version");
-    ASSERT_FALSE(main.empty()) << read_file(home.file("program.log"));
+    std::string main = main_window_of(program);
+    ASSERT_FALSE(main.empty());
 
     for (const Place &place : PLACES) {
         SCOPED_TRACE(std::to_string(place.latitude) + ", " + std::to_string(place.longitude));
@@ -85,13 +82,8 @@ TEST(GeoipProgram, Ipv6ListingHopsAreMagentaAtTheDatabasePositions)
 // runs: the next lookup killed the program with SIGBUS, because the file is
 // mapped. Now the program goes on, says so in one line, and the hop that
 // only that database knew is placed by its name's suffix (yellow at Italy).
-TEST(GeoipProgram, DatabaseTruncatedDuringATraceIsDropped)
+TEST_F(GeoipProgram, DatabaseTruncatedDuringATraceIsDropped)
 {
-    ASSERT_NE(getenv("DISPLAY"), nullptr);
-    ASSERT_EQ(system("command -v xdotool >/dev/null && command -v import >/dev/null"), 0)
-        << "needs xdotool and ImageMagick's import";
-    TempDir home;
-    ASSERT_EQ(mkdir(home.file(".hopglobe").c_str(), 0755), 0);
     std::string database = home.file(".hopglobe/places.mmdb");
     std::string error;
     ASSERT_TRUE(write_mmdb(database, 4, "Test places",
@@ -106,8 +98,8 @@ TEST(GeoipProgram, DatabaseTruncatedDuringATraceIsDropped)
     const std::string first = "traceroute to rtr1.example.it (192.0.2.80), 30 hops max\n"
                               " 1  Stockholm-bras1.isp.example.se (198.51.100.9)  4.9 ms  4.8 ms\n";
     ASSERT_EQ(write(writer, first.data(), first.size()), (ssize_t)first.size());
-    std::string main = window_named(program.pid(), "^Hopglobe version");
-    ASSERT_FALSE(main.empty()) << program.report();
+    std::string main = main_window_of(program);
+    ASSERT_FALSE(main.empty());
     std::string log = read_file(home.file("program.log"));
     ASSERT_NE(log.find("Found a " + database), std::string::npos) << log;
 

@@ -53,31 +53,21 @@ int orange_lead(const Screen &screen, int x, int y)
     return best;
 }
 
-TEST(NameHintsProgram, ListingHopsAreOrangeWhereTheirNamesSay)
+using NameHintsProgram = ProgramOnScreen;
+
+TEST_F(NameHintsProgram, ListingHopsAreOrangeWhereTheirNamesSay)
 {
-    ASSERT_NE(getenv("DISPLAY"), nullptr);
-    ASSERT_EQ(system("command -v xdotool >/dev/null && command -v import >/dev/null"), 0)
-        << "needs xdotool and ImageMagick's import";
-    TempDir home;
-    ASSERT_EQ(mkdir(home.file(".hopglobe").c_str(), 0755), 0);
     ASSERT_TRUE(write_file(home.file(".hopglobe/place_hints.tsv"), DICTIONARY));
     ASSERT_TRUE(write_file(home.file("listing.txt"), LISTING));
     Program program(home, home.file("listing.txt"));
-    std::string main = window_named(program.pid(), "^Hopglobe version");
-    ASSERT_FALSE(main.empty()) << read_file(home.file("program.log"));
+    std::string main = main_window_of(program);
+    ASSERT_FALSE(main.empty());
 
     for (const Place &place : PLACES) {
         SCOPED_TRACE(std::to_string(place.latitude) + ", " + std::to_string(place.longitude));
-        int lead = -255;
-        for (int attempt = 0; attempt < 40 && lead <= 100; attempt++) {
-            Screen screen = screenshot(home);
-            int x, y;
-            if (screen.width > 0 &&
-                project(screen, geometry_of(main), place.latitude, place.longitude, &x, &y))
-                lead = orange_lead(screen, x, y);
-            if (lead <= 100)
-                usleep(250 * 1000);
-        }
+        int lead = score_on_screen(
+            home, main, place.latitude, place.longitude, orange_lead,
+            [](int lead) { return lead > 100; }, 10000);
         EXPECT_GT(lead, 100) << "no orange marker where the name says";
     }
     EXPECT_TRUE(program.running());

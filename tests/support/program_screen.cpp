@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -88,6 +89,21 @@ void xdotool(const std::string &arguments)
 {
     std::string command = "xdotool " + arguments;
     ASSERT_EQ(system(command.c_str()), 0) << command;
+}
+
+void ProgramOnScreen::SetUp()
+{
+    ASSERT_NE(getenv("DISPLAY"), nullptr);
+    ASSERT_EQ(system("command -v xdotool >/dev/null && command -v import >/dev/null"), 0)
+        << "needs xdotool and ImageMagick's import";
+    ASSERT_EQ(mkdir(home.file(".hopglobe").c_str(), 0755), 0);
+}
+
+std::string main_window_of(const Program &program)
+{
+    std::string main = window_named(program.pid(), "^Hopglobe version");
+    EXPECT_FALSE(main.empty()) << program.report();
+    return main;
 }
 
 std::string window_named(pid_t pid, const std::string &pattern, int timeout_ms)

@@ -7,6 +7,8 @@
 #include <string>
 #include <sys/types.h>
 
+#include <gtest/gtest.h>
+
 #include "support/temp_dir.h"
 
 // The program started in the background with "--stdio" reading listing, in
@@ -29,6 +31,19 @@ private:
     pid_t pid_ = -1;
     std::string log_;
 };
+
+// The fixture of the tests that run the program on the display: the
+// display and the tools that look at it (xdotool, ImageMagick's import) are
+// there, and home is a temporary HOME with its ".hopglobe" folder.
+class ProgramOnScreen : public testing::Test {
+protected:
+    void SetUp() override;
+    TempDir home;
+};
+
+// The id of program's main window, waited for; empty, with a test failure
+// that shows the program's log and state, when it does not appear.
+std::string main_window_of(const Program &program);
 
 // Standard output of a shell command.
 std::string output_of(const std::string &command);

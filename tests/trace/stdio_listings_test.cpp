@@ -63,19 +63,14 @@ const char MTR_SCREEN[] =
 
 const double ITALY_LATITUDE = 41.9028, ITALY_LONGITUDE = 12.4964;
 
-class StdioListings : public testing::TestWithParam<const char *> {};
+class StdioListings : public ProgramOnScreen, public testing::WithParamInterface<const char *> {};
 
 TEST_P(StdioListings, ItalianHopIsYellowAtItaly)
 {
-    ASSERT_NE(getenv("DISPLAY"), nullptr);
-    ASSERT_EQ(system("command -v xdotool >/dev/null && command -v import >/dev/null"), 0)
-        << "needs xdotool and ImageMagick's import";
-    TempDir home;
-    ASSERT_EQ(mkdir(home.file(".hopglobe").c_str(), 0755), 0);
     ASSERT_TRUE(write_file(home.file("listing.txt"), GetParam()));
     Program program(home, home.file("listing.txt"));
-    std::string main = window_named(program.pid(), "^Hopglobe version");
-    ASSERT_FALSE(main.empty()) << read_file(home.file("program.log"));
+    std::string main = main_window_of(program);
+    ASSERT_FALSE(main.empty());
 
     int lead = score_on_screen(home, main, ITALY_LATITUDE, ITALY_LONGITUDE, yellow_lead,
                                [](int lead) { return lead > 100; });
