@@ -26,6 +26,7 @@
 #include "locate/builtin_tables.h"
 #include "locate/location_sources.h"
 #include "model/core_hooks.h"
+#include "model/file_replace.h"
 #include "model/fixed_text.h"
 #include "model/host_list.h"
 #include "model/i18n.h"
@@ -125,20 +126,6 @@ void notice_on_stderr(const char *text)
     report_notices++;
 }
 
-bool write_all(int fd, const std::string &text)
-{
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t wrote = write(fd, text.data() + done, text.size() - done);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            return false;
-        done += (size_t)wrote;
-    }
-    return true;
-}
-
 // --report: the trace runs on a main loop of its own; the databases are read
 // as start-up reads them, with every line start-up prints on standard error,
 // so that standard output holds the report alone.
@@ -169,7 +156,8 @@ int run_report(const CommandLine &line)
         return EXIT_FATAL;
 
     Route route = collect_route(host_records(), trace_target, trace_start_time);
-    if (!write_all(report_fd, format_route(route, line.report_format))) {
+    std::string report = format_route(route, line.report_format);
+    if (!write_all(report_fd, report.data(), report.size())) {
         perror("hopglobe");
         return EXIT_FATAL;
     }

@@ -10,10 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include <arpa/inet.h>
-
 #include "locate/plausibility.h"
 #include "locate/resolver.h"
+#include "model/address_text.h"
 #include "model/ascii_text.h"
 #include "model/fixed_text.h"
 
@@ -113,12 +112,6 @@ bool address_label(const std::string &label)
         j = k + 1;
     }
     return numbers == 4;
-}
-
-bool is_address(const char *name)
-{
-    unsigned char buffer[sizeof(struct in6_addr)];
-    return inet_pton(AF_INET, name, buffer) == 1 || inet_pton(AF_INET6, name, buffer) == 1;
 }
 
 // Second-level labels under which the registered domain has three labels
@@ -374,7 +367,7 @@ const PlaceCandidate *best_candidate(const HintCandidates &h, const PlaceLabels 
 SplitName split_name(const char *name)
 {
     SplitName split;
-    if (name == nullptr || name[0] == '\0' || is_address(name))
+    if (name == nullptr || name[0] == '\0' || is_address(name, strlen(name)))
         return split;
     std::string folded;
     for (const char *p = name; *p != '\0' && folded.size() < LONGEST_NAME; p++)

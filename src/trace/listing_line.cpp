@@ -1,6 +1,5 @@
 #include "trace/listing_line.h"
 
-#include <arpa/inet.h>
 #include <cctype>
 #include <climits>
 #include <cstring>
@@ -247,23 +246,6 @@ int32_t whole_ms(double ms)
     if (!(ms >= 0))
         return 0;
     return ms >= (double)INT32_MAX ? INT32_MAX : (int32_t)ms;
-}
-
-bool is_address(TextSpan word)
-{
-    char text[INET6_ADDRSTRLEN + 16];
-    size_t n = word.length;
-    const char *zone = (const char *)memchr(word.start, '%', n);
-    if (zone)
-        n = zone - word.start;
-    if (n == 0 || n >= sizeof text)
-        return false;
-    memcpy(text, word.start, n);
-    text[n] = '\0';
-    unsigned char binary[16];
-    if (memchr(text, ':', n))
-        return inet_pton(AF_INET6, text, binary) == 1;
-    return inet_pton(AF_INET, text, binary) == 1;
 }
 
 TextSpan clean_host(TextSpan word)

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "model/address_text.h"
+
 // A run of characters inside a line; not NUL-terminated.
 struct TextSpan {
     const char *start = nullptr;
@@ -62,7 +64,10 @@ int read_time(const ListingLine &line, int i, unsigned units, double *ms, TextSp
 int32_t whole_ms(double ms);
 
 // A numeric IPv4 or IPv6 address (a zone index such as "%eth0" allowed).
-bool is_address(TextSpan word);
+inline bool is_address(TextSpan word)
+{
+    return is_address(word.start, word.length);
+}
 
 // A word that can name a host: not a number, a time unit, a mark ("!H") or
 // a bracketed annotation, with a letter or digit in it. A link a web page
