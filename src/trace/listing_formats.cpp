@@ -964,12 +964,12 @@ ListingVerdict read_tracepath(const ListingLine &line, ListingContext &, Listing
     hop->repeats = true;
     if (line.count == 1 || (line.words[1].is("no") && line.count > 2 && line.words[2].is("reply")))
         return silent(hop);
-    // "pmtu 1492": the router that reported the smaller MTU may have
-    // answered instead of the hop; tracepath asks again, and its next line
-    // of the number is the hop.
+    // "pmtu 1492": the router that reported the smaller MTU answered, not
+    // the hop; tracepath asks again, and its next line of the number is the
+    // hop.
     for (int j = 2; j + 1 < line.count; j++)
         if (line.words[j].is("pmtu") && whole_number(line.words[j + 1]) >= 0)
-            hop->provisional = true;
+            return LISTING_FRAME;
     int i;
     if (line.words[1].is("???")) // an answer without its source
         i = 2;

@@ -44,9 +44,6 @@ struct ListingHop {
     // tracepath prints a hop once per probe: a later line of the hop stored
     // last adds its responder instead of being a hop of its own.
     bool repeats = false;
-    // tracepath's line with a new path MTU: the next line of its number, if
-    // one comes, is the hop instead.
-    bool provisional = false;
     // WinMTR numbers no hop: its line is the hop after the one stored last.
     bool follows = false;
     // NextTrace and traceproto print a hop's times (NextTrace also its
@@ -81,7 +78,6 @@ struct ListingContext {
     char hub_host[128] = "";
     // The hop stored last waits for its rest (ListingHop::rest_follows).
     bool rest_expected = false;
-    int provisional = -1;   // the record a later line of its hop replaces
     bool nexttrace = false; // NextTrace's heading was read
     ListingTable table;
 };

@@ -183,7 +183,7 @@ TraceLine store_listing_line(const char *line, HostRecord *list, ListingContext 
     int index = hop.follows ? stored : hop.number - 1;
     if (index < 0 || index >= HOST_LIST_SIZE)
         return result;
-    if (index < stored && !(index == stored - 1 && context.provisional == index)) {
+    if (index < stored) {
         // tracepath's later line of the hop stored last: another responder
         // (a hop stored without answer keeps its first line).
         if (hop.repeats && hop.answered && index == stored - 1 && list[index].answered &&
@@ -193,11 +193,6 @@ TraceLine store_listing_line(const char *line, HostRecord *list, ListingContext 
         }
         return result;
     }
-    if (index < stored) { // replaces the provisional record
-        list[index] = HostRecord();
-        stored = index;
-    }
-    context.provisional = hop.provisional ? index : -1;
     for (int missing = stored; missing < index; missing++)
         store_silent_hop(list, missing);
     if (hop.answered) {
