@@ -1,9 +1,9 @@
 // The listings of the kinds traceroute's own reader did not know, read as
 // --stdio reads them (standard input is the listing, and the trace starts as
 // start-up starts it) with the real toolkit: the hop list's rows, the host
-// list's records and the Record info dialog agree with each other and with
-// the rows the fixture must give (tests/trace/listings/NAME.rows: name,
-// address, ms, AS, responders).
+// list's records, the Record info dialog and the route report agree with
+// each other and with the rows the fixture must give
+// (tests/trace/listings/NAME.rows: name, address, ms, AS, responders).
 #include <fcntl.h>
 #include <sstream>
 #include <string>
@@ -17,6 +17,7 @@
 #include "dialogs/dialogs.h"
 #include "model/host_list.h"
 #include "model/trace_state.h"
+#include "report/route_report.h"
 #include "support/gtk_harness.h"
 #include "trace/trace_runner.h"
 
@@ -77,6 +78,8 @@ TEST_P(StdioKinds, RowsRecordsAndRecordInfoAgree)
 
     ASSERT_EQ(hop_count(), (int)expected.size());
     ASSERT_EQ(GTK_CLIST(the_window().hop_list)->rows, (int)expected.size());
+    Route route = collect_route(host_records(), "", 0);
+    ASSERT_EQ(route.hops.size(), expected.size());
     record_info_dialog(window_sources(), 0);
     settle_display();
     GtkWidget *dialog = record_info_window();
@@ -95,6 +98,14 @@ TEST_P(StdioKinds, RowsRecordsAndRecordInfoAgree)
         EXPECT_EQ(cell(i, 0), std::to_string(i));
         EXPECT_EQ(cell(i, 1), record.name);
         EXPECT_EQ(cell(i, 2), record.address);
+        EXPECT_EQ(cell(i, 3), record.listing.best_time);
+
+        const RouteHop &hop = route.hops[i];
+        EXPECT_EQ(hop.hop, i + 1);
+        EXPECT_EQ(hop.name, record.name);
+        EXPECT_EQ(hop.address, record.address);
+        EXPECT_EQ(hop.ms, record.listing.best_time);
+        EXPECT_EQ(hop.answered, record.answered);
 
         gtk_clist_select_row(GTK_CLIST(the_window().hop_list), i, 0);
         settle_display();
@@ -108,15 +119,25 @@ TEST_P(StdioKinds, RowsRecordsAndRecordInfoAgree)
     }
 }
 
+std::string test_name(const testing::TestParamInfo<const char *> &info)
+{
+    std::string name = info.param;
+    for (char &c : name)
+        if (c == '-')
+            c = '_';
+    return name;
+}
+
 INSTANTIATE_TEST_SUITE_P(NewKinds, StdioKinds,
                          testing::Values("tracert", "tracert-d", "macos-a", "cisco-ios",
                                          "mtr-screen"),
-                         [](const testing::TestParamInfo<const char *> &info) {
-                             std::string name = info.param;
-                             for (char &c : name)
-                                 if (c == '-')
-                                     c = '_';
-                             return name;
-                         });
+                         test_name);
+// A Markdown-linked paste, a localised tracert, tracepath with its pmtu
+// lines, RIPE Atlas, a phone app's CSV, and NextTrace, whose names come on
+// the line after their hops: each row shows its hop's final texts.
+INSTANTIATE_TEST_SUITE_P(PastedAndOtherTools, StdioKinds,
+                         testing::Values("paste-markdown-links", "tracert-zh", "tracepath-pmtu",
+                                         "atlas-examine", "csv-app", "nexttrace-names"),
+                         test_name);
 
 } // namespace
