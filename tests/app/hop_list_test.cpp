@@ -27,8 +27,7 @@ bool read_listing(const TempDir &dir, const std::string &listing)
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    reset_host_list();
-    gtk_clist_clear(GTK_CLIST(the_window().hop_list));
+    clear_hops();
     begin_trace(trace_of_listing(fd, nullptr));
     return wait_until([] { return !trace_running && !trace_stream_open(); });
 }
@@ -52,15 +51,8 @@ std::string record_info_value(const char *caption)
     return dialog ? value_text(dialog, caption) : "(no dialog)";
 }
 
-class HopListTimes : public testing::Test {
+class HopListTimes : public WindowTest {
 protected:
-    void SetUp() override { open_main_window(); }
-    void TearDown() override
-    {
-        close_extra_windows();
-        reset_host_list();
-        gtk_clist_clear(GTK_CLIST(the_window().hop_list));
-    }
     TempDir dir;
 };
 

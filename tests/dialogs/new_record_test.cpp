@@ -3,6 +3,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -80,6 +81,14 @@ protected:
     }
 
     GtkWidget *open_host() { return open(kinds[0]); }
+
+    // Types each text into the entry of its caption, in order, and presses OK.
+    void submit(GtkWidget *dialog, const std::vector<std::pair<const char *, std::string>> &typed)
+    {
+        for (const auto &entry : typed)
+            type_into(dialog, entry.first, entry.second.c_str());
+        press(dialog, "OK");
+    }
 };
 
 TEST_F(NewRecordDialog, EachKindHasItsRowsFrameAndHelp)
@@ -157,11 +166,10 @@ TEST_F(NewRecordDialog, AddsToTheSourcesItWasOpenedWith)
     add_host_dialog(other);
     GtkWidget *dialog = new_record_window("New host record");
     ASSERT_NE(dialog, nullptr);
-    type_into(dialog, "Hostname:", "other.example.net");
-    type_into(dialog, "IP number:", "192.0.2.77");
-    type_into(dialog, "Latitude:", "1");
-    type_into(dialog, "Longitude:", "2");
-    press(dialog, "OK");
+    submit(dialog, {{"Hostname:", "other.example.net"},
+                    {"IP number:", "192.0.2.77"},
+                    {"Latitude:", "1"},
+                    {"Longitude:", "2"}});
     ASSERT_EQ(other.user_hosts_cache->count, 1);
     EXPECT_STREQ(other.user_hosts_cache->entries.name(0), "other.example.net");
     EXPECT_EQ(window_sources().user_hosts_cache->count, window_count);
@@ -236,21 +244,19 @@ TEST_F(NewRecordDialog, KnownHostNameReplacesPositionKeepingAddressAndLineCount)
     home.preset("user_hosts.cache", "192.0.2.1 a.example.net 10 0 0n 20 0 0e\n"
                                     "192.0.2.2 b.example.net 30 0 0n 40 0 0e\n");
     GtkWidget *dialog = open_host();
-    type_into(dialog, "Hostname:", "a.example.net");
-    type_into(dialog, "IP number:", "198.51.100.1");
-    type_into(dialog, "Latitude:", "-33.5");
-    type_into(dialog, "Longitude:", "18.5");
-    press(dialog, "OK");
+    submit(dialog, {{"Hostname:", "a.example.net"},
+                    {"IP number:", "198.51.100.1"},
+                    {"Latitude:", "-33.5"},
+                    {"Longitude:", "18.5"}});
     EXPECT_EQ(lines_of(home.file("user_hosts.cache")),
               (std::vector<std::string>{"192.0.2.1 a.example.net 33 30 0s 18 30 0e",
                                         "192.0.2.2 b.example.net 30 0 0n 40 0 0e"}));
 
     dialog = open_host();
-    type_into(dialog, "Hostname:", "c.example.net");
-    type_into(dialog, "IP number:", "192.0.2.3");
-    type_into(dialog, "Latitude:", "0");
-    type_into(dialog, "Longitude:", "0");
-    press(dialog, "OK");
+    submit(dialog, {{"Hostname:", "c.example.net"},
+                    {"IP number:", "192.0.2.3"},
+                    {"Latitude:", "0"},
+                    {"Longitude:", "0"}});
     EXPECT_EQ(lines_of(home.file("user_hosts.cache")).size(), 3u);
 }
 
@@ -300,11 +306,10 @@ TEST_F(NewRecordDialog, TextsTheFileCannotHoldAreRefusedAndTheDialogStays)
 
     // Corrected, the same dialog stores the record on the next OK.
     GtkWidget *dialog = open_host();
-    type_into(dialog, "Hostname:", "my laptop");
-    type_into(dialog, "IP number:", "192.0.2.5");
-    type_into(dialog, "Latitude:", "0");
-    type_into(dialog, "Longitude:", "0");
-    press(dialog, "OK");
+    submit(dialog, {{"Hostname:", "my laptop"},
+                    {"IP number:", "192.0.2.5"},
+                    {"Latitude:", "0"},
+                    {"Longitude:", "0"}});
     ASSERT_EQ(new_record_window("New host record"), dialog);
     type_into(dialog, "Hostname:", "laptop.example.net");
     press(dialog, "OK");
@@ -334,10 +339,7 @@ TEST_F(NewRecordDialog, AddNetAndAddHostRefuseWhatIsNoNetworkOrAddress)
         ASSERT_NE(dialog, nullptr);
         if (&c.kind == &kinds[0])
             type_into(dialog, "Hostname:", "host.example.net");
-        type_into(dialog, "IP number:", c.typed);
-        type_into(dialog, "Latitude:", "52.37");
-        type_into(dialog, "Longitude:", "4.89");
-        press(dialog, "OK");
+        submit(dialog, {{"IP number:", c.typed}, {"Latitude:", "52.37"}, {"Longitude:", "4.89"}});
         EXPECT_EQ(new_record_window(c.kind.heading), dialog) << "the dialog stays open";
         std::vector<std::string> texts = message_box_texts();
         ASSERT_EQ(texts.size(), 1u);
@@ -355,11 +357,10 @@ TEST_F(NewRecordDialog, AddNetAndAddHostRefuseWhatIsNoNetworkOrAddress)
     // A network typed with its mask is stored as the prefix the file
     // matches, and places a hop of it from then on.
     GtkWidget *dialog = open(kinds[1]);
-    type_into(dialog, "IP number:", "198.51.100.0/24");
-    type_into(dialog, "Latitude:", "52.37");
-    type_into(dialog, "Longitude:", "4.89");
-    type_into(dialog, "Info:", "Amsterdam");
-    press(dialog, "OK");
+    submit(dialog, {{"IP number:", "198.51.100.0/24"},
+                    {"Latitude:", "52.37"},
+                    {"Longitude:", "4.89"},
+                    {"Info:", "Amsterdam"}});
     EXPECT_EQ(new_record_window("New network record"), nullptr);
     EXPECT_TRUE(message_box_texts().empty());
     EXPECT_EQ(lines_of(home.file("user_networks.cache")),
@@ -378,11 +379,8 @@ TEST_F(NewRecordDialog, SaveThatCannotReachTheFileIsReportedAndKeptForTheRun)
 {
     PersonalHome home(false);
     GtkWidget *dialog = open(kinds[1]);
-    type_into(dialog, "IP number:", "10.2");
-    type_into(dialog, "Latitude:", "1");
-    type_into(dialog, "Longitude:", "2");
-    type_into(dialog, "Info:", "Lab");
-    press(dialog, "OK");
+    submit(dialog,
+           {{"IP number:", "10.2"}, {"Latitude:", "1"}, {"Longitude:", "2"}, {"Info:", "Lab"}});
     EXPECT_EQ(new_record_window("New network record"), nullptr);
     std::vector<std::string> texts = message_box_texts();
     ASSERT_EQ(texts.size(), 1u);
@@ -412,11 +410,10 @@ TEST_F(NewRecordDialog, TypedCoordinatesMustBeNumbersInRange)
         GtkWidget *dialog = open_host();
         ASSERT_NE(dialog, nullptr);
         std::string name = "h" + std::to_string(stored) + ".example.net";
-        type_into(dialog, "Hostname:", name.c_str());
-        type_into(dialog, "IP number:", "192.0.2.9");
-        type_into(dialog, "Latitude:", c.latitude);
-        type_into(dialog, "Longitude:", c.longitude);
-        press(dialog, "OK");
+        submit(dialog, {{"Hostname:", name.c_str()},
+                        {"IP number:", "192.0.2.9"},
+                        {"Latitude:", c.latitude},
+                        {"Longitude:", c.longitude}});
         std::vector<std::string> texts = message_box_texts();
         if (c.refused == nullptr) {
             EXPECT_EQ(new_record_window("New host record"), nullptr);
@@ -469,11 +466,10 @@ TEST_F(NewRecordDialog, TypedDegreesAreStoredToTheNearestSecond)
         GtkWidget *dialog = open_host();
         ASSERT_NE(dialog, nullptr);
         std::string name = "n" + std::to_string(expected.size()) + ".example.net";
-        type_into(dialog, "Hostname:", name.c_str());
-        type_into(dialog, "IP number:", "192.0.2.10");
-        type_into(dialog, "Latitude:", c.latitude);
-        type_into(dialog, "Longitude:", c.longitude);
-        press(dialog, "OK");
+        submit(dialog, {{"Hostname:", name.c_str()},
+                        {"IP number:", "192.0.2.10"},
+                        {"Latitude:", c.latitude},
+                        {"Longitude:", c.longitude}});
         EXPECT_EQ(new_record_window("New host record"), nullptr);
         expected.push_back("192.0.2.10 " + name + " " + c.stored);
         close_extra_windows();
@@ -490,10 +486,8 @@ TEST_F(NewRecordDialog, EveryKindRefusesTheSameCoordinates)
             SCOPED_TRACE(std::string(kind.heading) + " " + bad);
             GtkWidget *dialog = open(kind);
             ASSERT_NE(dialog, nullptr);
-            type_into(dialog, kind.rows[0].c_str(), "10.3");
-            type_into(dialog, "Latitude:", bad);
-            type_into(dialog, "Longitude:", "20");
-            press(dialog, "OK");
+            submit(dialog,
+                   {{kind.rows[0].c_str(), "10.3"}, {"Latitude:", bad}, {"Longitude:", "20"}});
             EXPECT_EQ(new_record_window(kind.heading), dialog);
             std::vector<std::string> texts = message_box_texts();
             ASSERT_EQ(texts.size(), 1u);
@@ -533,8 +527,7 @@ bool trace_listing(const TempDir &dir, const char *listing)
     int fd = write_file(path, listing) ? open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
     if (fd < 0)
         return false;
-    reset_host_list();
-    gtk_clist_clear(GTK_CLIST(the_window().hop_list));
+    clear_hops();
     begin_trace(trace_of_listing(fd, nullptr));
     return wait_until([] { return !trace_running && !trace_stream_open(); });
 }

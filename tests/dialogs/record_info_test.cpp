@@ -400,8 +400,7 @@ TEST_F(RecordInfoDialog, RowsRecordsAndTheDialogAgreeForUnevenListings)
     };
     for (const Listing &l : listings) {
         SCOPED_TRACE(l.what);
-        reset_host_list();
-        gtk_clist_clear(GTK_CLIST(the_window().hop_list));
+        clear_hops();
         for (const char *line : l.lines)
             parse_trace_line(line);
         settle_display();
@@ -441,8 +440,7 @@ TEST_F(RecordInfoDialog, SwedishShowsTheRecordsTranslatedAndStillKnowsASilentHop
     setenv("LANGUAGE", "sv", 1);
     start_message_catalogue(HOPGLOBE_BUILD_DIR "/locale");
     ASSERT_STREQ(gettext("No response"), "Inget svar") << "the Swedish catalogue is not in use";
-    reset_host_list();
-    gtk_clist_clear(GTK_CLIST(the_window().hop_list));
+    clear_hops();
     for (const char *line : {" 1  Stockholm-gw.example.se (192.0.2.1)  0.5 ms\n", " 2\n",
                              " 3  r3.example.fr (192.0.2.3)  21.4 ms\n",
                              " 4  far.example.invalid (192.0.2.4)  30.2 ms\n"})

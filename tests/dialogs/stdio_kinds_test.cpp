@@ -44,16 +44,7 @@ std::string cell(int row, int column)
     return text ? text : "(none)";
 }
 
-class StdioKinds : public testing::TestWithParam<const char *> {
-protected:
-    void SetUp() override { open_main_window(); }
-    void TearDown() override
-    {
-        close_extra_windows();
-        reset_host_list();
-        gtk_clist_clear(GTK_CLIST(the_window().hop_list));
-    }
-};
+class StdioKinds : public WindowTest, public testing::WithParamInterface<const char *> {};
 
 TEST_P(StdioKinds, RowsRecordsAndRecordInfoAgree)
 {

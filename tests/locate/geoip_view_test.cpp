@@ -95,8 +95,7 @@ TEST(GeoipView, StdioTraceShowsTheDatabasePositionsInTheirColourAndInRecordInfo)
 
     // The texture shows no magenta where the markers will be.
     {
-        reset_host_list();
-        gtk_clist_clear(GTK_CLIST(the_window().hop_list));
+        clear_hops();
         redraw_scene(globe_view());
         settle_display();
         Snapshot before;

@@ -173,6 +173,12 @@ void close_extra_windows()
     pump_events(20);
 }
 
+void clear_hops()
+{
+    reset_host_list();
+    gtk_clist_clear(GTK_CLIST(the_window().hop_list));
+}
+
 MainWindow &the_window()
 {
     return open_main_window();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
 #include "globe/globe_view.h"
@@ -57,6 +58,21 @@ struct MainWindow;
 // Builds the main window as start-up does, with a small test texture and
 // empty location tables; idempotent within a test binary.
 MainWindow &open_main_window();
+
+// Empties the host list and the window's hop list: no trace shown.
+void clear_hops();
+
+// The fixture of the tests of the main window: opened before each test; after
+// it, the windows it opened closed and its hops cleared.
+class WindowTest : public testing::Test {
+protected:
+    void SetUp() override { open_main_window(); }
+    void TearDown() override
+    {
+        close_extra_windows();
+        clear_hops();
+    }
+};
 
 // That window (opened if it is not yet) and the globe view of its globe area.
 MainWindow &the_window();
