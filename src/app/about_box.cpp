@@ -1,9 +1,9 @@
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/main_window.h"
 #include "app/version.h"
-#include "db/mapped_files.h"
 #include "locate/location_sources.h"
 #include "model/i18n.h"
 #include "widgets/message_box.h"
@@ -40,7 +40,10 @@ gint about_box(const LocationSources &sources)
         g_free(valid);
     }
     // Mapped files dropped because they changed under the program.
-    for (const std::string &note : mapped_file_notes()) {
+    std::vector<std::string> notes = sources.geoip.dropped_lines();
+    for (const std::string &line : sources.as_tables.dropped_lines())
+        notes.push_back(line);
+    for (const std::string &note : notes) {
         gchar *valid = g_utf8_make_valid(note.c_str(), -1);
         about += valid;
         about += '\n';

@@ -28,7 +28,6 @@ struct Watched {
 
 Watched watched[MOST_WATCHED];
 std::mutex watched_lock;
-std::vector<std::string> notes;
 
 // The handler's way back into read_mapped, per thread.
 thread_local sigjmp_buf *fault_return = nullptr;
@@ -93,14 +92,8 @@ void drop(int handle)
     if (file.dropped)
         return;
     file.dropped = true;
-    const char *format = _("Dropped the %s %s: the file was changed, truncated or removed "
-                           "while the program ran.");
-    std::string line(strlen(format) + file.kind.size() + file.path.size() + 1, '\0');
-    line.resize(
-        (size_t)snprintf(&line[0], line.size(), format, file.kind.c_str(), file.path.c_str()));
-    printf("%s\n", line.c_str());
+    printf("%s\n", dropped_file_line(file.kind.c_str(), file.path).c_str());
     fflush(stdout);
-    notes.push_back(line);
 }
 
 } // namespace
@@ -172,8 +165,19 @@ bool read_mapped(int handle, void (*read)(void *data), void *data)
     return true;
 }
 
-std::vector<std::string> mapped_file_notes()
+bool mapped_file_dropped(int handle)
 {
+    if (handle < 0 || handle >= MOST_WATCHED)
+        return false;
     std::lock_guard<std::mutex> hold(watched_lock);
-    return notes;
+    return watched[handle].in_use.load() && watched[handle].dropped;
+}
+
+std::string dropped_file_line(const char *kind, const std::string &path)
+{
+    const char *format = _("Dropped the %s %s: the file was changed, truncated or removed "
+                           "while the program ran.");
+    std::string line(strlen(format) + strlen(kind) + path.size() + 1, '\0');
+    line.resize((size_t)snprintf(&line[0], line.size(), format, kind, path.c_str()));
+    return line;
 }

@@ -9,9 +9,10 @@
 // mapped_file_usable, which notices a change by the file's stamp; the
 // lookup itself runs through read_mapped, which catches the fault of a
 // change made between the two. Either way the file is dropped: one line on
-// standard output, the same line among mapped_file_notes (shown in About),
-// and from then on mapped_file_usable is false, so the reader skips it and
-// the other sources answer. Window-free.
+// standard output (dropped_file_line, which About shows again for the
+// files its sources dropped), and from then on mapped_file_usable is false,
+// so the reader skips it and the other sources answer. The watches are the
+// fault handler's to read, the one state kept here. Window-free.
 #pragma once
 
 #include <cstddef>
@@ -38,5 +39,11 @@ bool mapped_file_usable(int handle);
 // allocation, no lock) while it reads the mapping.
 bool read_mapped(int handle, void (*read)(void *data), void *data);
 
-// The line of each file dropped so far, in order.
-std::vector<std::string> mapped_file_notes();
+// True once the file of handle has been dropped (by its own reader or by a
+// fault of another's read), without looking at the file again; false for a
+// handle of -1 or one no longer watched.
+bool mapped_file_dropped(int handle);
+
+// The line that tells that the file at path, of kind (translated), was
+// dropped.
+std::string dropped_file_line(const char *kind, const std::string &path);

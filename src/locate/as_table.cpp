@@ -505,6 +505,15 @@ int AsTables::lookup(const char *address, AsAnswer *answer) const
     return 0;
 }
 
+std::vector<std::string> AsTables::dropped_lines() const
+{
+    std::vector<std::string> lines;
+    for (const std::unique_ptr<Table> &table : tables_)
+        if (table->dropped || mapped_file_dropped(table->watch))
+            lines.push_back(dropped_file_line(_("IP-to-AS table"), table->path));
+    return lines;
+}
+
 void find_as_number(const AsTables &tables, HostRecord *record)
 {
     if (record == nullptr)

@@ -67,6 +67,10 @@ public:
     // the way.
     int lookup(const char *address, AsAnswer *answer) const;
 
+    // The line that told of each table dropped because its file changed
+    // while the program ran (db/mapped_files.h), in their order.
+    std::vector<std::string> dropped_lines() const;
+
 private:
     std::vector<std::unique_ptr<AsTableFile>> tables_;
 };

@@ -29,6 +29,7 @@ struct GeoipFile {
     dev_t device;
     ino_t inode;
     char name[256];
+    std::string path;
     std::string description;
     int watch = -1;       // its mapping, watched (db/mapped_files.h)
     bool dropped = false; // changed under the program: closed, never asked
@@ -254,6 +255,7 @@ int GeoipDatabases::open(const char *path)
     db->device = info.st_dev;
     db->inode = info.st_ino;
     copy_text(db->name, base_name(path));
+    db->path = path;
     db->description = describe(db->mmdb, path);
 
     char built[32] = "?";
@@ -336,5 +338,17 @@ int GeoipDatabases::lookup(const char *address, GeoipAnswer *answer, int first) 
 
 int GeoipDatabases::dropped(int index) const
 {
-    return index >= 0 && index < count() && databases_[index]->dropped;
+    if (index < 0 || index >= count())
+        return 0;
+    const GeoipFile &db = *databases_[index];
+    return db.dropped || mapped_file_dropped(db.watch);
+}
+
+std::vector<std::string> GeoipDatabases::dropped_lines() const
+{
+    std::vector<std::string> lines;
+    for (int i = 0; i < count(); i++)
+        if (dropped(i))
+            lines.push_back(dropped_file_line(_("IP geolocation database"), databases_[i]->path));
+    return lines;
 }

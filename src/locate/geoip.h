@@ -55,8 +55,10 @@ public:
 
     // 1 when database index was dropped because its file was changed,
     // truncated or removed while the program ran (db/mapped_files.h); it is
-    // no longer asked, and its line is among mapped_file_notes.
+    // no longer asked.
     int dropped(int index) const;
+    // The line that said so, for each database dropped, in their order.
+    std::vector<std::string> dropped_lines() const;
 
     // Looks the numeric IPv4 or IPv6 address up in the databases in order
     // from index first; the first with a position or a country code

@@ -65,8 +65,7 @@ TEST(MappedFiles, FaultOfATruncatedMappingIsCaught)
     EXPECT_EQ(count_of(out, "Dropped the test table " + path), 1u) << out;
     out = printed([&] { EXPECT_FALSE(mapped_file_usable(handle)); });
     EXPECT_EQ(out, "") << "dropped twice";
-    ASSERT_EQ(mapped_file_notes().size(), 1u);
-    EXPECT_NE(mapped_file_notes()[0].find(path), std::string::npos);
+    EXPECT_TRUE(mapped_file_dropped(handle));
     forget_mapped_file(handle);
     munmap(map, 3 * page);
 }
@@ -130,7 +129,8 @@ TEST(MappedFiles, ChangedGeolocationDatabaseIsDroppedAndTheNextAnswers)
         EXPECT_EQ(databases.dropped(0), 1);
         EXPECT_EQ(databases.dropped(1), 0);
         EXPECT_STREQ(databases.name(0), "first.mmdb");
-        EXPECT_NE(mapped_file_notes().back().find(first), std::string::npos);
+        EXPECT_EQ(databases.dropped_lines(),
+                  std::vector<std::string>{dropped_file_line("IP geolocation database", first)});
     }
 }
 
@@ -163,6 +163,8 @@ TEST(MappedFiles, TruncatedAsTableIsDroppedAndTheNextAnswers)
     EXPECT_STREQ(answer.name, "Second");
     EXPECT_EQ(count_of(out, "Dropped the IP-to-AS table " + dir.file("first.table") + ":"), 1u)
         << out;
+    EXPECT_EQ(tables.dropped_lines(), std::vector<std::string>{dropped_file_line(
+                                          "IP-to-AS table", dir.file("first.table"))});
 }
 
 } // namespace
