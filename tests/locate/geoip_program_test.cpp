@@ -59,9 +59,7 @@ TEST_F(GeoipProgram, Ipv6ListingHopsAreMagentaAtTheDatabasePositions)
         home.file(".hopglobe/flat.mmdb"), 6, "Flat test data",
         {{"2001:db8:20::/48", R"({"latitude":25.0,"longitude":-20.0,"city":"There"})"}}, &error))
         << error;
-    ASSERT_TRUE(write_file(home.file("listing.txt"), LISTING));
-    Program program(home, home.file("listing.txt"));
-    std::string main = main_window_of(program);
+    std::string main = start(LISTING);
     ASSERT_FALSE(main.empty());
 
     for (const Place &place : PLACES) {
@@ -70,7 +68,7 @@ TEST_F(GeoipProgram, Ipv6ListingHopsAreMagentaAtTheDatabasePositions)
                                    [](int lead) { return lead > 80; });
         EXPECT_GT(lead, 80) << "no magenta marker at the database's position";
     }
-    EXPECT_TRUE(program.running());
+    EXPECT_TRUE(program->running());
     std::string log = read_file(home.file("program.log"));
     for (const char *name : {"flat.mmdb", "nested.mmdb"})
         EXPECT_NE(log.find("Found a " + home.file(".hopglobe/") + name + " (IP geolocation"),

@@ -58,9 +58,7 @@ using NameHintsProgram = ProgramOnScreen;
 TEST_F(NameHintsProgram, ListingHopsAreOrangeWhereTheirNamesSay)
 {
     ASSERT_TRUE(write_file(home.file(".hopglobe/place_hints.tsv"), DICTIONARY));
-    ASSERT_TRUE(write_file(home.file("listing.txt"), LISTING));
-    Program program(home, home.file("listing.txt"));
-    std::string main = main_window_of(program);
+    std::string main = start(LISTING);
     ASSERT_FALSE(main.empty());
 
     for (const Place &place : PLACES) {
@@ -70,7 +68,7 @@ TEST_F(NameHintsProgram, ListingHopsAreOrangeWhereTheirNamesSay)
             [](int lead) { return lead > 100; }, 10000);
         EXPECT_GT(lead, 100) << "no orange marker where the name says";
     }
-    EXPECT_TRUE(program.running());
+    EXPECT_TRUE(program->running());
     std::string log = read_file(home.file("program.log"));
     EXPECT_NE(
         log.find("Found a " + home.file(".hopglobe/place_hints.tsv") + " with 3 place hints."),

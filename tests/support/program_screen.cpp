@@ -99,6 +99,13 @@ void ProgramOnScreen::SetUp()
     ASSERT_EQ(mkdir(home.file(".hopglobe").c_str(), 0755), 0);
 }
 
+std::string ProgramOnScreen::start(const std::string &listing)
+{
+    EXPECT_TRUE(write_file(home.file("listing.txt"), listing));
+    program = std::make_unique<Program>(home, home.file("listing.txt"));
+    return main_window_of(*program);
+}
+
 std::string main_window_of(const Program &program)
 {
     std::string main = window_named(program.pid(), "^Hopglobe version");

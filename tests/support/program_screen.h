@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <sys/types.h>
 
@@ -38,7 +39,14 @@ private:
 class ProgramOnScreen : public testing::Test {
 protected:
     void SetUp() override;
+
+    // Starts the program reading listing (written to home's "listing.txt")
+    // and waits for its main window: its id, empty (the test failed) when it
+    // does not appear.
+    std::string start(const std::string &listing);
+
     TempDir home;
+    std::unique_ptr<Program> program; // the one start made
 };
 
 // The id of program's main window, waited for; empty, with a test failure

@@ -28,9 +28,20 @@
 
 namespace {
 
-using ListingFile = TraceTest;
-
 const std::string EXAMPLE = HOPGLOBE_SOURCE_DIR "/examples/stockholm-london-newyork.txt";
+
+class ListingFile : public TraceTest {
+protected:
+    // Traces www.example.com with a stand-in that prints the example
+    // listing, and waits for the trace to end; false when it does not.
+    bool trace_example()
+    {
+        write_stand_in("cat '" + EXAMPLE + "'\n");
+        strcpy(trace_target, "www.example.com");
+        start_trace(0);
+        return wait_for_trace_end();
+    }
+};
 
 // What a hop is, without the list's selection.
 struct Hop {
@@ -66,6 +77,19 @@ std::vector<GtkWidget *> choosers()
         if (GTK_IS_FILE_CHOOSER_DIALOG(w))
             found.push_back(w);
     return found;
+}
+
+// Presses Ctrl+key in the main window and waits for the one file chooser it
+// opens; null (the test failed) when none opens.
+GtkWidget *chooser_of_key(guint key)
+{
+    EXPECT_TRUE(
+        gtk_accel_groups_activate(G_OBJECT(the_window().main_window), key, GDK_CONTROL_MASK));
+    if (!wait_until([] { return choosers().size() == 1; })) {
+        ADD_FAILURE() << "no file chooser opened";
+        return nullptr;
+    }
+    return choosers()[0];
 }
 
 // Waits until the chooser holds path as its file.
@@ -308,10 +332,7 @@ TEST_F(ListingFile, ListingsAreReadUpToTheirLimit)
 
 TEST_F(ListingFile, FileWithoutHopsIsRefused)
 {
-    write_stand_in("cat '" + EXAMPLE + "'\n");
-    strcpy(trace_target, "www.example.com");
-    start_trace(0);
-    ASSERT_TRUE(wait_for_trace_end());
+    ASSERT_TRUE(trace_example());
     std::vector<Row> rows = hop_rows();
     std::vector<Hop> records = hops();
     std::string listing = trace_listing();
@@ -336,15 +357,10 @@ TEST_F(ListingFile, FileWithoutHopsIsRefused)
 // choosing a file in them opens or saves it.
 TEST_F(ListingFile, ChoosersFromTheMenuAndTheKeys)
 {
-    write_stand_in("cat '" + EXAMPLE + "'\n");
-    strcpy(trace_target, "www.example.com");
-    start_trace(0);
-    ASSERT_TRUE(wait_for_trace_end());
+    ASSERT_TRUE(trace_example());
 
-    ASSERT_TRUE(
-        gtk_accel_groups_activate(G_OBJECT(the_window().main_window), GDK_s, GDK_CONTROL_MASK));
-    ASSERT_TRUE(wait_until([] { return choosers().size() == 1; }));
-    GtkWidget *save = choosers()[0];
+    GtkWidget *save = chooser_of_key(GDK_s);
+    ASSERT_NE(save, nullptr);
     EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(save)), GTK_WINDOW(the_window().main_window));
     EXPECT_EQ(gtk_file_chooser_get_action(GTK_FILE_CHOOSER(save)), GTK_FILE_CHOOSER_ACTION_SAVE);
     gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(save), dir.path().c_str());
@@ -356,10 +372,8 @@ TEST_F(ListingFile, ChoosersFromTheMenuAndTheKeys)
 
     reset_host_list();
     gtk_clist_clear(GTK_CLIST(the_window().hop_list));
-    ASSERT_TRUE(
-        gtk_accel_groups_activate(G_OBJECT(the_window().main_window), GDK_o, GDK_CONTROL_MASK));
-    ASSERT_TRUE(wait_until([] { return choosers().size() == 1; }));
-    GtkWidget *open = choosers()[0];
+    GtkWidget *open = chooser_of_key(GDK_o);
+    ASSERT_NE(open, nullptr);
     EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(open)), GTK_WINDOW(the_window().main_window));
     EXPECT_EQ(gtk_file_chooser_get_action(GTK_FILE_CHOOSER(open)), GTK_FILE_CHOOSER_ACTION_OPEN);
     gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(open), dir.file("route.txt").c_str());
@@ -369,9 +383,7 @@ TEST_F(ListingFile, ChoosersFromTheMenuAndTheKeys)
     EXPECT_EQ(hop_rows()[8], (Row{"8", "www.example.com", "203.0.113.80"}));
 
     // Cancel changes nothing.
-    ASSERT_TRUE(
-        gtk_accel_groups_activate(G_OBJECT(the_window().main_window), GDK_o, GDK_CONTROL_MASK));
-    ASSERT_TRUE(wait_until([] { return choosers().size() == 1; }));
+    ASSERT_NE(chooser_of_key(GDK_o), nullptr);
     gtk_dialog_response(GTK_DIALOG(choosers()[0]), GTK_RESPONSE_CANCEL);
     EXPECT_TRUE(wait_until([] { return choosers().empty(); }));
     EXPECT_EQ(hop_rows().size(), 9u);
@@ -381,15 +393,10 @@ TEST_F(ListingFile, ChoosersFromTheMenuAndTheKeys)
 // save chooser is saved there; the name offered is the listing's own.
 TEST_F(ListingFile, ChoosersStartInTheWorkingDirectory)
 {
-    write_stand_in("cat '" + EXAMPLE + "'\n");
-    strcpy(trace_target, "www.example.com");
-    start_trace(0);
-    ASSERT_TRUE(wait_for_trace_end());
+    ASSERT_TRUE(trace_example());
 
-    ASSERT_TRUE(
-        gtk_accel_groups_activate(G_OBJECT(the_window().main_window), GDK_s, GDK_CONTROL_MASK));
-    ASSERT_TRUE(wait_until([] { return choosers().size() == 1; }));
-    GtkWidget *save = choosers()[0];
+    GtkWidget *save = chooser_of_key(GDK_s);
+    ASSERT_NE(save, nullptr);
     gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(save), "typed.txt");
     EXPECT_TRUE(chooses(save, dir.file("typed.txt"))) << "a name typed alone has no folder";
     gtk_dialog_response(GTK_DIALOG(save), GTK_RESPONSE_ACCEPT);
@@ -399,17 +406,13 @@ TEST_F(ListingFile, ChoosersStartInTheWorkingDirectory)
     // The name offered for a listing opened from a file is that file's.
     open_listing_file(dir.file("typed.txt").c_str());
     ASSERT_TRUE(wait_until([] { return hop_rows().size() == 9 && !trace_stream_open(); }));
-    ASSERT_TRUE(
-        gtk_accel_groups_activate(G_OBJECT(the_window().main_window), GDK_s, GDK_CONTROL_MASK));
-    ASSERT_TRUE(wait_until([] { return choosers().size() == 1; }));
+    ASSERT_NE(chooser_of_key(GDK_s), nullptr);
     EXPECT_TRUE(chooses(choosers()[0], dir.file("typed.txt")));
     gtk_dialog_response(GTK_DIALOG(choosers()[0]), GTK_RESPONSE_CANCEL);
     EXPECT_TRUE(wait_until([] { return choosers().empty(); }));
 
-    ASSERT_TRUE(
-        gtk_accel_groups_activate(G_OBJECT(the_window().main_window), GDK_o, GDK_CONTROL_MASK));
-    ASSERT_TRUE(wait_until([] { return choosers().size() == 1; }));
-    GtkWidget *open = choosers()[0];
+    GtkWidget *open = chooser_of_key(GDK_o);
+    ASSERT_NE(open, nullptr);
     EXPECT_TRUE(wait_until([&] {
         gchar *folder = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(open));
         bool here = folder && dir.path() == folder;

@@ -67,15 +67,13 @@ class StdioListings : public ProgramOnScreen, public testing::WithParamInterface
 
 TEST_P(StdioListings, ItalianHopIsYellowAtItaly)
 {
-    ASSERT_TRUE(write_file(home.file("listing.txt"), GetParam()));
-    Program program(home, home.file("listing.txt"));
-    std::string main = main_window_of(program);
+    std::string main = start(GetParam());
     ASSERT_FALSE(main.empty());
 
     int lead = score_on_screen(home, main, ITALY_LATITUDE, ITALY_LONGITUDE, yellow_lead,
                                [](int lead) { return lead > 100; });
     EXPECT_GT(lead, 100) << "no yellow marker at Italy's position";
-    EXPECT_TRUE(program.running());
+    EXPECT_TRUE(program->running());
 }
 
 INSTANTIATE_TEST_SUITE_P(TracerouteMtrAndTracepath, StdioListings,
