@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "locate/builtin_tables.h"
+#include "model/ascii_text.h"
 #include "model/i18n.h"
 
 namespace {
@@ -265,17 +266,13 @@ constexpr IsoCountry iso_countries[] = {
     {"ZW", -17.8252, 31.0335, ""},
 };
 
-char fold(char c)
-{
-    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
-}
-
 // The country table's row for an ISO code; "uk" stands for GB there.
 const CountryRow *country_row(const char *code)
 {
     const char *wanted = strcmp(code, "GB") == 0 ? "UK" : code;
     for (const CountryRow &row : country_table)
-        if (fold(row.code[0]) == wanted[0] && fold(row.code[1]) == wanted[1] && row.code[2] == '\0')
+        if (fold_ascii(row.code[0]) == fold_ascii(wanted[0]) &&
+            fold_ascii(row.code[1]) == fold_ascii(wanted[1]) && row.code[2] == '\0')
             return &row;
     return nullptr;
 }
@@ -291,12 +288,14 @@ const IsoCountry *find_iso_country(const char *code)
 {
     if (code == nullptr || code[0] == '\0' || code[1] == '\0' || code[2] != '\0')
         return nullptr;
-    char wanted[3] = {fold(code[0]), fold(code[1]), '\0'};
-    // The table is in code order.
+    char wanted[3] = {fold_ascii(code[0]), fold_ascii(code[1]), '\0'};
+    // The table is in code order, of capitals: folded, in the same order.
     int low = 0, high = iso_country_count() - 1;
     while (low <= high) {
         int middle = (low + high) / 2;
-        int order = strcmp(iso_countries[middle].code, wanted);
+        const char *have = iso_countries[middle].code;
+        char folded[3] = {fold_ascii(have[0]), fold_ascii(have[1]), '\0'};
+        int order = strcmp(folded, wanted);
         if (order == 0)
             return &iso_countries[middle];
         if (order < 0)

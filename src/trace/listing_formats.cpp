@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "locate/resolver.h"
+#include "model/ascii_text.h"
 #include "model/host_list.h"
 
 namespace {
@@ -244,7 +245,7 @@ bool same_letters(TextSpan word, const char *name)
     if (word.length != n)
         return false;
     for (size_t k = 0; k < n; k++)
-        if (tolower((unsigned char)word.start[k]) != name[k])
+        if (fold_ascii(word.start[k]) != name[k])
             return false;
     return true;
 }
