@@ -193,17 +193,20 @@ void add_readings(const PlaceHints &dictionary, std::vector<HintCandidates> &out
                   const std::string &token, const std::string &key, int label, HintReading reading)
 {
     std::vector<PlaceCandidate> found = look_up_place_key(dictionary, key);
+    if (found.empty())
+        return;
     bool operator_code = reading == HintReading::OperatorCode;
     for (HintKind kind : {HintKind::Operator, HintKind::Clli, HintKind::Locode, HintKind::City,
                           HintKind::Airport, HintKind::Metro}) {
         if (operator_code != (kind == HintKind::Operator))
             continue;
-        HintCandidates h{token, token, kind, reading, label, hint_specificity(kind, token.size()),
-                         {}};
+        std::vector<PlaceCandidate> of_kind;
         for (const PlaceCandidate &c : found)
             if (c.kind == kind)
-                h.candidates.push_back(c);
-        out.push_back(std::move(h));
+                of_kind.push_back(c);
+        if (!of_kind.empty())
+            out.push_back({token, token, kind, reading, label, hint_specificity(kind, token.size()),
+                           std::move(of_kind)});
     }
 }
 
@@ -525,14 +528,14 @@ void prune_hints(std::vector<HintCandidates> &hints, const PlaceLabels &labels)
     // A six-letter token that is a city's name as well as a CLLI-style code
     // is read as the larger of the two places: "london" is London, GB, not
     // London, ON (lond + on).
-    std::vector<HintCandidates> cities;
+    std::vector<std::pair<std::string, long>> cities; // token, weight
     for (const HintCandidates &h : hints)
         if (h.kind == HintKind::City)
-            cities.push_back(h);
+            cities.push_back({h.token, h.weight});
     keep_hints(hints, [&](const HintCandidates &h) {
         return h.kind != HintKind::Clli ||
-               std::none_of(cities.begin(), cities.end(), [&](const HintCandidates &city) {
-                   return city.token == h.token && city.weight > h.weight;
+               std::none_of(cities.begin(), cities.end(), [&](const auto &city) {
+                   return city.first == h.token && city.second > h.weight;
                });
     });
 }

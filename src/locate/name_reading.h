@@ -96,11 +96,11 @@ struct HintCandidates {
 // metro code of three. 0 for a kind that no code of that length can be.
 int hint_specificity(HintKind kind, size_t length);
 
-// Every reading of the tokens, each with all the rows of its kind, in the
-// order: the operators' codes, then the tokens (each followed by its CLLI
-// prefix), the split CLLI codes, Equinix's metro codes. Nothing is left out
-// here: readings of no specificity and candidates the name rules out are
-// pruned after.
+// Every reading of the tokens that the dictionary has rows for, each with
+// all the rows of its kind, in the order: the operators' codes, then the
+// tokens (each followed by its CLLI prefix), the split CLLI codes, Equinix's
+// metro codes. Nothing the dictionary holds is left out here: readings of no
+// specificity and candidates the name rules out are pruned after.
 std::vector<HintCandidates> look_up_tokens(const PlaceHints &hints, const SplitName &name,
                                            const NameDomain &domain,
                                            const std::vector<NameToken> &tokens);
