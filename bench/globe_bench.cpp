@@ -19,7 +19,6 @@
 #include <gtkgl/gtkglarea.h>
 
 #include "app/main_window.h"
-#include "trace/trace_runner.h"
 #include "globe/globe_view.h"
 #include "globe/scene.h"
 #include "globe/scene_gl.h"
@@ -27,7 +26,7 @@
 #include "locate/location_sources.h"
 #include "locate/resolver.h"
 #include "model/host_list.h"
-#include "model/trace_state.h"
+#include "trace/trace.h"
 
 namespace {
 
@@ -49,9 +48,12 @@ GlobeViewState &view()
     return *globe_view_of(globe_area);
 }
 
+// The hops the scene figures draw (fill_route).
+HostList route_drawn;
+
 void redraw()
 {
-    redraw_scene(view());
+    redraw_scene(view(), route_drawn, 0);
 }
 
 // Waits until the GL pipeline and the X server have done the work.
@@ -104,8 +106,8 @@ EarthTexture *synthetic_map(int width, int height)
 // previous position, columns and arcs.
 void fill_route()
 {
-    reset_host_list();
-    HostList route = {};
+    HostList &route = route_drawn;
+    memset(route, 0, sizeof route);
     const double places[][2] = {{59.3, 18.1},  {55.7, 12.6},  {52.4, 4.9},    {51.5, -0.1},
                                 {40.7, -74.0}, {41.9, -87.6}, {37.8, -122.4}, {35.7, 139.7},
                                 {1.3, 103.8},  {-33.9, 151.2}};
@@ -122,9 +124,7 @@ void fill_route()
             r.longitude = route[i - 1].longitude;
         }
     }
-    store_hops(route, 0, HOST_LIST_SIZE - 1);
-    select_hop(12);
-    trace_running = 0;
+    route[12].selected = 1;
 }
 
 void open_window()
@@ -208,10 +208,9 @@ int hops_at_last_redraw;
 int listing_run(int lod)
 {
     set_globe_lod(lod);
-    reset_host_list();
-    connect_core_hooks();
     static LocationSources sources; // none: the listing's names place its hops
-    MainWindow &window = build_main_window(map, sources);
+    static Trace trace(notice_hooks(), &sources);
+    MainWindow &window = build_main_window(map, sources, trace);
     globe_area = window.globe_area;
     redraw_first_frame(view());
     while (!GTK_WIDGET_REALIZED(globe_area) || view().globe_viewport[2] == 0) {
@@ -239,10 +238,10 @@ int listing_run(int lod)
 
     view().redrawn = [] {
         redraw_count++;
-        hops_at_last_redraw = hop_count();
+        hops_at_last_redraw = trace.hop_count();
     };
     auto start = std::chrono::steady_clock::now();
-    start_trace(1);
+    trace.start_trace(1);
     while (GTK_CLIST(window.hop_list)->rows < HOST_LIST_SIZE ||
            hops_at_last_redraw < HOST_LIST_SIZE)
         gtk_main_iteration_do(TRUE);

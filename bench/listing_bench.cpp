@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "model/host_list.h"
-#include "model/trace_state.h"
+#include "trace/listing_formats.h"
 #include "trace/trace_line.h"
 
 namespace {
@@ -33,20 +33,17 @@ std::string file_text(const std::string &path)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// The lines of a listing as add_line_char hands them over ("*" dropped),
-// the last one without its newline included.
+// The lines of a listing as the trace's assembler hands them over, the
+// last one without its newline included.
 std::vector<std::string> lines_of(const std::string &text)
 {
     std::vector<std::string> lines;
-    char buffer[LINE_BUFFER_SIZE];
-    int length = 0;
+    LineAssembler assembler;
     for (char c : text)
-        if (add_line_char(c, buffer, sizeof buffer, &length)) {
-            lines.push_back(buffer);
-            length = 0;
-        }
-    if (end_last_line(buffer, sizeof buffer, &length))
-        lines.push_back(buffer);
+        if (assembler.feed(c))
+            lines.push_back(assembler.line());
+    if (assembler.finish())
+        lines.push_back(assembler.line());
     return lines;
 }
 
@@ -128,10 +125,10 @@ double read_all(const Kind &kind)
     auto start = Clock::now();
     for (size_t f = 0; f < kind.starts.size(); f++) {
         clear_records();
-        begin_listing();
+        ListingContext context;
         size_t end = f + 1 < kind.starts.size() ? kind.starts[f + 1] : kind.text.size();
         for (size_t i = kind.starts[f]; i < end; i++)
-            store_trace_line(kind.text[i].c_str(), records);
+            store_listing_line(kind.text[i].c_str(), records, context);
     }
     return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
 }
@@ -145,10 +142,10 @@ double dearest_line(const Kind &kind)
         std::vector<double> rounds;
         for (int round = 0; round < 9; round++) {
             HostList scratch = {};
-            begin_listing();
+            ListingContext context;
             auto start = Clock::now();
             for (int r = 0; r < 50; r++)
-                store_trace_line(line.c_str(), scratch);
+                store_listing_line(line.c_str(), scratch, context);
             rounds.push_back(
                 std::chrono::duration<double, std::micro>(Clock::now() - start).count() / 50);
         }
@@ -165,9 +162,9 @@ int main(int argc, char **argv)
     if (argc > 1 && strcmp(argv[1], "--rows") == 0) {
         for (int a = 2; a < argc; a++) {
             clear_records();
-            begin_listing();
+            ListingContext context;
             for (const std::string &line : lines_of(file_text(argv[a])))
-                store_trace_line(line.c_str(), records);
+                store_listing_line(line.c_str(), records, context);
             for (int i = 0; i < stored(); i++)
                 printf("%s\n", row_of(records[i]).c_str());
         }
@@ -198,9 +195,9 @@ int main(int argc, char **argv)
         kind.lines += (int)lines.size();
 
         clear_records();
-        begin_listing();
+        ListingContext context;
         for (const std::string &line : lines)
-            store_trace_line(line.c_str(), records);
+            store_listing_line(line.c_str(), records, context);
         std::istringstream expected(file_text(directory + "/" + name + ".rows"));
         int index = 0;
         for (std::string row; std::getline(expected, row); index++) {

@@ -83,7 +83,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             tables.*HANDLES[t] = std::move(table);
     }
 
-    reset_host_list();
     HostRecord hop = {};
     copy_text(hop.name, parts[0].c_str());
     copy_text(hop.address, parts[1].c_str());
@@ -100,15 +99,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // The same hop as the first and the second of a trace: the warning
     // about a poorly placed first hop and the borrowing run too.
-    store_hop(0, hop);
-    store_hop(1, hop);
-    locate_host(tables, 0);
-    locate_host(tables, 1);
-    const HostRecord &first = hop_record(0), &second = hop_record(1);
+    HostList list = {};
+    list[0] = hop;
+    list[1] = hop;
+    locate_record(tables, list, 0);
+    locate_record(tables, list, 1);
+    const HostRecord &first = list[0], &second = list[1];
     check_terminated(second.info, "HostRecord::info");
     if (second.info_source == SOURCE_NONE &&
         (second.latitude != first.latitude || second.longitude != first.longitude))
         fuzz_failure("an unplaced hop did not take the previous position");
-    record_core_hooks();
     return 0;
 }

@@ -1,14 +1,13 @@
 // Traceroute output as the runner reads it (and every other listing the
 // reader knows, as it is pasted or opened): characters collected into lines
-// by add_line_char, each line stored into the host list by store_trace_line,
-// the last one also without its newline.
+// by a LineAssembler, each line stored into a host list by
+// store_listing_line, the last one also without its newline.
 #include <cstring>
 #include <string>
 
 #include "fuzz_input.h"
 #include "model/host_list.h"
-#include "model/trace_state.h"
-#include "support/hook_recorder.h"
+#include "trace/listing_formats.h"
 #include "trace/trace_line.h"
 #include "trace/trace_listing.h"
 
@@ -32,7 +31,7 @@ void check_line(const TraceLine &result)
     bool hop = result.kind == LINE_SILENT_HOP || result.kind == LINE_ANSWERED_HOP ||
                result.kind == LINE_RESPONDER;
     if (hop ? (result.index < 0 || result.index >= HOST_LIST_SIZE) : result.index != -1)
-        fuzz_failure("store_trace_line index", std::to_string(result.index));
+        fuzz_failure("store_listing_line index", std::to_string(result.index));
 }
 
 } // namespace
@@ -53,28 +52,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     static HostList list;
     memset(list, 0, sizeof list);
-    begin_listing();
-    line_length = 0;
+    ListingContext context;
+    LineAssembler lines(buffer_size);
     for (size_t i = 0; i <= size; i++) {
         // At the end of the stream a last line without its newline counts.
-        int complete = i < size
-                           ? add_line_char((char)data[i], line_buffer, buffer_size, &line_length)
-                           : end_last_line(line_buffer, buffer_size, &line_length);
+        bool complete = i < size ? lines.feed((char)data[i]) : lines.finish();
+        if (lines.line_length() < 0 || lines.line_length() > buffer_size - 2)
+            fuzz_failure("line_length", std::to_string(lines.line_length()));
         if (!complete)
             continue;
-        // The line and its newline fit the buffer whole.
-        if (line_length + 2 > buffer_size || line_buffer[line_length] != '\n' ||
-            line_buffer[line_length + 1] != '\0')
-            fuzz_failure("add_line_char", line_buffer);
-        line_length = 0;
-        TraceLine result = store_trace_line(line_buffer, list);
+        // The line ends within the buffer.
+        if (strnlen(lines.line(), buffer_size) >= (size_t)buffer_size)
+            fuzz_failure("LineAssembler", std::string(lines.line(), buffer_size));
+        TraceLine result = store_listing_line(lines.line(), list, context);
         check_line(result);
-        if (result.kind == LINE_UNKNOWN_HOST)
-            report_unknown_host();
         check_list(list);
     }
-    record_core_hooks();
-    if (line_length < 0 || line_length > buffer_size - 2)
-        fuzz_failure("line_length", std::to_string(line_length));
     return 0;
 }

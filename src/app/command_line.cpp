@@ -10,8 +10,7 @@
 #include "app/version.h"
 #include "locate/geoip.h"
 #include "model/i18n.h"
-#include "model/trace_state.h"
-#include "trace/trace_runner.h"
+#include "trace/trace.h"
 
 namespace {
 
@@ -87,10 +86,10 @@ Refusal take_target(CommandLine &line, const char *arg)
     if (line.target_given)
         return owned(g_strdup_printf(
             _("One target too many: %s (a trace has one host, or --stdio).\n"), arg));
-    if (strlen(arg) >= sizeof trace_target)
+    if (strlen(arg) >= (size_t)TRACE_TARGET_SIZE)
         // A cut name would be another host: refuse it whole.
         return owned(g_strdup_printf(_("The target is too long (at most %d characters).\n"),
-                                     (int)sizeof trace_target - 1));
+                                     TRACE_TARGET_SIZE - 1));
     line.target = arg;
     line.target_given = true;
     return "";

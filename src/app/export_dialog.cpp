@@ -7,11 +7,11 @@
 #include "model/file_replace.h"
 #include "model/host_list.h"
 #include "model/i18n.h"
-#include "model/trace_state.h"
 #include "report/route_report.h"
+#include "trace/trace.h"
 #include "widgets/file_chooser.h"
 
-bool export_route_file(const char *path)
+bool export_route_file(const Trace &trace, const char *path)
 {
     ReportFormat format;
     if (!export_format_of(path, &format)) {
@@ -20,7 +20,8 @@ bool export_route_file(const char *path)
                         path, nullptr);
         return false;
     }
-    Route route = collect_route(host_records(), trace_target, trace_start_time);
+    Route route =
+        collect_route(trace.host_records(), trace.trace_target(), trace.trace_start_time());
     if (!write_file_atomically(path, format_route(route, format))) {
         tell_about_file(_("Could not write %s: %s"), path, strerror(errno));
         return false;
@@ -28,14 +29,17 @@ bool export_route_file(const char *path)
     return true;
 }
 
-gint export_route_dialog(GtkWidget *, gpointer parent)
+gint export_route_dialog(const Trace &trace, gpointer parent)
 {
     // The target's name, or that of the listing file opened without its ".txt".
-    std::string name = trace_target[0] ? trace_target : "route";
+    std::string name = trace.trace_target()[0] ? trace.trace_target() : "route";
     if (name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0)
         name.erase(name.size() - 4);
-    GtkWidget *chooser = save_chooser(_("Export route"), parent, name + ".geojson",
-                                      [](const char *path) { export_route_file(path); });
+    auto export_from = [](void *data, const char *path) {
+        export_route_file(*static_cast<const Trace *>(data), path);
+    };
+    GtkWidget *chooser = save_chooser(_("Export route"), parent, name + ".geojson", export_from,
+                                      const_cast<Trace *>(&trace));
     GtkWidget *hint = gtk_label_new(
         _("The name's suffix gives the format: .geojson (GeoJSON), .kml (KML) or .tsv "
           "(tab-separated columns)."));

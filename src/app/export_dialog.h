@@ -4,10 +4,13 @@
 
 #include <gtk/gtk.h>
 
-// Opens the save chooser on the main window (parent). Returns TRUE.
-gint export_route_dialog(GtkWidget *widget, gpointer parent);
+class Trace;
 
-// Writes the current route to path in the format of its suffix (".geojson",
+// Opens the save chooser for trace's route on the main window (parent).
+// Returns TRUE.
+gint export_route_dialog(const Trace &trace, gpointer parent);
+
+// Writes trace's route to path in the format of its suffix (".geojson",
 // ".kml", ".tsv", any case); a name with another suffix, or a file that
 // cannot be written, is told in a message box. true = written.
-bool export_route_file(const char *path);
+bool export_route_file(const Trace &trace, const char *path);

@@ -12,6 +12,7 @@
 #include "model/fixed_text.h"
 #include "model/host_list.h"
 #include "model/i18n.h"
+#include "trace/trace.h"
 
 namespace {
 
@@ -19,13 +20,18 @@ namespace {
 // redraw from an idle routine, which runs once the input that is ready has
 // been read (a listing's lines come in one read, a running trace's one by
 // one); every other change redraws at once, which also does what a pending
-// redraw would have done.
+// redraw would have done. The globe is handed the trace's hops.
+void redraw_globe(MainWindow &window)
+{
+    if (window.view)
+        redraw_scene(*window.view, window.trace->host_records(), window.trace->trace_running());
+}
+
 gboolean redraw_when_idle(gpointer data)
 {
     MainWindow &window = *static_cast<MainWindow *>(data);
     window.hop_rows.redraw_idle = 0;
-    if (window.view)
-        redraw_scene(*window.view);
+    redraw_globe(window);
     return FALSE;
 }
 
@@ -38,8 +44,7 @@ void redraw_soon(MainWindow &window)
 void redraw_now(MainWindow &window)
 {
     cancel_hop_list_redraw(window);
-    if (window.view)
-        redraw_scene(*window.view);
+    redraw_globe(window);
 }
 
 // Row texts as the list shows them; a record text that is not UTF-8 (binary
@@ -47,9 +52,9 @@ void redraw_now(MainWindow &window)
 // it as stored. A row the list holds already is shown again: a hop stored
 // anew (its times or name read from the line after it, a tracepath line
 // that replaced it) shows its new texts.
-void show_hop_row(GtkWidget *hop_list, int index)
+void show_hop_row(GtkWidget *hop_list, const Trace &trace, int index)
 {
-    const HostRecord &record = hop_record(index);
+    const HostRecord &record = trace.hop_record(index);
     char number[10];
     char name[50];
     char address[INET6_ADDRSTRLEN];
@@ -97,7 +102,7 @@ gint hop_row_selected(GtkWidget *, gint row, gint, GdkEventButton *event, gpoint
     // The event may be any kind (a key press moves the selection too); only
     // its type is looked at.
     if (event && event->type == GDK_2BUTTON_PRESS) {
-        record_info_dialog(*window.sources, row);
+        record_info_dialog(*window.trace, *window.sources, row);
         return TRUE;
     }
     if (row < 0 || row >= HOST_LIST_SIZE)
@@ -105,7 +110,7 @@ gint hop_row_selected(GtkWidget *, gint row, gint, GdkEventButton *event, gpoint
     // The list shows the row already: the selection told back is not
     // made again.
     rows.selection_in_step = 1;
-    select_hop(row);
+    window.trace->select_hop(row);
     rows.selection_in_step = 0;
     return TRUE;
 }
@@ -114,15 +119,17 @@ gint hop_row_selected(GtkWidget *, gint row, gint, GdkEventButton *event, gpoint
 // selected row, or closes it when it is open, as a double click does.
 gboolean hop_list_key(GtkWidget *, GdkEventKey *event, gpointer data)
 {
+    MainWindow &window = *static_cast<MainWindow *>(data);
+    Trace &trace = *window.trace;
     if (event->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK))
         return FALSE;
     if (event->keyval != GDK_Return && event->keyval != GDK_KP_Enter &&
         event->keyval != GDK_ISO_Enter)
         return FALSE;
-    int row = selected_hop();
+    int row = trace.selected_hop();
     if (row < 0)
         return FALSE;
-    record_info_dialog(*static_cast<MainWindow *>(data)->sources, row);
+    record_info_dialog(trace, *window.sources, row);
     return TRUE;
 }
 
@@ -212,9 +219,9 @@ void show_hops_changed(MainWindow &window, HopChange change, int index)
         // (the hops a listing skipped) get theirs too.
         if (hop_list) {
             if (index < GTK_CLIST(hop_list)->rows)
-                show_hop_row(hop_list, index);
+                show_hop_row(hop_list, *window.trace, index);
             for (int row = GTK_CLIST(hop_list)->rows; row <= index; row++)
-                show_hop_row(hop_list, row);
+                show_hop_row(hop_list, *window.trace, row);
         }
         break;
     case HOPS_CLEARED:

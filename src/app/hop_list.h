@@ -29,7 +29,7 @@ constexpr int HOP_TIME_COLUMN = 3;
 // its handlers, which get the window as their data; the caller packs it.
 GtkWidget *create_hop_list(MainWindow &window);
 
-// Shows a change of the hops in window: the rows, the selection, an open
+// Shows a change of the hops of the window's trace: the rows, the selection, an open
 // Record info dialog and the globe. The globe is redrawn once per change,
 // but once for hops stored together: after a stored hop the redraw waits
 // for the main loop to be idle. What the window's hops_changed hook does.

@@ -15,40 +15,43 @@
 #include "model/core_hooks.h"
 #include "model/host_list.h"
 #include "model/i18n.h"
-#include "model/trace_state.h"
 #include "dialogs/listing_dialogs.h"
 #include "dialogs/new_trace_dialog.h"
-#include "trace/trace_runner.h"
+#include "trace/trace.h"
 
 namespace {
 
-// The window the core's hooks speak to (they carry no data of their own):
-// the first one built, while it lives.
-MainWindow *hooked_window;
+// The key under which the top-level window holds its MainWindow.
+const char MAIN_WINDOW_KEY[] = "hopglobe-main-window";
 
-void hops_changed_hook(HopChange change, int index)
+// The window's hooks: their data is the window.
+void hops_changed_hook(void *data, const Trace &, HopChange change, int index)
 {
-    if (hooked_window)
-        show_hops_changed(*hooked_window, change, index);
+    show_hops_changed(*static_cast<MainWindow *>(data), change, index);
 }
 
-void trace_running_hook(int running)
+void trace_running_hook(void *data, const Trace &, int running)
 {
-    if (hooked_window)
-        show_trace_running(hooked_window->progress, running);
+    show_trace_running(static_cast<MainWindow *>(data)->progress, running);
+}
+
+void notice_hook(void *, const char *text)
+{
+    message_box(text);
 }
 
 // The user's own site as it was when the notice came: a later trace may
-// have replaced the hop by the time the button is pressed.
+// have replaced the hop by the time the button is pressed. Its place goes to
+// sources, which outlive the window.
 struct Site {
     std::string name, address;
+    LocationSources *sources;
 };
 
 void set_site_place(gpointer data)
 {
     const Site *site = static_cast<const Site *>(data);
-    if (hooked_window)
-        add_host_dialog_for(*hooked_window->sources, site->name.c_str(), site->address.c_str());
+    add_host_dialog_for(*site->sources, site->name.c_str(), site->address.c_str());
 }
 
 void free_site(gpointer data)
@@ -56,36 +59,94 @@ void free_site(gpointer data)
     delete static_cast<Site *>(data);
 }
 
-// The site notice offers the New host dialog for the first hop: the place
-// stored there places the site from the next trace on.
-void show_site_notice(const char *text, const char *name, const char *address)
+// The site notice of a window's trace (data is the window) offers the New
+// host dialog for the first hop: the place stored there places the site from
+// the next trace on. Without a window it is a notice.
+void show_site_notice(void *data, const char *text, const char *name, const char *address)
 {
+    MainWindow *window = static_cast<MainWindow *>(data);
+    if (window == nullptr) {
+        message_box(text);
+        return;
+    }
     message_box_with_action(text, _("Set my place..."), set_site_place,
-                            new Site{name ? name : "", address ? address : ""}, free_site);
+                            new Site{name ? name : "", address ? address : "", window->sources},
+                            free_site);
+}
+
+CoreHooks window_hooks(MainWindow &window)
+{
+    CoreHooks hooks = notice_hooks();
+    hooks.data = &window;
+    hooks.hops_changed = hops_changed_hook;
+    hooks.trace_running = trace_running_hook;
+    return hooks;
+}
+
+// A marker picked on the globe selects its hop.
+void select_picked_hop(void *data, int index)
+{
+    static_cast<MainWindow *>(data)->trace->select_hop(index);
+}
+
+// The trace of the window whose top-level widget a menu item was given.
+Trace &trace_of(gpointer toplevel)
+{
+    return *main_window_of(GTK_WIDGET(toplevel))->trace;
 }
 
 } // namespace
 
-void connect_core_hooks()
+CoreHooks notice_hooks()
 {
-    core_hooks.notice = message_box;
-    core_hooks.hops_changed = hops_changed_hook;
-    core_hooks.trace_running = trace_running_hook;
-    core_hooks.site_notice = show_site_notice;
+    CoreHooks hooks;
+    hooks.notice = notice_hook;
+    hooks.site_notice = show_site_notice;
+    return hooks;
+}
+
+MainWindow *main_window_of(GtkWidget *toplevel)
+{
+    return toplevel
+               ? static_cast<MainWindow *>(g_object_get_data(G_OBJECT(toplevel), MAIN_WINDOW_KEY))
+               : nullptr;
 }
 
 // File > Stop trace and Escape: a running trace ends as a new trace would
 // end it, and its hops stay.
-static gint stop_trace_chosen(GtkWidget *, gpointer)
+static gint stop_trace_chosen(GtkWidget *, gpointer toplevel)
 {
-    stop_trace();
+    trace_of(toplevel).stop_trace();
     return TRUE;
 }
 
-gint quit_program(GtkWidget *, gpointer)
+// File > New..., Open listing..., Save listing..., Export route...: each
+// works on the window's trace; a chooser belongs to the window.
+static gint new_trace_chosen(GtkWidget *, gpointer toplevel)
 {
-    if (trace_stream_open())
-        end_trace();
+    return new_trace_dialog(nullptr, &trace_of(toplevel));
+}
+
+static gint open_listing_chosen(GtkWidget *, gpointer toplevel)
+{
+    return open_listing_dialog(trace_of(toplevel), toplevel);
+}
+
+static gint save_listing_chosen(GtkWidget *, gpointer toplevel)
+{
+    return save_listing_dialog(trace_of(toplevel), toplevel);
+}
+
+static gint export_route_chosen(GtkWidget *, gpointer toplevel)
+{
+    return export_route_dialog(trace_of(toplevel), toplevel);
+}
+
+gint quit_program(GtkWidget *, gpointer toplevel)
+{
+    MainWindow *window = main_window_of(GTK_WIDGET(toplevel));
+    if (window && window->trace->trace_stream_open())
+        window->trace->end_trace();
     gtk_main_quit();
     return TRUE;
 }
@@ -160,9 +221,10 @@ static gint about_chosen(GtkWidget *, gpointer data)
 // The Info button: the Record info dialog on the selected hop.
 static gint info_clicked(GtkWidget *, gpointer data)
 {
-    int index = selected_hop();
+    MainWindow &window = *static_cast<MainWindow *>(data);
+    int index = window.trace->selected_hop();
     if (index >= 0)
-        record_info_dialog(*static_cast<MainWindow *>(data)->sources, index);
+        record_info_dialog(*window.trace, *window.sources, index);
     return TRUE;
 }
 
@@ -184,11 +246,11 @@ static gint keys_box(GtkWidget *, gpointer)
 static GtkWidget *build_menu_bar(GtkWidget *main_window)
 {
     static const MenuEntry file_entries[] = {
-        {N_("New..."), G_CALLBACK(new_trace_dialog), 0},
-        {N_("Open listing..."), G_CALLBACK(open_listing_dialog), GDK_o},
-        {N_("Save listing..."), G_CALLBACK(save_listing_dialog), GDK_s},
+        {N_("New..."), G_CALLBACK(new_trace_chosen), 0},
+        {N_("Open listing..."), G_CALLBACK(open_listing_chosen), GDK_o},
+        {N_("Save listing..."), G_CALLBACK(save_listing_chosen), GDK_s},
         {N_("Stop trace"), G_CALLBACK(stop_trace_chosen), 0, GDK_Escape},
-        {N_("Export route..."), G_CALLBACK(export_route_dialog), 0},
+        {N_("Export route..."), G_CALLBACK(export_route_chosen), 0},
         {nullptr, nullptr, 0},
         {N_("Quit"), G_CALLBACK(quit_program), 0},
     };
@@ -233,31 +295,33 @@ static gboolean main_window_key(GtkWidget *, GdkEventKey *event, gpointer data)
 static void free_main_window(gpointer data)
 {
     MainWindow *window = static_cast<MainWindow *>(data);
-    if (hooked_window == window)
-        hooked_window = nullptr;
+    if (window->trace->hooks().data == window)
+        window->trace->set_hooks(notice_hooks());
     cancel_hop_list_redraw(*window);
     stop_progress(window->progress);
     delete window;
 }
 
-MainWindow &build_main_window(EarthTexture *texture, LocationSources &sources)
+MainWindow &build_main_window(EarthTexture *texture, LocationSources &sources, Trace &trace)
 {
     MainWindow &window = *new MainWindow;
     window.sources = &sources;
+    window.trace = &trace;
     GtkWidget *main_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     window.main_window = main_window;
-    g_object_set_data_full(G_OBJECT(main_window), "hopglobe-main-window", &window,
-                           free_main_window);
+    g_object_set_data_full(G_OBJECT(main_window), MAIN_WINDOW_KEY, &window, free_main_window);
     gtk_widget_set_size_request(main_window, 450, 640);
 
     window.globe_area = create_globe_area(texture);
     window.view = globe_view_of(window.globe_area);
+    window.view->hop_picked = select_picked_hop;
+    window.view->pick_data = &window;
     GtkWidget *outer_box = gtk_vbox_new(FALSE, 0);
     GtkWidget *paned = gtk_vpaned_new();
 
     window.hop_list = create_hop_list(window);
 
-    g_signal_connect(main_window, "destroy", G_CALLBACK(quit_program), nullptr);
+    g_signal_connect(main_window, "destroy", G_CALLBACK(quit_program), main_window);
     g_signal_connect(main_window, "key_press_event", G_CALLBACK(main_window_key), &window);
     gtk_window_set_title(GTK_WINDOW(main_window), version_line().c_str());
 
@@ -267,7 +331,7 @@ MainWindow &build_main_window(EarthTexture *texture, LocationSources &sources)
     gtk_box_pack_start(GTK_BOX(outer_box), menu_bar, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(outer_box), paned, TRUE, TRUE, 0);
 
-    GtkWidget *progress_button = create_progress_button(window.progress);
+    GtkWidget *progress_button = create_progress_button(window.progress, trace);
     window.progress_button = progress_button;
     GtkWidget *info_button = gtk_button_new_with_label(_("Info"));
     window.info_button = info_button;
@@ -298,11 +362,11 @@ MainWindow &build_main_window(EarthTexture *texture, LocationSources &sources)
 
     gtk_widget_show_all(outer_box);
     keep_dialogs_on_main_window(main_window);
-    // The hooks speak to the program's first window; a trace that began
-    // before it (the command line's) shows its progress at once.
-    if (hooked_window == nullptr) {
-        hooked_window = &window;
-        show_trace_running(window.progress, trace_running);
+    // The trace's hooks speak to the first window that shows it; a trace
+    // that began before it (the command line's) shows its progress at once.
+    if (trace.hooks().data == nullptr) {
+        trace.set_hooks(window_hooks(window));
+        show_trace_running(window.progress, trace.trace_running());
     }
     gtk_widget_show(main_window);
     return window;

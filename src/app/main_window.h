@@ -7,8 +7,10 @@
 #include "app/progress_button.h" // ProgressIndicator
 #include "globe/globe_view.h"    // GlobeViewState
 
+struct CoreHooks;
 struct EarthTexture;
 struct LocationSources;
+class Trace;
 
 // One main window: the widgets that live as long as it does and the state
 // of their handlers, which get it as their signal data. build_main_window
@@ -23,20 +25,27 @@ struct MainWindow {
     // The program's location sources: the record dialogs add to them and
     // About names them. They outlive the window.
     LocationSources *sources = nullptr;
+    Trace *trace = nullptr; // the trace shown, which outlives the window too
     HopListState hop_rows;
     ProgressIndicator progress;
 };
 
-// Fills in the core's hooks: its notices become message boxes, and changes
-// of the hops reach the hop list, the Record info dialog and the globe of
-// the main window once there is one. Called before anything can tell.
-void connect_core_hooks();
+// The hooks of a trace that no window shows yet: its notices become message
+// boxes, the site notice offers to set the site's place.
+CoreHooks notice_hooks();
 
 // Builds the whole widget tree, connects every signal and shows it. The
-// globe view takes texture (may be null); the window uses sources.
-MainWindow &build_main_window(EarthTexture *texture, LocationSources &sources);
+// globe view takes texture (may be null); the window uses sources and
+// shows trace. When the trace has no window's hooks yet, it gets this
+// window's, and changes of its hops reach the hop list, the Record info
+// dialog and the globe, until the window goes.
+MainWindow &build_main_window(EarthTexture *texture, LocationSources &sources, Trace &trace);
 
-// Closes the trace stream if one is open and leaves the main loop.
+// The window whose top-level widget is toplevel; null for another widget.
+MainWindow *main_window_of(GtkWidget *toplevel);
+
+// Closes the stream of the trace of the window whose top-level widget is
+// data, if one is open, and leaves the main loop.
 gint quit_program(GtkWidget *widget, gpointer data);
 
 // Shows the version line and credits in a message box, with the databases,

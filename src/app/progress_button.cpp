@@ -43,13 +43,13 @@ void show_trace_running(ProgressIndicator &progress, int running)
         stop_progress(progress);
 }
 
-GtkWidget *create_progress_button(ProgressIndicator &progress)
+GtkWidget *create_progress_button(ProgressIndicator &progress, Trace &trace)
 {
     GtkWidget *button = gtk_button_new();
     progress.label = gtk_label_new(" ");
     g_signal_connect(progress.label, "destroy", G_CALLBACK(gtk_widget_destroyed), &progress.label);
     gtk_container_add(GTK_CONTAINER(button), progress.label);
-    g_signal_connect(button, "clicked", G_CALLBACK(new_trace_dialog), nullptr);
+    g_signal_connect(button, "clicked", G_CALLBACK(new_trace_dialog), &trace);
     progress.phase = 0;
     gtk_widget_show(progress.label);
     return button;

@@ -18,6 +18,8 @@ void stop_progress(ProgressIndicator &progress);
 // What the trace_running hook does: the indicator moves while running is 1.
 void show_trace_running(ProgressIndicator &progress, int running);
 
+class Trace;
+
 // Builds the button holding the indicator's label for the main window; the
-// caller packs and shows it. A click opens a New trace dialog.
-GtkWidget *create_progress_button(ProgressIndicator &progress);
+// caller packs and shows it. A click opens a New trace dialog for trace.
+GtkWidget *create_progress_button(ProgressIndicator &progress, Trace &trace);

@@ -30,11 +30,9 @@
 #include "model/fixed_text.h"
 #include "model/host_list.h"
 #include "model/i18n.h"
-#include "model/trace_state.h"
 #include "dialogs/new_trace_dialog.h"
-#include "trace/trace_parser.h"
 #include "report/route_report.h"
-#include "trace/trace_runner.h"
+#include "trace/trace.h"
 
 namespace {
 
@@ -98,32 +96,39 @@ int follow_command_line(const CommandLine &line, int texture_side, EarthTexture 
         print_usage();
         return 0;
     }
-    if (line.wait_seconds > 0)
-        set_trace_wait(line.wait_seconds);
-    copy_text(trace_target, line.target.c_str());
     return -1;
 }
 
-// The location sources as the command line chose them, then the host list
-// reset and the sizes of the built-in tables: the lines start-up prints, in
-// their order, whether a window follows or a report.
+// The trace of the command line, which waits --wait's seconds for each
+// answer; it begins on the line's target, or standard input with --stdio,
+// when begin is true.
+void start_first_trace(Trace &trace, const CommandLine &line, bool begin = true)
+{
+    if (line.wait_seconds > 0)
+        trace.set_trace_wait(line.wait_seconds);
+    if (begin)
+        begin_trace(trace, line.standard_input ? trace_of_listing(0, nullptr)
+                                               : trace_of_target(line.target.c_str()));
+}
+
+// The location sources as the command line chose them, then the sizes of
+// the built-in tables: the lines start-up prints, in their order, whether a
+// window follows or a report.
 void open_sources(LocationSources &sources, const CommandLine &line)
 {
     open_location_sources(sources, line.sources);
-    reset_host_list();
     printf(_("Known countries: %d\nBuilt-in database: %d\n"), COUNTRY_COUNT, BUILTIN_SITE_COUNT);
     fflush(stdout);
 }
 
 // --- Without a display ---
 
-int report_notices; // notices told while the report's trace ran
-
-void notice_on_stderr(const char *text)
+// The report's notice hook: data counts the notices told.
+void notice_on_stderr(void *data, const char *text)
 {
     fprintf(stderr, "%s\n", text);
     fflush(stderr);
-    report_notices++;
+    ++*static_cast<int *>(data);
 }
 
 // --report: the trace runs on a main loop of its own; the databases are read
@@ -137,25 +142,26 @@ int run_report(const CommandLine &line)
         perror("hopglobe");
         return EXIT_FATAL;
     }
-    core_hooks = CoreHooks();
-    core_hooks.notice = notice_on_stderr;
+    int notices = 0; // told while the report's trace ran
+    CoreHooks hooks;
+    hooks.data = &notices;
+    hooks.notice = notice_on_stderr;
     LocationSources sources;
     open_sources(sources, line);
-    locate_hops_with(&sources);
 
-    report_notices = 0;
     // The trace runs as the window's would, on the GLib main loop alone.
-    begin_trace(line.standard_input ? trace_of_listing(0, nullptr) : trace_of_target(trace_target));
-    while (trace_stream_open())
+    Trace trace(hooks, &sources);
+    start_first_trace(trace, line);
+    while (trace.trace_stream_open())
         g_main_context_iteration(nullptr, TRUE);
-    locate_hops_with(nullptr);
     fflush(stdout);
     // Nothing came: the target is unknown or traceroute did not start, as
     // the notice on standard error says.
-    if (hop_count() == 0 && report_notices > 0)
+    if (trace.hop_count() == 0 && notices > 0)
         return EXIT_FATAL;
 
-    Route route = collect_route(host_records(), trace_target, trace_start_time);
+    Route route =
+        collect_route(trace.host_records(), trace.trace_target(), trace.trace_start_time());
     std::string report = format_route(route, line.report_format);
     if (!write_all(report_fd, report.data(), report.size())) {
         perror("hopglobe");
@@ -193,7 +199,6 @@ int run_hopglobe(int argc, char **argv)
         return run_without_display(line);
 
     gtk_init(&argc, &argv);
-    connect_core_hooks();
     // Coordinates are typed, shown and stored with a decimal point whatever
     // the user's language: the Help text, the database files and atof all
     // expect one, and a comma locale would read "23.456" as 23.
@@ -210,11 +215,13 @@ int run_hopglobe(int argc, char **argv)
         return exit_code;
     }
 
-    if (!line.target_given && !line.standard_input)
-        new_trace_dialog(nullptr, nullptr);
-    else
-        begin_trace(line.standard_input ? trace_of_listing(0, nullptr)
-                                        : trace_of_target(trace_target));
+    // The window's trace: it lives until the main loop has ended, and its
+    // notices are message boxes from the start.
+    Trace trace(notice_hooks());
+    bool asked = !line.target_given && !line.standard_input;
+    start_first_trace(trace, line, !asked);
+    if (asked)
+        new_trace_dialog(nullptr, &trace);
 
     if (texture == nullptr) {
         char path[200];
@@ -226,11 +233,11 @@ int run_hopglobe(int argc, char **argv)
     // places hops with them and the record dialogs add to them.
     LocationSources sources;
     open_sources(sources, line);
-    locate_hops_with(&sources);
+    trace.locate_with(&sources);
 
-    MainWindow &window = build_main_window(texture, sources);
+    MainWindow &window = build_main_window(texture, sources, trace);
     redraw_first_frame(*window.view);
     gtk_main();
-    locate_hops_with(nullptr);
+    trace.locate_with(nullptr);
     return 0;
 }

@@ -4,12 +4,14 @@
 #include <gtk/gtk.h>
 
 struct LocationSources;
+class Trace;
 
 // Each dialog is handed the sources whose personal tables its OK adds the
 // record to (and whose file it rewrites): the program's own, or a test's.
 
-// Opens the Record info dialog on record index, or closes it when it is open.
-gint record_info_dialog(LocationSources &sources, int index);
+// Opens the Record info dialog on record index of trace, or closes it when
+// it is open. The dialog refers to trace until it closes.
+gint record_info_dialog(Trace &trace, LocationSources &sources, int index);
 // Shows record index in the Record info dialog when it is open (the selected
 // hop changed); does nothing otherwise.
 void fill_record_info(int index);

@@ -9,12 +9,11 @@
 #include "model/fixed_text.h"
 #include "model/host_list.h"
 #include "model/i18n.h"
-#include "model/trace_state.h"
+#include "trace/trace.h"
 #include "trace/trace_listing.h"
-#include "trace/trace_runner.h"
 #include "widgets/file_chooser.h"
 
-void open_listing_file(const char *path)
+void open_listing_file(Trace &trace, const char *path)
 {
     std::string text;
     int fd = open_listing_file_at(path, &text);
@@ -37,29 +36,35 @@ void open_listing_file(const char *path)
     }
     // As a new trace starts: the old one ends and its hops go.
     gchar *name = g_path_get_basename(path);
-    begin_trace(trace_of_listing(fd, name));
+    begin_trace(trace, trace_of_listing(fd, name));
     g_free(name);
 }
 
-void save_listing_file(const char *path)
+void save_listing_file(const Trace &trace, const char *path)
 {
-    if (!write_listing_file(path, trace_listing()))
+    if (!write_listing_file(path, trace.trace_listing()))
         tell_about_file(_("Could not write %s: %s"), path, strerror(errno));
 }
 
-gint open_listing_dialog(GtkWidget *, gpointer parent)
+gint open_listing_dialog(Trace &trace, gpointer parent)
 {
+    auto open_in = [](void *data, const char *path) {
+        open_listing_file(*static_cast<Trace *>(data), path);
+    };
     gtk_widget_show(file_chooser(_("Open listing"), GTK_FILE_CHOOSER_ACTION_OPEN, GTK_STOCK_OPEN,
-                                 parent, open_listing_file));
+                                 parent, open_in, &trace));
     return TRUE;
 }
 
-gint save_listing_dialog(GtkWidget *, gpointer parent)
+gint save_listing_dialog(Trace &trace, gpointer parent)
 {
     // The target's name, or the name of the listing file opened.
-    std::string name = trace_target[0] ? trace_target : "traceroute";
+    std::string name = trace.trace_target()[0] ? trace.trace_target() : "traceroute";
     if (!g_str_has_suffix(name.c_str(), ".txt"))
         name += ".txt";
-    gtk_widget_show(save_chooser(_("Save listing"), parent, name, save_listing_file));
+    auto save_from = [](void *data, const char *path) {
+        save_listing_file(*static_cast<const Trace *>(data), path);
+    };
+    gtk_widget_show(save_chooser(_("Save listing"), parent, name, save_from, &trace));
     return TRUE;
 }

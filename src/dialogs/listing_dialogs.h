@@ -4,14 +4,16 @@
 
 #include <gtk/gtk.h>
 
-// Menu handlers: open a file chooser that belongs to the window parent (may
-// be null). Return TRUE.
-gint open_listing_dialog(GtkWidget *widget, gpointer parent);
-gint save_listing_dialog(GtkWidget *widget, gpointer parent);
+class Trace;
+
+// Open a file chooser for trace that belongs to the window parent (may be
+// null). Return TRUE.
+gint open_listing_dialog(Trace &trace, gpointer parent);
+gint save_listing_dialog(Trace &trace, gpointer parent);
 
 // What the choosers do with the chosen file. A file without any hop line is
-// refused with a message box and the current route stays; otherwise a
-// running trace ends and the file's hops become the new trace.
-void open_listing_file(const char *path);
-// Writes what the current trace has read so far; a failure is reported.
-void save_listing_file(const char *path);
+// refused with a message box and trace's route stays; otherwise a running
+// trace ends and the file's hops become the new trace in trace.
+void open_listing_file(Trace &trace, const char *path);
+// Writes what trace has read so far; a failure is reported.
+void save_listing_file(const Trace &trace, const char *path);

@@ -3,13 +3,13 @@
 #include <cstring>
 
 #include "widgets/message_box.h"
-#include "model/fixed_text.h"
-#include "model/host_list.h"
 #include "model/i18n.h"
-#include "model/trace_state.h"
-#include "trace/trace_runner.h"
+#include "trace/trace.h"
 
 namespace {
+
+// The key under which the entry holds the trace its dialog begins.
+const char TRACE_KEY[] = "hopglobe-trace";
 
 GtkWidget *add_button(GtkWidget *dialog, const char *label)
 {
@@ -23,28 +23,29 @@ GtkWidget *add_button(GtkWidget *dialog, const char *label)
 
 gint start_new_trace(GtkWidget *, gpointer entry)
 {
+    Trace *trace = static_cast<Trace *>(g_object_get_data(G_OBJECT(entry), TRACE_KEY));
     const gchar *text = gtk_entry_get_text(GTK_ENTRY(entry));
     // Checked before trace_target is touched: a refused text must not
     // become the name of the trace that goes on running.
     if (g_utf8_strlen(text, -1) < 2) {
-        new_trace_dialog(nullptr, nullptr);
+        new_trace_dialog(nullptr, trace);
         return TRUE;
     }
     // The entry counts characters, the field bytes: a long name in a
     // non-Latin script can still be too long, and a cut name would be
     // another host. It is refused whole and the running trace goes on.
-    if (strlen(text) >= sizeof trace_target) {
+    if (strlen(text) >= (size_t)TRACE_TARGET_SIZE) {
         gchar *refusal = g_strdup_printf(_("The target is too long (at most %d characters).\n"),
-                                         (int)sizeof trace_target - 1);
+                                         TRACE_TARGET_SIZE - 1);
         message_box(g_strchomp(refusal));
         g_free(refusal);
         return TRUE;
     }
-    begin_trace(trace_of_target(text));
+    begin_trace(*trace, trace_of_target(text));
     return TRUE;
 }
 
-gint new_trace_dialog(GtkWidget *, gpointer)
+gint new_trace_dialog(GtkWidget *, gpointer data)
 {
     GtkWidget *dialog = gtk_dialog_new();
     gtk_window_set_title(GTK_WINDOW(dialog), _("New trace"));
@@ -55,6 +56,7 @@ gint new_trace_dialog(GtkWidget *, gpointer)
     gtk_box_pack_start(GTK_BOX(upper), label, TRUE, TRUE, 0);
     gtk_widget_show(label);
     GtkWidget *entry = gtk_entry_new();
+    g_object_set_data(G_OBJECT(entry), TRACE_KEY, data);
     gtk_entry_set_max_length(GTK_ENTRY(entry), NEW_TRACE_MAX_TARGET);
     gtk_box_pack_start(GTK_BOX(upper), entry, TRUE, TRUE, 0);
     // The trace starts before the window, and with it the entry, goes away.

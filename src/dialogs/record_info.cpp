@@ -17,11 +17,14 @@
 #include "model/host_list.h"
 #include "model/i18n.h"
 #include "report/route_report.h"
+#include "trace/trace.h"
 
 namespace {
 
 // At most one dialog exists; record_info_window is null while it is closed.
+// It shows a hop of record_info_trace.
 GtkWidget *record_info_window;
+Trace *record_info_trace;
 int record_info_index;
 int record_info_edited;
 
@@ -72,7 +75,8 @@ void show_accuracy(const HostRecord &record, bool brief)
 // "changed" signals: callers clear the edited mark afterwards.
 void show_record(int index, bool brief_accuracy)
 {
-    const HostRecord &record = hop_record(index);
+    const HostList &hops = record_info_trace->host_records();
+    const HostRecord &record = record_info_trace->hop_record(index);
     set_label(shown.heading, _("Database record for host nr %d"), index);
     gtk_label_set_text(GTK_LABEL(shown.name), shown_name(record));
     gtk_label_set_text(GTK_LABEL(shown.address), shown_address(record));
@@ -87,7 +91,7 @@ void show_record(int index, bool brief_accuracy)
         gtk_label_set_text(GTK_LABEL(shown.listed_as), _("N/a"));
     gtk_label_set_text(GTK_LABEL(shown.responders),
                        record.listing.responders[0] ? record.listing.responders : _("N/a"));
-    set_label(shown.distance, _("%lu km"), (unsigned long)(path_distance(index) / 1000));
+    set_label(shown.distance, _("%lu km"), (unsigned long)(path_distance(hops, index) / 1000));
     show_accuracy(record, brief_accuracy);
     char number[64];
     snprintf(number, sizeof number, "%f", record.latitude);
@@ -96,10 +100,10 @@ void show_record(int index, bool brief_accuracy)
     gtk_entry_set_text(GTK_ENTRY(shown.longitude), number);
     gtk_entry_set_text(GTK_ENTRY(shown.info), shown_info(record));
     gtk_label_set_text(GTK_LABEL(shown.as), hop_as_text(record).c_str());
-    RouteSummary summary = summarise_route(host_records(), index);
+    RouteSummary summary = summarise_route(hops, index);
     set_label(shown.great_circle, _("%lu km"), (unsigned long)summary.great_circle_km);
     gtk_label_set_text(GTK_LABEL(shown.detour), detour_text(summary).c_str());
-    std::string impossible = plausibility_text(check_plausibility(host_records(), index));
+    std::string impossible = plausibility_text(check_plausibility(hops, index));
     gtk_label_set_text(GTK_LABEL(shown.plausibility), impossible.c_str());
     gtk_widget_set_visible(shown.plausibility, !impossible.empty());
 }
@@ -117,11 +121,12 @@ gint mark_record_info_edited(GtkWidget *, gpointer)
 // record of that index belongs to another hop and stays as it is.
 void show_correction(const DbRecord &record)
 {
-    const HostRecord &hop = hop_record(record_info_index);
+    const HostRecord &hop = record_info_trace->hop_record(record_info_index);
     if (!hop.valid || strcmp(hop.name, record.name) != 0 ||
         strcmp(hop.address, record.address) != 0)
         return;
-    move_hop(record_info_index, record.latitude, record.longitude, SOURCE_PERSONAL);
+    record_info_trace->move_hop(record_info_index, record.latitude, record.longitude,
+                                SOURCE_PERSONAL);
 }
 
 // First handler of OK. A hop the host file cannot hold is refused with a
@@ -140,7 +145,8 @@ gint save_record_info(GtkWidget *button, gpointer data)
         {_("Info:"), gtk_entry_get_text(GTK_ENTRY(shown.info))},
     };
     DbRecord record;
-    std::string problem = build_hop_record(form, hop_record(record_info_index).answered, &record);
+    std::string problem =
+        build_hop_record(form, record_info_trace->hop_record(record_info_index).answered, &record);
     if (save_dialog_record(
             button, problem, record, &record_info_edited, *static_cast<LocationSources *>(data),
             {&LocationSources::user_hosts_cache, add_host_record, "user_hosts.cache"}))
@@ -159,21 +165,22 @@ gint close_record_info(GtkWidget *, gpointer)
 void record_info_destroyed(GtkWidget *, gpointer)
 {
     record_info_window = nullptr;
+    record_info_trace = nullptr;
     shown = RecordInfoWidgets();
 }
 
 gint record_info_prev(GtkWidget *, gpointer)
 {
     if (record_info_index > 0)
-        select_hop(record_info_index - 1);
+        record_info_trace->select_hop(record_info_index - 1);
     return TRUE;
 }
 
 gint record_info_next(GtkWidget *, gpointer)
 {
     int next = record_info_index + 1;
-    if (next < HOST_LIST_SIZE && hop_record(next).valid)
-        select_hop(next);
+    if (next < HOST_LIST_SIZE && record_info_trace->hop_record(next).valid)
+        record_info_trace->select_hop(next);
     return TRUE;
 }
 
@@ -313,7 +320,7 @@ void build_record_info_window(LocationSources &sources, int index)
 
 } // namespace
 
-gint record_info_dialog(LocationSources &sources, int index)
+gint record_info_dialog(Trace &trace, LocationSources &sources, int index)
 {
     if (record_info_window) {
         gtk_widget_destroy(record_info_window);
@@ -321,6 +328,7 @@ gint record_info_dialog(LocationSources &sources, int index)
     }
     if (index < 0 || index >= HOST_LIST_SIZE)
         return TRUE;
+    record_info_trace = &trace;
     record_info_index = index;
     record_info_edited = 0;
     build_record_info_window(sources, index);

@@ -11,6 +11,7 @@
 
 struct EarthTexture;
 struct GLUquadric;
+struct HostRecord;
 
 // Everything one globe view works on. create_globe_area makes it with the
 // area and frees it with the area; every handler of the area gets it as
@@ -41,7 +42,19 @@ struct GlobeViewState {
     // Called after every redraw of the scene when set: a test counts the
     // redraws with it.
     std::function<void()> redrawn;
+    // The hops drawn: HOST_LIST_SIZE records their owner keeps and hands
+    // over with every redraw_scene; null for none. running: their trace
+    // still delivers hops.
+    const HostRecord *hops = nullptr;
+    int trace_running = 0;
+    // Told the hop a click on its marker picked; left null, a click on a
+    // marker does nothing.
+    void (*hop_picked)(void *data, int index) = nullptr;
+    void *pick_data = nullptr;
 };
+
+// The view's hops: the records handed over, or an empty list.
+const HostRecord *view_hops(const GlobeViewState &view);
 
 // Builds an OpenGL drawing area (450 x 450, double-buffered RGBA with
 // depth) and its GlobeViewState, which takes texture (may be null) and goes

@@ -14,12 +14,13 @@ gboolean globe_query_tooltip(GtkWidget *, gint x, gint y, gboolean keyboard, Gtk
     GlobeViewState &view = *static_cast<GlobeViewState *>(data);
     if (view.trackball.dragging)
         return FALSE;
-    int hop = keyboard ? selected_hop() : pick_hop(view, x, y);
-    if (hop < 0 || hop >= hop_count())
+    const HostRecord *hops = view_hops(view);
+    int hop = keyboard ? selected_in(hops) : pick_hop(view, x, y);
+    if (hop < 0 || hop >= count_hops(hops))
         return FALSE;
     // No tip area: every motion asks again, so the text follows the
     // pointer from marker to marker.
-    gtk_tooltip_set_text(tooltip, hop_label(hop_record(hop), hop).c_str());
+    gtk_tooltip_set_text(tooltip, hop_label(hops[hop], hop).c_str());
     return TRUE;
 }
 

@@ -14,7 +14,6 @@
 #include "locate/plausibility.h"
 #include "locate/resolver.h"
 #include "model/host_list.h"
-#include "model/trace_state.h"
 
 namespace {
 
@@ -187,7 +186,7 @@ public:
     explicit GlHopSink(const GlobeViewState &view) : view_(view)
     {
         for (int i = 0; i < HOST_LIST_SIZE; i++)
-            impossible_[i] = check_plausibility(host_records(), i).impossible;
+            impossible_[i] = check_plausibility(view_hops(view), i).impossible;
     }
     void marker(int name, float latitude, float longitude, int level, int selected,
                 int source) override
@@ -284,7 +283,7 @@ void emit_scene_contents(GlobeViewState &view)
     glPopMatrix();
 
     GlHopSink sink(view);
-    walk_hops(host_records(), trace_running, sink);
+    walk_hops(view_hops(view), view.trace_running, sink);
 }
 
 GtkWidget *create_globe_area(EarthTexture *texture)
@@ -412,6 +411,19 @@ void redraw_first_frame(GlobeViewState &view)
         if (view.refine_idle == 0)
             view.refine_idle = g_idle_add(refine_globe, &view);
     }
+    redraw_scene(view);
+}
+
+const HostRecord *view_hops(const GlobeViewState &view)
+{
+    static const HostList no_hops = {};
+    return view.hops ? view.hops : no_hops;
+}
+
+void redraw_scene(GlobeViewState &view, const HostRecord *hops, int running)
+{
+    view.hops = hops;
+    view.trace_running = running;
     redraw_scene(view);
 }
 

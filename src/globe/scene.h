@@ -3,9 +3,15 @@
 #pragma once
 
 struct GlobeViewState;
+struct HostRecord;
 
-// Records the globe, the markers and the arcs into the view's scene list
-// and shows it.
+// Records the globe, the markers and the arcs of hops (HOST_LIST_SIZE
+// records whose owner keeps them while the view shows them; null for none)
+// into the view's scene list and shows it. running: the hops' trace still
+// runs.
+void redraw_scene(GlobeViewState &view, const HostRecord *hops, int running);
+
+// The same with the hops the view was handed last.
 void redraw_scene(GlobeViewState &view);
 
 // The first redraw of the run. A fine globe takes long to build and to draw

@@ -120,7 +120,8 @@ gint globe_button_press(GtkWidget *, GdkEventButton *event, gpointer data)
         return TRUE;
     int hit = pick_hop(view, x, y);
     if (hit != -1) {
-        select_hop(hit);
+        if (view.hop_picked)
+            view.hop_picked(view.pick_data, hit);
         return TRUE;
     }
     view.trackball.last_x = x;

@@ -109,10 +109,11 @@ bool globe_view_key(GlobeViewState &view, guint keyval, bool arrows)
         break;
     case GDK_c:
     case GDK_C: {
-        int hop = selected_hop();
-        const HostRecord &record = hop_record(hop);
-        if (hop < 0 || !record.valid)
+        const HostRecord *hops = view_hops(view);
+        int hop = selected_in(hops);
+        if (hop < 0 || !hops[hop].valid)
             return true;
+        const HostRecord &record = hops[hop];
         view.trackball.orientation = orientation_facing(record.latitude, record.longitude);
         view.trackball.rotation_changed = 1;
         break;
@@ -120,7 +121,7 @@ bool globe_view_key(GlobeViewState &view, guint keyval, bool arrows)
     case GDK_f:
     case GDK_F: {
         // Fit the route: its middle to the centre, every placed hop in view.
-        RouteView fit = fit_route(host_records());
+        RouteView fit = fit_route(view_hops(view));
         if (!fit.placed)
             return true;
         view.trackball.orientation = orientation_facing(fit.latitude, fit.longitude);

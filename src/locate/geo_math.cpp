@@ -5,11 +5,6 @@
 
 #include "model/host_list.h"
 
-int32_t path_distance(int n)
-{
-    return path_distance_of(host_records(), n);
-}
-
 double great_circle_km(double latitude1, double longitude1, double latitude2, double longitude2)
 {
     const double degree = M_PI / 180.0;
@@ -22,7 +17,7 @@ double great_circle_km(double latitude1, double longitude1, double latitude2, do
     return 2 * EARTH_RADIUS_KM * std::asin(std::sqrt(h));
 }
 
-int32_t path_distance_of(const HostRecord *list, int n)
+int32_t path_distance(const HostRecord *list, int n)
 {
     if (n >= HOST_LIST_SIZE)
         n = HOST_LIST_SIZE - 1;

@@ -18,9 +18,8 @@ constexpr double EARTH_RADIUS_KM = 6378.137;
 // sphere (haversine, well-conditioned for near and far points alike).
 double great_circle_km(double latitude1, double longitude1, double latitude2, double longitude2);
 
-// Route length in whole metres from record 0 through record n (n <= 0: 0):
-// the sum of its legs' great_circle_km, each to the nearest metre.
-int32_t path_distance(int n);
-// The same over list, HOST_LIST_SIZE records shaped like the host list.
+// Route length in whole metres from record 0 through record n (n <= 0: 0)
+// of list, HOST_LIST_SIZE records shaped like the host list: the sum of its
+// legs' great_circle_km, each to the nearest metre.
 struct HostRecord;
-int32_t path_distance_of(const HostRecord *list, int n);
+int32_t path_distance(const HostRecord *list, int n);

@@ -11,7 +11,6 @@
 #include "locate/iso_countries.h"
 #include "locate/name_hints.h"
 #include "model/ascii_text.h"
-#include "model/core_hooks.h"
 #include "model/fixed_text.h"
 #include "model/i18n.h"
 
@@ -292,30 +291,18 @@ void resolve_position(const LocationSources &sources, HostRecord *record, const 
     find_as_number(sources.as_tables, record);
 }
 
-void locate_record(const LocationSources &sources, HostRecord *list, int index)
+bool locate_record(const LocationSources &sources, HostRecord *list, int index)
 {
     if (list == nullptr || index < 0 || index >= HOST_LIST_SIZE)
-        return;
+        return false;
     HostRecord &record = list[index];
     resolve_position(sources, &record, list, index);
-    // The first hop is the user's own site: a country or nothing is too
-    // little to start the route from.
-    if (index == 0 && poorly_located(record.info_source))
-        tell_site_notice(_("You should enter better\ndata for your site!"), record.name,
-                         record.address);
     // Record 0 has no predecessor and keeps 0, 0.
     if (record.info_source == SOURCE_NONE && index > 0) {
         record.latitude = list[index - 1].latitude;
         record.longitude = list[index - 1].longitude;
     }
-}
-
-void locate_host(const LocationSources &sources, int index)
-{
-    if (index < 0 || index >= HOST_LIST_SIZE)
-        return;
-    HostList located;
-    memcpy(located, host_records(), sizeof located);
-    locate_record(sources, located, index);
-    store_hop(index, located[index]);
+    // The first hop is the user's own site: a country or nothing is too
+    // little to start the route from.
+    return index == 0 && poorly_located(record.info_source);
 }

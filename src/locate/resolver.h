@@ -45,12 +45,11 @@ int poorly_located(int source);
 void resolve_position(const LocationSources &sources, HostRecord *record,
                       const HostRecord *list = nullptr, int index = -1);
 // Resolves record index of list (HOST_LIST_SIZE records, a copy of the
-// host list), warns about a poorly located first hop (the site
-// notice) and lets an unlocated hop borrow the previous position. Stores nothing.
-void locate_record(const LocationSources &sources, HostRecord *list, int index);
-// Locates hop index of the host list as locate_record does and stores it
-// (store_hop, which tells that the hop is stored).
-void locate_host(const LocationSources &sources, int index);
+// host list) and lets an unlocated hop borrow the previous position.
+// Stores nothing. True when the record is the first hop, the user's own
+// site, and is placed too poorly to start the route from: the caller tells
+// the site notice.
+bool locate_record(const LocationSources &sources, HostRecord *list, int index);
 
 int match_host_file(const DbCache *table, HostRecord *record);
 int match_net_file(const DbCache *table, HostRecord *record);

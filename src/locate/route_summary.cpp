@@ -22,7 +22,7 @@ RouteSummary summarise_route(const HostRecord *list, int last_index)
                 summary.first_placed = i;
             summary.last_placed = i;
         }
-    summary.length_km = path_distance_of(list, last_index) / 1000.0;
+    summary.length_km = path_distance(list, last_index) / 1000.0;
     if (summary.first_placed >= 0) {
         const HostRecord &a = list[summary.first_placed], &b = list[summary.last_placed];
         // On the sphere the route length is measured on, so that a route

@@ -1,10 +1,14 @@
 // How the window-free core tells the window code what happened. The core
-// never calls the window code by name: start-up fills this table in, a test
-// fills it with a recorder, and a hook left null is not called. What the
-// window does about it (a box, rows, a redraw) is the window's decision.
+// never calls the window code by name: whoever makes a trace hands it a
+// filled-in table (the window its own, a test a recorder, the report one
+// that prints), each hook gets the table's data back, and a hook left null
+// is not called. What the window does about it (a box, rows, a redraw) is
+// the window's decision.
 #pragma once
 
-// What happened to the hops of the current trace.
+class Trace;
+
+// What happened to the hops of a trace.
 enum HopChange {
     HOP_STORED,   // records up to index hold complete hops: rows are due
     HOPS_CLEARED, // every record was emptied for a new trace
@@ -14,25 +18,25 @@ enum HopChange {
 };
 
 struct CoreHooks {
+    // Handed back to every hook: the state of whoever filled the table in.
+    void *data = nullptr;
     // A notice for the user, shown as it stands (no format).
-    void (*notice)(const char *text);
-    // These hops changed; index is the record for HOP_STORED, HOP_SELECTED
-    // and HOP_MOVED, -1 for the others. Called once per change.
-    void (*hops_changed)(HopChange change, int index);
-    // 1 when a trace starts reading its stream, 0 when it ends or could not
+    void (*notice)(void *data, const char *text) = nullptr;
+    // These hops of trace changed; index is the record for HOP_STORED,
+    // HOP_SELECTED and HOP_MOVED, -1 for the others. Called once per change.
+    void (*hops_changed)(void *data, const Trace &trace, HopChange change, int index) = nullptr;
+    // 1 when trace starts reading its stream, 0 when it ends or could not
     // start (the window's progress indicator follows it).
-    void (*trace_running)(int running);
+    void (*trace_running)(void *data, const Trace &trace, int running) = nullptr;
     // The notice that the user's own site, the first hop with this name
     // and address, is placed too poorly to start the route from. The
     // window may offer to set its place; left null, the text is told as a
     // notice.
-    void (*site_notice)(const char *text, const char *name, const char *address);
+    void (*site_notice)(void *data, const char *text, const char *name,
+                        const char *address) = nullptr;
 };
 
-extern CoreHooks core_hooks;
-
 // Call the hook if one is filled in.
-void tell_notice(const char *text);
-void tell_hops_changed(HopChange change, int index);
-void tell_trace_running(int running);
-void tell_site_notice(const char *text, const char *name, const char *address);
+void tell_notice(const CoreHooks &hooks, const char *text);
+void tell_site_notice(const CoreHooks &hooks, const char *text, const char *name,
+                      const char *address);

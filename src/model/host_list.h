@@ -1,7 +1,7 @@
-// The hops of the current trace. The records belong to this file alone:
-// everyone else reads them through the accessors below, and every change is
-// one of the named operations, which tells the hooks (model/core_hooks.h)
-// itself, so no caller has to announce what it changed.
+// The records of a trace's hops. Each trace holds its own list
+// (trace/trace.h), changed only by its named operations, which tell the
+// hooks themselves; this file knows the record, how a list is walked and how
+// its texts are shown.
 #pragma once
 
 #include <cstdint>
@@ -76,45 +76,14 @@ using HostList = HostRecord[HOST_LIST_SIZE];
 extern const char *const NO_RESPONSE_TEXT;
 extern const char *const SILENT_HOP_INFO;
 
-// --- Reading ---
+// --- Walking ---
 
-// All HOST_LIST_SIZE records, read-only, for walks over the whole list.
-const HostList &host_records();
+// The number of hops of list (HOST_LIST_SIZE records): records from 0
+// while valid is 1.
+int count_hops(const HostRecord *list);
 
-// Record index; an empty record for an index outside 0..HOST_LIST_SIZE-1.
-const HostRecord &hop_record(int index);
-
-// Number of hops: records from 0 while valid is 1, at most 30.
-int hop_count();
-
-// The first record with selected set, or -1 when none is.
-int selected_hop();
-
-// --- Changing (each tells hops_changed once) ---
-
-// Clear: empties all 30 records (every field zero or empty). Tells
-// HOPS_CLEARED.
-void reset_host_list();
-
-// Store a hop: record index becomes record, all but its selected mark,
-// which only selecting changes. Tells HOP_STORED index. An index outside
-// the list stores and tells nothing.
-void store_hop(int index, const HostRecord &record);
-
-// Stores records first..last of list (a HostList-shaped copy) as store_hop
-// does, and tells HOP_STORED last once: hops that arrive together, such as
-// the ones a listing skipped before the hop of its line.
-void store_hops(const HostRecord *list, int first, int last);
-
-// Move a hop: record index gets another position from source (a
-// correction). Tells HOP_MOVED index.
-void move_hop(int index, double latitude, double longitude, int32_t source);
-
-// Select: clears selected on all records and sets it on record index.
-// Tells HOP_SELECTED index, and the window then shows it in the list and on
-// the globe. An index outside 0..29 selects no hop and tells
-// HOP_SELECTED -1.
-void select_hop(int index);
+// The first record of list with selected set, or -1 when none is.
+int selected_in(const HostRecord *list);
 
 // --- Showing ---
 

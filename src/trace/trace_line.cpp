@@ -1,12 +1,11 @@
 #include "trace/trace_line.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "model/fixed_text.h"
 #include "model/i18n.h"
-#include "model/trace_state.h"
-#include "model/core_hooks.h"
 #include "trace/hop_time.h"
 #include "trace/listing_formats.h"
 
@@ -18,9 +17,6 @@ template <size_t N> void copy_span(char (&field)[N], TextSpan span)
     std::string text(span.start, span.length);
     copy_text(field, text.c_str());
 }
-
-// What the current trace's listing told so far.
-ListingContext trace_context;
 
 } // namespace
 
@@ -210,38 +206,34 @@ TraceLine store_listing_line(const char *line, HostRecord *list, ListingContext 
     return result;
 }
 
-TraceLine store_trace_line(const char *line, HostRecord *list)
+LineAssembler::LineAssembler(int size) : size_(std::clamp(size, 2, LINE_BUFFER_SIZE))
 {
-    return store_listing_line(line, list, trace_context);
 }
 
-void begin_listing()
+bool LineAssembler::feed(char c)
 {
-    trace_context = ListingContext();
-}
-
-int add_line_char(char c, char *buffer, int size, int *length)
-{
+    if (complete_)
+        clear();
     if (c == '\n') {
-        buffer[*length] = '\n';
-        buffer[*length + 1] = '\0';
-        return 1;
+        buffer_[length_] = '\n';
+        buffer_[length_ + 1] = '\0';
+        complete_ = true;
+        return true;
     }
-    if (*length < size - 2)
-        buffer[(*length)++] = c;
-    return 0;
+    if (length_ < size_ - 2)
+        buffer_[length_++] = c;
+    return false;
 }
 
-int end_last_line(char *buffer, int size, int *length)
+bool LineAssembler::finish()
 {
-    if (*length <= 0 || size < 2)
-        return 0;
-    return add_line_char('\n', buffer, size, length);
+    if (complete_ || length_ == 0)
+        return false;
+    return feed('\n');
 }
 
-void report_unknown_host()
+void LineAssembler::clear()
 {
-    std::string text = _("hopglobe: unknown host ");
-    text += trace_target;
-    tell_notice(text.c_str());
+    length_ = 0;
+    complete_ = false;
 }

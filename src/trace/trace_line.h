@@ -1,11 +1,14 @@
 // Window-free half of the trace engine: assembling output lines and turning
-// one line into a HostRecord. The runner (trace_runner) reads the stream and
-// the parser (trace_parser) has each stored hop located and told.
+// one line into a HostRecord. The trace (trace.h) reads the stream, feeds
+// its assembler and has each stored hop located and told.
 #pragma once
 
 #include "model/host_list.h"
 
-// What a caller must do after store_trace_line.
+// The line buffer's size: 300 characters, its NUL included.
+constexpr int LINE_BUFFER_SIZE = 300;
+
+// What a caller must do after store_listing_line.
 enum TraceLineKind {
     LINE_IGNORED,      // header line: nothing stored
     LINE_UNKNOWN_HOST, // the trace must end with the unknown-host message
@@ -28,49 +31,55 @@ struct TraceLine {
 
 struct ListingContext;
 
-// Reads one line of the current trace's listing (NUL-terminated, newline
-// included or not) into list, an array of
-// HOST_LIST_SIZE records, so that record i always holds hop i + 1 and the
-// hops stay records 0, 1, 2... without holes: hops missing before the
-// line's hop (a listing that starts late or skips one) are stored as silent
-// hops, records first to index - 1; a line whose hop number is not above
-// the last hop stored is ignored (LINE_SKIPPED). The line's own record is
-// marked valid. Every text is cut to its field; fields that the line does
+// Reads one line of a listing (NUL-terminated, newline included or not)
+// into list, an array of HOST_LIST_SIZE records, with context holding what
+// the listing's earlier lines told, so that record i always holds hop i + 1
+// and the hops stay records 0, 1, 2... without holes: hops missing before
+// the line's hop (a listing that starts late or skips one) are stored as
+// silent hops, records first to index - 1; a line whose hop number is not
+// above the last hop stored is ignored (LINE_SKIPPED). The line's own record
+// is marked valid. Every text is cut to its field; fields that the line does
 // not supply keep their values. Whichever kind of listing the line belongs
 // to (listing_formats), the hop's first responder is its name and address;
 // its other responders and the AS number printed with it go to
 // listing.responders and listing.as_number. A hop shown by its address
 // alone ("traceroute -n") has it as both name and address.
-TraceLine store_trace_line(const char *line, HostRecord *list);
-
-// The same for a listing read apart from the current trace, with context
-// holding what its earlier lines told.
 TraceLine store_listing_line(const char *line, HostRecord *list, ListingContext &context);
-
-// Forgets what the earlier lines of the current trace's listing told: a new
-// trace reads a new listing.
-void begin_listing();
 
 // Stores record index as a hop without answer: "No response", the previous
 // record's position, no time, no source, valid.
 void store_silent_hop(HostRecord *list, int index);
 
-// Adds one character of trace output to the line being collected in buffer
-// (size bytes, *length characters so far). Every character is kept, "*"
-// too: the reader drops the stars of lost probes and keeps those of an
-// address a paste masked ("(**.***.***.***)"). A line longer
-// than the buffer keeps its first size - 2 characters; the rest up to its
-// newline is dropped, so the newline always fits. Returns 1 when c completed
-// a line: buffer then holds it NUL-terminated, newline included, and the
-// caller sets *length to 0 before collecting the next one. Returns 0
-// otherwise.
-int add_line_char(char c, char *buffer, int size, int *length);
+// Collects a stream's characters into lines, one line at a time, in a
+// buffer of LINE_BUFFER_SIZE characters. Every character is kept, "*" too:
+// the reader drops the stars of lost probes and keeps those of an address a
+// paste masked ("(**.***.***.***)"). A line longer than the buffer keeps its
+// first LINE_BUFFER_SIZE - 2 characters; the rest up to its newline is
+// dropped, so the newline always fits.
+class LineAssembler {
+public:
+    // A shorter buffer, of size characters (2 up to LINE_BUFFER_SIZE), cuts
+    // lines sooner, as a test may want.
+    explicit LineAssembler(int size = LINE_BUFFER_SIZE);
+    // Adds one character. True when c completed a line: line() then holds
+    // it NUL-terminated, newline included, until the next feed, which
+    // starts the next line.
+    bool feed(char c);
+    // At the end of the stream: a last line that did not end with a newline
+    // is given one, as feed would have, so it is read like the others. True
+    // when line() then holds such a line, false when nothing was left.
+    bool finish();
+    // The line completed last (empty before any).
+    const char *line() const { return buffer_; }
+    // Characters collected of the line being assembled; 0 right after a
+    // complete line.
+    int line_length() const { return complete_ ? 0 : length_; }
+    // Drops the line being collected.
+    void clear();
 
-// At the end of the stream: a last line that did not end with a newline
-// (*length characters in buffer) is given one, as add_line_char would have,
-// so it is read like the others. Returns 1 when buffer then holds such a
-// line, 0 when nothing was left.
-int end_last_line(char *buffer, int size, int *length);
-
-// Tells the notice "hopglobe: unknown host " (translated) followed by trace_target.
-void report_unknown_host();
+private:
+    char buffer_[LINE_BUFFER_SIZE] = "";
+    int size_;
+    int length_ = 0;
+    bool complete_ = false; // buffer_ holds a complete line
+};

@@ -12,52 +12,20 @@
 
 #include "model/file_replace.h"
 #include "model/host_list.h"
-#include "model/trace_state.h"
 #include "trace/listing_formats.h"
 #include "trace/trace_line.h"
 
-namespace {
-std::string listing;
-} // namespace
-
-void clear_trace_listing()
-{
-    listing.clear();
-}
-
-size_t add_to_trace_listing(const char *bytes, size_t count)
-{
-    size_t room = LISTING_LIMIT - std::min(listing.size(), LISTING_LIMIT);
-    size_t kept = std::min(count, room);
-    try {
-        listing.append(bytes, kept);
-    } catch (const std::bad_alloc &) {
-        return 0;
-    }
-    return kept;
-}
-
-const std::string &trace_listing()
-{
-    return listing;
-}
-
 bool listing_has_hop_line(const std::string &text)
 {
-    static HostList scratch;
-    for (HostRecord &record : scratch)
-        record = HostRecord();
-    ListingContext context; // apart from the running trace's
-    char buffer[LINE_BUFFER_SIZE];
-    int length = 0;
+    HostList scratch = {};
+    ListingContext context; // apart from any trace's
+    LineAssembler lines;
     for (size_t i = 0; i <= text.size(); i++) {
         // The last line counts without its newline too, as the trace reads it.
-        int complete = i < text.size() ? add_line_char(text[i], buffer, LINE_BUFFER_SIZE, &length)
-                                       : end_last_line(buffer, LINE_BUFFER_SIZE, &length);
+        bool complete = i < text.size() ? lines.feed(text[i]) : lines.finish();
         if (!complete)
             continue;
-        length = 0;
-        TraceLineKind kind = store_listing_line(buffer, scratch, context).kind;
+        TraceLineKind kind = store_listing_line(lines.line(), scratch, context).kind;
         if (kind == LINE_SILENT_HOP || kind == LINE_ANSWERED_HOP)
             return true;
     }

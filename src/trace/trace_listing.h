@@ -1,5 +1,6 @@
-// The listing of the current trace: every byte its stream delivered, in
-// order and unchanged, so that it can be saved and read again. Window-free.
+// A trace's listing: every byte its stream delivered, in order and
+// unchanged, kept by the trace (trace.h) so that it can be saved and read
+// again; and the listing files. Window-free.
 #pragma once
 
 #include <cstddef>
@@ -11,15 +12,6 @@
 // few tens of kilobytes; more is no listing (`yes | hopglobe --stdio`, a
 // device), and the trace ends there.
 constexpr size_t LISTING_LIMIT = 1 << 20;
-
-// Forgets the listing; every new trace starts with an empty one.
-void clear_trace_listing();
-// Appends bytes the trace stream delivered; returns how many were kept,
-// fewer than count once the listing holds LISTING_LIMIT bytes (or memory
-// runs out).
-size_t add_to_trace_listing(const char *bytes, size_t count);
-// What the current trace has read so far.
-const std::string &trace_listing();
 
 // True when at least one complete line of text is a hop line of a listing
 // the trace reader knows (traceroute, an mtr report, tracepath), read as the

@@ -1,4 +1,4 @@
-#include "trace/trace_runner.h"
+#include "trace/trace.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,19 +12,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <string>
+#include <new>
 #include <vector>
 
 #include <glib.h>
 
 #include "db/db_paths.h"
-#include "model/core_hooks.h"
-#include "model/fixed_text.h"
-#include "model/host_list.h"
 #include "model/i18n.h"
-#include "model/trace_state.h"
-#include "trace/trace_line.h"
 #include "trace/trace_listing.h"
-#include "trace/trace_parser.h"
 
 namespace {
 
@@ -32,16 +27,10 @@ constexpr int STDIN_FD = 0;
 // How long an ended command's group has after SIGTERM before SIGKILL.
 constexpr int KILL_DELAY_MS = 500;
 
-int trace_fd = -1;        // read end of the command's output, a listing, or STDIN_FD
-guint trace_watch;        // input watch on trace_fd; 0 when none
-GPid trace_group;         // process group (and pid) of the trace's command; 0 when none
-bool trace_leader_reaped; // the command itself has ended; its group may live on
-int trace_got_output;     // 1 once the stream delivered its first character
-bool trace_of_file;       // the stream is a listing (standard input or a file)
-int trace_wait = TRACE_WAIT_DEFAULT;
-
 // A command's group that was sent SIGTERM: SIGKILL follows unless every
-// process of it has gone by then.
+// process of it has gone by then. The groups being ended belong to no
+// trace: a trace that ends or begins anew hands its group over, and the
+// groups outlive it until they are gone (at the latest at exit).
 struct EndingGroup {
     GPid group;
     guint kill_timer; // 0 once SIGKILL was sent
@@ -76,11 +65,9 @@ gboolean kill_ending_group(gpointer data)
     return FALSE;
 }
 
-// The command itself was reaped; its group may live on in its children.
-void child_ended(GPid pid, gint, gpointer)
+// The leader of a group being ended was reaped.
+void ending_leader_reaped(GPid pid, gint, gpointer)
 {
-    if (pid == trace_group)
-        trace_leader_reaped = true; // the stream ends by itself
     for (EndingGroup &ending : ending_groups) {
         if (ending.group != pid)
             continue;
@@ -95,12 +82,15 @@ void child_ended(GPid pid, gint, gpointer)
     g_spawn_close_pid(pid);
 }
 
-// SIGTERM to every process of the command's group, SIGKILL after a while.
+// SIGTERM to every process of the command's group, SIGKILL after a while;
+// a leader not yet reaped is reaped by the group's own child watch.
 void end_group(GPid group, bool leader_reaped)
 {
     kill(-group, SIGTERM);
     guint timer = g_timeout_add(KILL_DELAY_MS, kill_ending_group, GINT_TO_POINTER(group));
     ending_groups.push_back({group, timer, leader_reaped});
+    if (!leader_reaped)
+        g_child_watch_add(group, ending_leader_reaped, nullptr);
 }
 
 // At exit the main loop no longer runs: the groups ended just before (Quit
@@ -124,19 +114,18 @@ void end_groups_at_exit()
     }
 }
 
-pid_t program_pid; // the parent a spawned command expects
-
 // In the child before exec: its own process group, so that ending the trace
 // reaches whatever the command has started as well. Outside the terminal's
 // group the command no longer gets the terminal's Ctrl-C, so it is tied to
 // the program instead: when the program dies in any way (a signal, a lost
 // display, exit from the texture loader), the command is terminated rather
 // than tracing on for nobody.
-void child_setup(gpointer)
+// data is the program's pid, the parent the command expects.
+void child_setup(gpointer data)
 {
     setpgid(0, 0);
     prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (getppid() != program_pid) // the program died before the line above
+    if (getppid() != (pid_t)GPOINTER_TO_INT(data)) // the program died before the line above
         _exit(127);
 }
 
@@ -179,143 +168,6 @@ int open_trace_log()
     return open("/dev/null", O_WRONLY | O_CLOEXEC);
 }
 
-// Starts traceroute on trace_target with its output on a pipe. Returns the
-// pipe's read end, or -1 when the command cannot be started.
-int spawn_traceroute()
-{
-    int error_fd = open_trace_log();
-    char wait[16];
-    snprintf(wait, sizeof wait, "%d", trace_wait);
-    // "--" keeps a target that begins with "-" from being taken as an option.
-    const gchar *argv[] = {"traceroute", "-q", "2", "-w", wait, "--", trace_target, nullptr};
-    program_pid = getpid();
-    GPid pid = 0;
-    int out_fd = -1;
-    GError *error = nullptr;
-    gboolean started = g_spawn_async_with_pipes_and_fds(
-        nullptr, argv, nullptr, GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
-        child_setup, nullptr, -1, -1, error_fd, nullptr, nullptr, 0, &pid, nullptr, &out_fd,
-        nullptr, &error);
-    if (error_fd >= 0)
-        close(error_fd);
-    if (!started) {
-        g_error_free(error);
-        return -1;
-    }
-    setpgid(pid, pid); // also here: the group must exist before any kill
-    trace_group = pid;
-    trace_leader_reaped = false;
-    static bool exit_handler_registered = false;
-    if (!exit_handler_registered)
-        exit_handler_registered = atexit(end_groups_at_exit) == 0;
-    g_child_watch_add(pid, child_ended, nullptr);
-    return out_fd;
-}
-
-// Removes the watch, ends what is left of the command's group (the command
-// is reaped by its child watch, never waited for here) and closes the stream.
-void close_trace_stream()
-{
-    if (trace_watch) {
-        g_source_remove(trace_watch);
-        trace_watch = 0;
-    }
-    // Once the command is reaped its group id is only safe to signal while
-    // a child of it still holds the group.
-    if (trace_group && !(trace_leader_reaped && group_gone(trace_group)))
-        end_group(trace_group, trace_leader_reaped);
-    trace_group = 0;
-    if (trace_fd == STDIN_FD) {
-        // Keep descriptor 0 taken so no later pipe or file lands on it.
-        int null_fd = open("/dev/null", O_RDONLY);
-        if (null_fd >= 0 && null_fd != STDIN_FD) {
-            dup2(null_fd, STDIN_FD);
-            close(null_fd);
-        }
-    } else if (trace_fd >= 0) {
-        close(trace_fd);
-    }
-    trace_fd = -1;
-}
-
-// A listing that ended without a single hop says so, in the words Open
-// listing refuses such a file with.
-void report_no_hop_line()
-{
-    gchar *text = g_strdup_printf(
-        _("%s is not a traceroute listing: no line in it describes a hop."), _("Standard input"));
-    tell_notice(text);
-    g_free(text);
-}
-
-// End of output. Before any character it means the target was unknown. The
-// last line of a finished listing is read even without its newline.
-void finish_trace()
-{
-    trace_watch = 0; // the caller returns FALSE, which removes the watch
-    if (end_last_line(line_buffer, LINE_BUFFER_SIZE, &line_length)) {
-        line_length = 0;
-        parse_trace_line(line_buffer);
-        if (!trace_stream_open()) // the line ended the trace (30th hop, unknown host)
-            return;
-    }
-    int got_output = trace_got_output;
-    close_trace_stream();
-    trace_running = 0;
-    if (got_output)
-        tell_hops_changed(TRACE_ENDED, -1);
-    tell_trace_running(0);
-    if (!got_output)
-        report_unknown_host();
-    else if (trace_of_file && hop_count() == 0)
-        report_no_hop_line();
-}
-
-// What one read delivered: kept for the listing and collected into lines,
-// each complete line parsed at once, never held back for more output.
-// Returns false when a line ended the trace.
-bool collect_output(const char *bytes, size_t count)
-{
-    guint watch = trace_watch;
-    for (size_t i = 0; i < count; i++) {
-        if (add_to_trace_listing(&bytes[i], 1) == 0) {
-            // No listing is this long: the trace reads no further.
-            finish_trace();
-            gchar *text = g_strdup_printf(
-                _("The listing is longer than %u KiB: only its first %u KiB were read."),
-                (unsigned)(LISTING_LIMIT >> 10), (unsigned)(LISTING_LIMIT >> 10));
-            tell_notice(text);
-            g_free(text);
-            return false;
-        }
-        if (!add_line_char(bytes[i], line_buffer, LINE_BUFFER_SIZE, &line_length))
-            continue;
-        line_length = 0;
-        parse_trace_line(line_buffer);
-        if (trace_watch != watch)
-            return false;
-    }
-    return true;
-}
-
-gboolean trace_input(GIOChannel *, GIOCondition, gpointer)
-{
-    if (!trace_running) {
-        trace_watch = 0;
-        return FALSE;
-    }
-    char chunk[4096];
-    ssize_t got = read(trace_fd, chunk, sizeof chunk);
-    if (got < 0 && (errno == EINTR || errno == EAGAIN))
-        return TRUE;
-    if (got <= 0) {
-        finish_trace();
-        return FALSE;
-    }
-    trace_got_output = 1;
-    return collect_output(chunk, (size_t)got) ? TRUE : FALSE;
-}
-
 // The notice of a command that cannot be started; when it is not installed
 // at all, it says where to get it.
 std::string no_traceroute_text()
@@ -331,81 +183,221 @@ std::string no_traceroute_text()
     return text;
 }
 
+} // namespace
+
+// The command itself was reaped; its group may live on in its children and
+// the stream ends by itself.
+void Trace::leader_ended(GPid pid, gint, gpointer data)
+{
+    Trace &trace = *static_cast<Trace *>(data);
+    trace.child_watch_ = 0; // a child watch runs once
+    trace.leader_reaped_ = true;
+    g_spawn_close_pid(pid);
+}
+
+// Starts traceroute on the target with its output on a pipe. Returns the
+// pipe's read end, or -1 when the command cannot be started.
+int Trace::spawn_traceroute()
+{
+    int error_fd = open_trace_log();
+    char wait[16];
+    snprintf(wait, sizeof wait, "%d", wait_);
+    // "--" keeps a target that begins with "-" from being taken as an option.
+    const gchar *argv[] = {"traceroute", "-q", "2", "-w", wait, "--", target_, nullptr};
+    GPid pid = 0;
+    int out_fd = -1;
+    GError *error = nullptr;
+    gboolean started = g_spawn_async_with_pipes_and_fds(
+        nullptr, argv, nullptr, GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
+        child_setup, GINT_TO_POINTER(getpid()), -1, -1, error_fd, nullptr, nullptr, 0, &pid,
+        nullptr, &out_fd, nullptr, &error);
+    if (error_fd >= 0)
+        close(error_fd);
+    if (!started) {
+        g_error_free(error);
+        return -1;
+    }
+    setpgid(pid, pid); // also here: the group must exist before any kill
+    group_ = pid;
+    leader_reaped_ = false;
+    static bool exit_handler_registered = false;
+    if (!exit_handler_registered)
+        exit_handler_registered = atexit(end_groups_at_exit) == 0;
+    child_watch_ = g_child_watch_add(pid, leader_ended, this);
+    return out_fd;
+}
+
+// Removes the watches, ends what is left of the command's group (the
+// command is reaped by a child watch, never waited for here) and closes the
+// stream.
+void Trace::close_stream()
+{
+    if (watch_) {
+        g_source_remove(watch_);
+        watch_ = 0;
+    }
+    if (child_watch_) {
+        g_source_remove(child_watch_); // the group's ending reaps it from here on
+        child_watch_ = 0;
+    }
+    // Once the command is reaped its group id is only safe to signal while
+    // a child of it still holds the group.
+    if (group_ && !(leader_reaped_ && group_gone(group_)))
+        end_group(group_, leader_reaped_);
+    group_ = 0;
+    if (fd_ == STDIN_FD) {
+        // Keep descriptor 0 taken so no later pipe or file lands on it.
+        int null_fd = open("/dev/null", O_RDONLY);
+        if (null_fd >= 0 && null_fd != STDIN_FD) {
+            dup2(null_fd, STDIN_FD);
+            close(null_fd);
+        }
+    } else if (fd_ >= 0) {
+        close(fd_);
+    }
+    fd_ = -1;
+}
+
+// A listing that ended without a single hop says so, in the words Open
+// listing refuses such a file with.
+void Trace::report_no_hop_line()
+{
+    gchar *text = g_strdup_printf(
+        _("%s is not a traceroute listing: no line in it describes a hop."), _("Standard input"));
+    tell_notice(hooks_, text);
+    g_free(text);
+}
+
+// End of output. Before any character it means the target was unknown. The
+// last line of a finished listing is read even without its newline.
+void Trace::finish()
+{
+    watch_ = 0; // the caller returns FALSE, which removes the watch
+    if (lines_.finish()) {
+        parse_trace_line(lines_.line());
+        if (!trace_stream_open()) // the line ended the trace (30th hop, unknown host)
+            return;
+    }
+    bool got_output = got_output_;
+    close_stream();
+    running_ = 0;
+    if (got_output)
+        tell_hops_changed(TRACE_ENDED, -1);
+    tell_running(0);
+    if (!got_output)
+        report_unknown_host();
+    else if (of_file_ && hop_count() == 0)
+        report_no_hop_line();
+}
+
+// What one read delivered: kept for the listing and collected into lines,
+// each complete line parsed at once, never held back for more output.
+// Returns false when a line ended the trace.
+bool Trace::collect(const char *bytes, size_t count)
+{
+    size_t room = LISTING_LIMIT - std::min(listing_.size(), LISTING_LIMIT);
+    size_t kept = std::min(count, room);
+    try {
+        listing_.append(bytes, kept);
+    } catch (const std::bad_alloc &) {
+        kept = 0;
+    }
+    guint watch = watch_;
+    for (size_t i = 0; i < count; i++) {
+        if (i == kept) {
+            // No listing is this long: the trace reads no further.
+            finish();
+            gchar *text = g_strdup_printf(
+                _("The listing is longer than %u KiB: only its first %u KiB were read."),
+                (unsigned)(LISTING_LIMIT >> 10), (unsigned)(LISTING_LIMIT >> 10));
+            tell_notice(hooks_, text);
+            g_free(text);
+            return false;
+        }
+        if (!lines_.feed(bytes[i]))
+            continue;
+        parse_trace_line(lines_.line());
+        if (watch_ != watch)
+            return false;
+    }
+    return true;
+}
+
+gboolean Trace::trace_input(GIOChannel *, GIOCondition, gpointer data)
+{
+    Trace &trace = *static_cast<Trace *>(data);
+    if (!trace.running_) {
+        trace.watch_ = 0;
+        return FALSE;
+    }
+    char chunk[4096];
+    ssize_t got = read(trace.fd_, chunk, sizeof chunk);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN))
+        return TRUE;
+    if (got <= 0) {
+        trace.finish();
+        return FALSE;
+    }
+    trace.got_output_ = true;
+    return trace.collect(chunk, (size_t)got) ? TRUE : FALSE;
+}
+
 // Watches fd: from here on its output makes the trace.
-void watch_trace_stream(int fd)
+void Trace::watch_stream(int fd)
 {
     // The first hop can take a while: the watch decides what the output
     // means, so the caller is never held up here.
-    trace_got_output = 0;
-    clear_trace_listing();
-    begin_listing();
-    trace_fd = fd;
-    trace_running = 1;
-    tell_trace_running(1);
-    GIOChannel *channel = g_io_channel_unix_new(trace_fd);
-    trace_watch =
-        g_io_add_watch(channel, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), trace_input, nullptr);
+    got_output_ = false;
+    listing_.clear();
+    context_ = ListingContext();
+    fd_ = fd;
+    running_ = 1;
+    tell_running(1);
+    GIOChannel *channel = g_io_channel_unix_new(fd_);
+    watch_ =
+        g_io_add_watch(channel, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), trace_input, this);
     g_io_channel_unref(channel);
 }
 
-// Starts the source's stream; trace_target is already set.
-void open_source(const TraceSource &source)
+// Starts the source's stream; the target is already set.
+void Trace::open_source(const TraceSource &source)
 {
-    trace_start_time = time(nullptr);
-    trace_of_file = source.target == nullptr;
-    if (trace_of_file) {
-        watch_trace_stream(source.listing_fd);
+    start_time_ = time(nullptr);
+    of_file_ = source.target == nullptr;
+    if (of_file_) {
+        watch_stream(source.listing_fd);
         return;
     }
     fflush(nullptr);
     int fd = spawn_traceroute();
     if (fd < 0) {
-        tell_notice(no_traceroute_text().c_str());
-        tell_trace_running(0);
+        tell_notice(hooks_, no_traceroute_text().c_str());
+        tell_running(0);
         return;
     }
-    watch_trace_stream(fd);
+    watch_stream(fd);
 }
 
-} // namespace
-
-TraceSource trace_of_target(const char *target)
+Trace::~Trace()
 {
-    return {target, -1, nullptr};
+    close_stream();
 }
 
-TraceSource trace_of_listing(int fd, const char *name)
-{
-    return {nullptr, fd, name};
-}
-
-void begin_trace(const TraceSource &source)
-{
-    if (trace_stream_open()) // never two streams or watches
-        end_trace();
-    const char *name = source.target ? source.target : source.name;
-    if (name && name != trace_target)
-        copy_text(trace_target, name);
-    line_length = 0;
-    reset_host_list(); // tells that the hops went
-    open_source(source);
-}
-
-void start_trace(int from_stdin)
+void Trace::start_trace(int from_stdin)
 {
     if (trace_stream_open())
         end_trace();
-    open_source(from_stdin ? trace_of_listing(STDIN_FD, nullptr) : trace_of_target(trace_target));
+    open_source(from_stdin ? trace_of_listing(STDIN_FD, nullptr) : trace_of_target(target_));
 }
 
-void end_trace()
+void Trace::end_trace()
 {
-    close_trace_stream();
-    trace_running = 0;
-    tell_trace_running(0);
+    close_stream();
+    running_ = 0;
+    tell_running(0);
 }
 
-void stop_trace()
+void Trace::stop_trace()
 {
     if (!trace_stream_open())
         return;
@@ -413,12 +405,7 @@ void stop_trace()
     tell_hops_changed(TRACE_ENDED, -1);
 }
 
-int trace_stream_open()
+void Trace::set_trace_wait(int seconds)
 {
-    return trace_fd >= 0;
-}
-
-void set_trace_wait(int seconds)
-{
-    trace_wait = std::clamp(seconds, TRACE_WAIT_MIN, TRACE_WAIT_MAX);
+    wait_ = std::clamp(seconds, TRACE_WAIT_MIN, TRACE_WAIT_MAX);
 }

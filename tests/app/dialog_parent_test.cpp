@@ -10,29 +10,30 @@
 #include "support/gtk_harness.h"
 #include "dialogs/listing_dialogs.h"
 #include "dialogs/new_trace_dialog.h"
+#include "trace/trace.h"
 
 namespace {
 
 TEST(DialogParent, EveryDialogIsTransientForTheMainWindow)
 {
     open_main_window();
-    reset_host_list();
+    window_trace().reset_host_list();
     HostRecord first = {};
     first.valid = 1;
-    store_hop(0, first);
+    window_trace().store_hop(0, first);
     struct {
         const char *what;
         void (*open)();
     } dialogs[] = {
         {"message box", [] { message_box("a notice"); }},
         {"About box", [] { about_box(window_sources()); }},
-        {"New trace", [] { new_trace_dialog(nullptr, nullptr); }},
-        {"Record info", [] { record_info_dialog(window_sources(), 0); }},
+        {"New trace", [] { new_trace_dialog(nullptr, &window_trace()); }},
+        {"Record info", [] { record_info_dialog(window_trace(), window_sources(), 0); }},
         {"Add host", [] { add_host_dialog(window_sources()); }},
         {"Add net", [] { add_net_dialog(window_sources()); }},
         {"Add keyword", [] { add_keyword_dialog(window_sources()); }},
-        {"Open listing", [] { open_listing_dialog(nullptr, nullptr); }},
-        {"Save listing", [] { save_listing_dialog(nullptr, nullptr); }},
+        {"Open listing", [] { open_listing_dialog(window_trace(), nullptr); }},
+        {"Save listing", [] { save_listing_dialog(window_trace(), nullptr); }},
     };
     for (const auto &d : dialogs) {
         SCOPED_TRACE(d.what);
@@ -46,7 +47,7 @@ TEST(DialogParent, EveryDialogIsTransientForTheMainWindow)
                       GTK_WINDOW(the_window().main_window));
     }
     close_extra_windows();
-    reset_host_list();
+    window_trace().reset_host_list();
 }
 
 } // namespace

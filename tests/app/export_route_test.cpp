@@ -9,11 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "app/main_window.h"
-#include "model/trace_state.h"
 #include "support/gtk_harness.h"
 #include "support/process.h"
 #include "trace/trace_fixture.h"
-#include "trace/trace_runner.h"
+#include "trace/trace.h"
 
 namespace {
 
@@ -91,8 +90,7 @@ std::string python(const std::string &script, const std::string &text)
 TEST_F(ExportRoute, EachSuffixThroughTheMenu)
 {
     write_stand_in("cat '" + EXAMPLE + "'\n");
-    strcpy(trace_target, "www.example.com");
-    start_trace(0);
+    begin_trace(window_trace(), trace_of_target("www.example.com"));
     ASSERT_TRUE(wait_for_trace_end());
 
     // After the listing items, before Quit.
@@ -169,8 +167,7 @@ print("ok")
 TEST_F(ExportRoute, NamesAndFilesItCannotWriteAreTold)
 {
     write_stand_in("cat '" + EXAMPLE + "'\n");
-    strcpy(trace_target, "www.example.com");
-    start_trace(0);
+    begin_trace(window_trace(), trace_of_target("www.example.com"));
     ASSERT_TRUE(wait_for_trace_end());
 
     export_as(dir.path(), "route.txt");

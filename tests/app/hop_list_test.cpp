@@ -11,10 +11,9 @@
 #include "dialogs/dialog_fixture.h"
 #include "dialogs/dialogs.h"
 #include "model/host_list.h"
-#include "model/trace_state.h"
 #include "support/gtk_harness.h"
 #include "support/temp_dir.h"
-#include "trace/trace_runner.h"
+#include "trace/trace.h"
 
 namespace {
 
@@ -28,8 +27,9 @@ bool read_listing(const TempDir &dir, const std::string &listing)
     if (fd < 0)
         return false;
     clear_hops();
-    begin_trace(trace_of_listing(fd, nullptr));
-    return wait_until([] { return !trace_running && !trace_stream_open(); });
+    begin_trace(window_trace(), trace_of_listing(fd, nullptr));
+    return wait_until(
+        [] { return !window_trace().trace_running() && !window_trace().trace_stream_open(); });
 }
 
 std::vector<std::string> time_column()
@@ -96,14 +96,14 @@ TEST_F(HopListTimes, BestTimeAsTheListingWroteItAndEmptyWithout)
     // Record info shows the value of the list with its unit; a silent hop
     // has none.
     ASSERT_TRUE(read_listing(dir, cases[0].listing));
-    record_info_dialog(window_sources(), 0);
+    record_info_dialog(window_trace(), window_sources(), 0);
     settle_display();
     EXPECT_EQ(record_info_value("Best time:"), "0.391 ms");
     EXPECT_EQ(record_info_value("Ping time:"), "0 ms") << "the whole milliseconds stay";
     gtk_clist_select_row(GTK_CLIST(the_window().hop_list), 1, 0);
     settle_display();
     EXPECT_EQ(record_info_value("Best time:"), "N/a");
-    record_info_dialog(window_sources(), 1);
+    record_info_dialog(window_trace(), window_sources(), 1);
 }
 
 } // namespace

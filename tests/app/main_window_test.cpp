@@ -19,6 +19,7 @@
 #include "support/process.h"
 #include "support/temp_dir.h"
 #include "support/tiff_fixture.h"
+#include "trace/trace.h"
 
 namespace {
 
@@ -247,7 +248,8 @@ TEST_F(MainWindow, ASecondWindowKeepsItsOwnRowsAndTakesItsWorkAlong)
 {
     show_records({hop_at(59.3, 18.1, SOURCE_SITE), hop_at(51.5, -0.1, SOURCE_SITE)});
     ::MainWindow &first = the_window();
-    ::MainWindow &second = build_main_window(nullptr, window_sources()); // an untextured globe
+    ::MainWindow &second =
+        build_main_window(nullptr, window_sources(), window_trace()); // an untextured globe
     ASSERT_NE(second.main_window, first.main_window);
     ASSERT_TRUE(wait_until([&] { return GTK_WIDGET_REALIZED(second.globe_area); }));
     EXPECT_EQ(GTK_CLIST(second.hop_list)->rows, 0);
@@ -271,7 +273,7 @@ TEST_F(MainWindow, ASecondWindowKeepsItsOwnRowsAndTakesItsWorkAlong)
     EXPECT_EQ(g_main_context_find_source_by_id(nullptr, pending), nullptr);
     pump_events();
 
-    select_hop(1);
+    window_trace().select_hop(1);
     ASSERT_NE(GTK_CLIST(first.hop_list)->selection, nullptr);
     EXPECT_EQ(GPOINTER_TO_INT(GTK_CLIST(first.hop_list)->selection->data), 1);
 }

@@ -22,6 +22,7 @@
 #include "model/host_list.h"
 #include "support/gtk_harness.h"
 #include "support/xdo.h"
+#include "trace/trace.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ const char LONG_ADDRESS[] = "2001:db8:4711:ffff:ffff:ffff:ffff:ffff";
 
 void show_hops(const std::vector<std::pair<const char *, const char *>> &hops)
 {
-    reset_host_list();
+    window_trace().reset_host_list();
     HostList list = {};
     for (size_t i = 0; i < hops.size(); i++) {
         HostRecord &r = list[i];
@@ -42,7 +43,7 @@ void show_hops(const std::vector<std::pair<const char *, const char *>> &hops)
         snprintf(r.name, sizeof r.name, "%s", hops[i].first);
         snprintf(r.address, sizeof r.address, "%s", hops[i].second);
     }
-    store_hops(list, 0, (int)hops.size() - 1);
+    window_trace().store_hops(list, 0, (int)hops.size() - 1);
     settle_display();
 }
 
@@ -110,7 +111,7 @@ protected:
     void TearDown() override
     {
         close_extra_windows();
-        reset_host_list();
+        window_trace().reset_host_list();
     }
 };
 
@@ -118,7 +119,8 @@ TEST_F(WindowUse, ACutRowShowsItsWholeNameAndAddressInATooltip)
 {
     show_hops({{"gw.example.net", "192.0.2.1"}, {LONG_NAME, LONG_ADDRESS}});
     GtkCList *list = GTK_CLIST(the_window().hop_list);
-    ASSERT_EQ(std::string(hop_record(1).name), LONG_NAME) << "the name fits its field";
+    ASSERT_EQ(std::string(window_trace().hop_record(1).name), LONG_NAME)
+        << "the name fits its field";
 
     int x, y;
     cell_middle(1, 1, &x, &y);
@@ -192,7 +194,7 @@ TEST_F(WindowUse, GlobeKeysWorkWithTheListHoldingTheKeyboard)
     ASSERT_TRUE(wait_until([] {
         return gtk_window_get_focus(GTK_WINDOW(the_window().main_window)) == the_window().hop_list;
     })) << "the list does not have the keyboard";
-    ASSERT_EQ(selected_hop(), 0);
+    ASSERT_EQ(window_trace().selected_hop(), 0);
     const Quaternion start = {0, 0, 0, 1};
     int radius = globe_radius();
     ASSERT_GT(radius, 100);
@@ -203,7 +205,7 @@ TEST_F(WindowUse, GlobeKeysWorkWithTheListHoldingTheKeyboard)
     EXPECT_NEAR(globe_radius(), radius, 1);
 
     ASSERT_EQ(press_keys("Down"), 0);
-    EXPECT_EQ(selected_hop(), 1) << "the arrow moves the list's selection";
+    EXPECT_EQ(window_trace().selected_hop(), 1) << "the arrow moves the list's selection";
     EXPECT_TRUE(same(view.trackball.orientation, start)) << "and does not turn the globe";
 
     ASSERT_EQ(press_keys("c"), 0);
@@ -212,10 +214,10 @@ TEST_F(WindowUse, GlobeKeysWorkWithTheListHoldingTheKeyboard)
     ASSERT_EQ(press_keys("Home"), 0);
     EXPECT_TRUE(same(view.trackball.orientation, start));
     EXPECT_EQ(view_zoom(view.zoom), 1.0);
-    EXPECT_EQ(selected_hop(), 1) << "Home is the globe's, not the list's";
+    EXPECT_EQ(window_trace().selected_hop(), 1) << "Home is the globe's, not the list's";
 
     ASSERT_EQ(press_keys("f"), 0);
-    RouteView fit = fit_route(host_records());
+    RouteView fit = fit_route(window_trace().host_records());
     EXPECT_TRUE(same(view.trackball.orientation, orientation_facing(fit.latitude, fit.longitude)));
     ASSERT_LT(fit.zoom, 2.9) << "a zoom the keys reach";
     EXPECT_NEAR(view_zoom(view.zoom), fit.zoom, 1e-6);

@@ -27,7 +27,7 @@ protected:
     {
         mkdir((home.path() + "/.hopglobe").c_str(), 0700);
         set_data_directory(data.path().c_str());
-        record_core_hooks();
+        clear_recorded_hooks();
     }
     void TearDown() override { set_data_directory(HOPGLOBE_DATA_DIR); }
 

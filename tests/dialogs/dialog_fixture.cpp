@@ -14,6 +14,7 @@
 #include "locate/location_sources.h"
 #include "model/host_list.h"
 #include "support/gtk_harness.h"
+#include "trace/trace.h"
 
 PersonalHome::PersonalHome(bool writable) : home_(dir_.path().c_str())
 {
@@ -47,7 +48,7 @@ void PersonalHome::reload()
 void show_trace(const std::vector<Hop> &hops)
 {
     open_main_window();
-    reset_host_list();
+    window_trace().reset_host_list();
     HostList list = {};
     size_t count = 0;
     for (size_t i = 0; i < hops.size() && i < HOST_LIST_SIZE; i++, count++) {
@@ -65,7 +66,7 @@ void show_trace(const std::vector<Hop> &hops)
         snprintf(record.info, sizeof record.info, "%s", hop.info ? hop.info : "");
     }
     if (count > 0)
-        store_hops(list, 0, (int)count - 1); // the rows are the window's
+        window_trace().store_hops(list, 0, (int)count - 1); // the rows are the window's
     settle_display();
 }
 

@@ -18,10 +18,9 @@
 #include "locate/location_sources.h"
 #include "locate/resolver.h"
 #include "model/host_list.h"
-#include "model/trace_state.h"
 #include "support/gtk_harness.h"
 #include "support/temp_dir.h"
-#include "trace/trace_runner.h"
+#include "trace/trace.h"
 
 namespace {
 
@@ -521,15 +520,16 @@ TEST_F(NewRecordDialog, HostInfoRowShowsItIsNotKept)
 }
 
 // Reads listing as a new trace does and waits until it has ended.
-bool trace_listing(const TempDir &dir, const char *listing)
+bool read_as_trace(const TempDir &dir, const char *listing)
 {
     std::string path = dir.file("listing.txt");
     int fd = write_file(path, listing) ? open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
     if (fd < 0)
         return false;
     clear_hops();
-    begin_trace(trace_of_listing(fd, nullptr));
-    return wait_until([] { return !trace_running && !trace_stream_open(); });
+    begin_trace(window_trace(), trace_of_listing(fd, nullptr));
+    return wait_until(
+        [] { return !window_trace().trace_running() && !window_trace().trace_stream_open(); });
 }
 
 // The shown message box whose text is text, or null.
@@ -550,7 +550,7 @@ TEST_F(NewRecordDialog, SetMyPlaceFillsTheNewHostDialogAndTheNextTraceStartsTher
     TempDir dir;
     const char *listing = " 1  gw.home.example (192.0.2.254)  0.612 ms  0.508 ms\n";
     const char *warning = "You should enter better\ndata for your site!";
-    ASSERT_TRUE(trace_listing(dir, listing));
+    ASSERT_TRUE(read_as_trace(dir, listing));
     ASSERT_TRUE(wait_until([&] { return box_saying(warning) != nullptr; }));
     GtkWidget *box = box_saying(warning);
     ASSERT_NE(find_button(box, "OK"), nullptr) << "OK stays";
@@ -572,12 +572,12 @@ TEST_F(NewRecordDialog, SetMyPlaceFillsTheNewHostDialogAndTheNextTraceStartsTher
 
     // The next trace starts from the stored place: green, without a warning.
     view_home(globe_view().trackball, globe_view().zoom);
-    ASSERT_TRUE(trace_listing(dir, listing));
+    ASSERT_TRUE(read_as_trace(dir, listing));
     settle_display();
-    EXPECT_EQ(hop_record(0).info_source, SOURCE_PERSONAL);
+    EXPECT_EQ(window_trace().hop_record(0).info_source, SOURCE_PERSONAL);
     EXPECT_EQ(box_saying(warning), nullptr);
     // Its colour without the glow of the selection that the list gave it.
-    select_hop(-1);
+    window_trace().select_hop(-1);
     redraw_scene(globe_view());
     AreaPixel hop = area_pixel(project_hop_position(10, 20));
     Rgb colour = Snapshot().at(hop.x, hop.y);

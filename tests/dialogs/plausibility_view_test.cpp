@@ -19,8 +19,8 @@
 #include "locate/plausibility.h"
 #include "locate/resolver.h"
 #include "model/host_list.h"
-#include "model/trace_state.h"
 #include "support/gtk_harness.h"
+#include "trace/trace.h"
 
 namespace {
 
@@ -63,7 +63,6 @@ protected:
         open_main_window();
         trackball_reset(globe_view().trackball);
         show_trace(route);
-        trace_running = 0;
         redraw_scene(globe_view());
         settle_display();
     }
@@ -77,13 +76,13 @@ protected:
 
 TEST_F(Plausible, RecordInfoSaysSoInALineOfItsOwn)
 {
-    record_info_dialog(window_sources(), 1);
+    record_info_dialog(window_trace(), window_sources(), 1);
     settle_display();
     GtkWidget *dialog = record_info_window();
     ASSERT_NE(dialog, nullptr);
     ASSERT_NE(plausibility_line(dialog), nullptr) << "no line after the rows";
     EXPECT_TRUE(line_shown(dialog));
-    Plausibility check = check_plausibility(host_records(), 1);
+    Plausibility check = check_plausibility(window_trace().host_records(), 1);
     EXPECT_EQ(widget_text(plausibility_line(dialog)),
               "Impossible position: " + std::to_string((long)floor(check.distance_km)) +
                   " km from hop 0, but in 5 ms light in fibre reaches only 1000 km.");
@@ -141,11 +140,10 @@ TEST_F(Plausible, AMarkerBesideAnOutlinedOneTakesItsOwnClick)
     show_trace({route[0],
                 route[1],
                 {"near.example.net", "192.0.2.8", 10.0, 22.64, SOURCE_SUFFIX, 50, "Beside"}});
-    trace_running = 0;
     redraw_scene(globe_view());
     pump_events(50);
-    ASSERT_TRUE(check_plausibility(host_records(), 1).impossible);
-    ASSERT_FALSE(check_plausibility(host_records(), 2).impossible);
+    ASSERT_TRUE(check_plausibility(window_trace().host_records(), 1).impossible);
+    ASSERT_FALSE(check_plausibility(window_trace().host_records(), 2).impossible);
 
     gdk_flush();
     int w = 0, h = 0;
@@ -183,7 +181,7 @@ TEST_F(Plausible, AMarkerBesideAnOutlinedOneTakesItsOwnClick)
     EXPECT_GT(in_outline, 5) << "too few of its pixels lie within hop 1's outline";
 
     // A real click on its centre, inside hop 1's outline, selects hop 2.
-    select_hop(0);
+    window_trace().select_hop(0);
     gint ox = 0, oy = 0;
     gdk_window_get_origin(the_window().globe_area->window, &ox, &oy);
     int releases = button_releases_handled() + 1;
@@ -192,7 +190,7 @@ TEST_F(Plausible, AMarkerBesideAnOutlinedOneTakesItsOwnClick)
              oy + centre.y);
     ASSERT_EQ(system(command), 0);
     ASSERT_TRUE(wait_until([&] { return button_releases_handled() >= releases; }));
-    EXPECT_EQ(selected_hop(), 2);
+    EXPECT_EQ(window_trace().selected_hop(), 2);
 }
 
 } // namespace

@@ -19,7 +19,7 @@
 #include "model/host_list.h"
 #include "model/i18n.h"
 #include "support/gtk_harness.h"
-#include "trace/trace_parser.h"
+#include "trace/trace.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ TEST_F(RecordInfoDialog, DoubleClickOpensAndClosesAndAClickMovesTheDialog)
     GtkWidget *dialog = record_info_window();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(heading_text(dialog), "Database record for host nr 1");
-    EXPECT_EQ(selected_hop(), 1);
+    EXPECT_EQ(window_trace().selected_hop(), 1);
 
     // An edit that is not saved is dropped when another row is clicked.
     type_into(dialog, "Latitude:", "1.25");
@@ -71,12 +71,12 @@ TEST_F(RecordInfoDialog, DoubleClickOpensAndClosesAndAClickMovesTheDialog)
     EXPECT_EQ(heading_text(dialog), "Database record for host nr 2");
     EXPECT_EQ(value_text(dialog, "Hostname:"), "ny.example.com");
     EXPECT_EQ(value_text(dialog, "Latitude:"), "40.420000");
-    EXPECT_EQ(selected_hop(), 2);
-    EXPECT_EQ(hop_record(1).selected, 0);
+    EXPECT_EQ(window_trace().selected_hop(), 2);
+    EXPECT_EQ(window_trace().hop_record(1).selected, 0);
 
     click_row(0, true);
     EXPECT_EQ(record_info_window(), nullptr);
-    EXPECT_EQ(selected_hop(), 0);
+    EXPECT_EQ(window_trace().selected_hop(), 0);
 
     click_row(2, true);
     ASSERT_NE(record_info_window(), nullptr);
@@ -87,7 +87,7 @@ TEST_F(RecordInfoDialog, DoubleClickOpensAndClosesAndAClickMovesTheDialog)
     // The longest IPv6 text fits the host file.
     const char *longest = "ffff:ffff:ffff:ffff:ffff:ffff:255.255.255.255";
     show_trace({three_cities[0], {"odd.example.net", longest, 1, 2, SOURCE_NONE, 3, ""}});
-    record_info_dialog(window_sources(), 1);
+    record_info_dialog(window_trace(), window_sources(), 1);
     settle_display();
     ASSERT_NE(record_info_window(), nullptr);
     type_into(record_info_window(), "Longitude:", "-0.2");
@@ -108,9 +108,9 @@ TEST_F(RecordInfoDialog, InfoButtonNeedsASelectionAndTogglesTheDialog)
 
     // The list selects the first row of a trace as it arrives.
     show_trace(three_cities);
-    EXPECT_EQ(selected_hop(), 0);
+    EXPECT_EQ(window_trace().selected_hop(), 0);
     select_row(2);
-    EXPECT_EQ(selected_hop(), 2);
+    EXPECT_EQ(window_trace().selected_hop(), 2);
     gtk_button_clicked(GTK_BUTTON(the_window().info_button));
     settle_display();
     ASSERT_NE(record_info_window(), nullptr);
@@ -120,7 +120,7 @@ TEST_F(RecordInfoDialog, InfoButtonNeedsASelectionAndTogglesTheDialog)
     EXPECT_EQ(record_info_window(), nullptr);
 
     // Closed behind the dialog's back (the window manager): Info opens anew.
-    record_info_dialog(window_sources(), 0);
+    record_info_dialog(window_trace(), window_sources(), 0);
     settle_display();
     gtk_widget_destroy(record_info_window());
     settle_display();
@@ -132,7 +132,7 @@ TEST_F(RecordInfoDialog, InfoButtonNeedsASelectionAndTogglesTheDialog)
 
 TEST_F(RecordInfoDialog, ShowsTheRecordAndItsRouteLength)
 {
-    record_info_dialog(window_sources(), 2);
+    record_info_dialog(window_trace(), window_sources(), 2);
     settle_display();
     GtkWidget *dialog = record_info_window();
     ASSERT_NE(dialog, nullptr);
@@ -157,11 +157,11 @@ TEST_F(RecordInfoDialog, ShowsTheRecordAndItsRouteLength)
 // from Stockholm is no detour; the first hop's AS is not known.
 TEST_F(RecordInfoDialog, ShowsTheAsAndTheRouteSummary)
 {
-    HostRecord london = hop_record(1);
+    HostRecord london = window_trace().hop_record(1);
     london.as.number = 64500;
     snprintf(london.as.name, sizeof london.as.name, "%s", "Example Transit");
-    store_hop(1, london);
-    record_info_dialog(window_sources(), 1);
+    window_trace().store_hop(1, london);
+    record_info_dialog(window_trace(), window_sources(), 1);
     settle_display();
     GtkWidget *dialog = record_info_window();
     ASSERT_NE(dialog, nullptr);
@@ -179,7 +179,7 @@ TEST_F(RecordInfoDialog, ShowsTheAsAndTheRouteSummary)
 TEST_F(RecordInfoDialog, PrevAndNextBrowseInStepWithTheList)
 {
     select_row(1);
-    record_info_dialog(window_sources(), 1);
+    record_info_dialog(window_trace(), window_sources(), 1);
     settle_display();
     GtkWidget *dialog = record_info_window();
     ASSERT_NE(dialog, nullptr);
@@ -191,7 +191,7 @@ TEST_F(RecordInfoDialog, PrevAndNextBrowseInStepWithTheList)
     // Browsed to, a guessed position shows its source's own text.
     EXPECT_EQ(value_text(dialog, "Accuracy:"), source_text(SOURCE_SUFFIX));
     EXPECT_EQ(list_selection(), 0);
-    EXPECT_EQ(selected_hop(), 0);
+    EXPECT_EQ(window_trace().selected_hop(), 0);
     press(dialog, "Prev");
     EXPECT_EQ(heading_text(dialog), "Database record for host nr 0");
     EXPECT_EQ(list_selection(), 0);
@@ -203,7 +203,7 @@ TEST_F(RecordInfoDialog, PrevAndNextBrowseInStepWithTheList)
     press(dialog, "Next");
     EXPECT_EQ(heading_text(dialog), "Database record for host nr 2");
     EXPECT_EQ(list_selection(), 2);
-    EXPECT_EQ(selected_hop(), 2);
+    EXPECT_EQ(window_trace().selected_hop(), 2);
 }
 
 TEST_F(RecordInfoDialog, NextStopsAtTheThirtiethHop)
@@ -216,7 +216,7 @@ TEST_F(RecordInfoDialog, NextStopsAtTheThirtiethHop)
         hops.push_back({names[i].c_str(), "192.0.2.9", 0.5 * i, 1.0, SOURCE_SITE, i, ""});
     show_trace(hops);
     select_row(28);
-    record_info_dialog(window_sources(), 28);
+    record_info_dialog(window_trace(), window_sources(), 28);
     settle_display();
     GtkWidget *dialog = record_info_window();
     ASSERT_NE(dialog, nullptr);
@@ -231,24 +231,24 @@ TEST_F(RecordInfoDialog, NextStopsAtTheThirtiethHop)
 TEST_F(RecordInfoDialog, OnlyAnEditIsSavedAsOneHostLine)
 {
     PersonalHome home;
-    record_info_dialog(window_sources(), 1);
+    record_info_dialog(window_trace(), window_sources(), 1);
     settle_display();
     press(record_info_window(), "OK");
     EXPECT_EQ(record_info_window(), nullptr);
     EXPECT_FALSE(file_exists(home.file("user_hosts.cache")));
 
-    record_info_dialog(window_sources(), 1);
+    record_info_dialog(window_trace(), window_sources(), 1);
     settle_display();
     type_into(record_info_window(), "Latitude:", "52.25");
     type_into(record_info_window(), "Info:", "City of London");
     press(record_info_window(), "Cancel");
     EXPECT_EQ(record_info_window(), nullptr);
-    record_info_dialog(window_sources(), 1);
+    record_info_dialog(window_trace(), window_sources(), 1);
     settle_display();
     press(record_info_window(), "OK");
     EXPECT_FALSE(file_exists(home.file("user_hosts.cache")));
 
-    record_info_dialog(window_sources(), 1);
+    record_info_dialog(window_trace(), window_sources(), 1);
     settle_display();
     type_into(record_info_window(), "Latitude:", "52.25");
     press(record_info_window(), "OK");
@@ -256,7 +256,7 @@ TEST_F(RecordInfoDialog, OnlyAnEditIsSavedAsOneHostLine)
     EXPECT_EQ(lines_of(home.file("user_hosts.cache")),
               std::vector<std::string>{"192.0.2.7 r1.london.example.net 52 15 0n 0 10 12w"});
     // The hop on show moves to the corrected position.
-    EXPECT_EQ(hop_record(1).latitude, 52.25);
+    EXPECT_EQ(window_trace().hop_record(1).latitude, 52.25);
     EXPECT_TRUE(message_box_texts().empty());
 }
 
@@ -275,7 +275,7 @@ TEST_F(RecordInfoDialog, TypedCoordinatesFollowTheNewRecordRule)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
-        record_info_dialog(window_sources(), 1);
+        record_info_dialog(window_trace(), window_sources(), 1);
         settle_display();
         GtkWidget *dialog = record_info_window();
         ASSERT_NE(dialog, nullptr);
@@ -296,7 +296,7 @@ TEST_F(RecordInfoDialog, TypedCoordinatesFollowTheNewRecordRule)
 TEST_F(RecordInfoDialog, InfoIsShownButNotStored)
 {
     PersonalHome home;
-    record_info_dialog(window_sources(), 1);
+    record_info_dialog(window_trace(), window_sources(), 1);
     settle_display();
     GtkWidget *dialog = record_info_window();
     GtkWidget *info = value_of(dialog, "Info:");
@@ -337,7 +337,7 @@ TEST_F(RecordInfoDialog, HopsTheHostFileCannotHoldAreRefusedAndTheDialogStays)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.reason);
         show_trace({three_cities[0], c.hop});
-        record_info_dialog(window_sources(), 1);
+        record_info_dialog(window_trace(), window_sources(), 1);
         settle_display();
         GtkWidget *dialog = record_info_window();
         ASSERT_NE(dialog, nullptr);
@@ -356,7 +356,7 @@ TEST_F(RecordInfoDialog, HopsTheHostFileCannotHoldAreRefusedAndTheDialogStays)
 TEST_F(RecordInfoDialog, SaveThatCannotReachTheFileIsReportedAndTheDialogCloses)
 {
     PersonalHome home(false);
-    record_info_dialog(window_sources(), 2);
+    record_info_dialog(window_trace(), window_sources(), 2);
     settle_display();
     type_into(record_info_window(), "Longitude:", "-73.99");
     press(record_info_window(), "OK");
@@ -402,10 +402,10 @@ TEST_F(RecordInfoDialog, RowsRecordsAndTheDialogAgreeForUnevenListings)
         SCOPED_TRACE(l.what);
         clear_hops();
         for (const char *line : l.lines)
-            parse_trace_line(line);
+            window_trace().parse_trace_line(line);
         settle_display();
         ASSERT_EQ(GTK_CLIST(the_window().hop_list)->rows, (int)l.rows.size());
-        ASSERT_EQ(hop_count(), (int)l.rows.size());
+        ASSERT_EQ(window_trace().hop_count(), (int)l.rows.size());
         for (int i = 0; i < (int)l.rows.size(); i++) {
             SCOPED_TRACE("row " + std::to_string(i));
             for (int column = 0; column < 3; column++) {
@@ -413,8 +413,8 @@ TEST_F(RecordInfoDialog, RowsRecordsAndTheDialogAgreeForUnevenListings)
                 gtk_clist_get_text(GTK_CLIST(the_window().hop_list), i, column, &text);
                 EXPECT_EQ(std::string(text ? text : ""), l.rows[i][column]);
             }
-            EXPECT_EQ(hop_record(i).name, l.rows[i][1]);
-            EXPECT_EQ(hop_record(i).address, l.rows[i][2]);
+            EXPECT_EQ(window_trace().hop_record(i).name, l.rows[i][1]);
+            EXPECT_EQ(window_trace().hop_record(i).address, l.rows[i][2]);
 
             click_row(i, true);
             GtkWidget *dialog = record_info_window();
@@ -444,7 +444,7 @@ TEST_F(RecordInfoDialog, SwedishShowsTheRecordsTranslatedAndStillKnowsASilentHop
     for (const char *line : {" 1  Stockholm-gw.example.se (192.0.2.1)  0.5 ms\n", " 2\n",
                              " 3  r3.example.fr (192.0.2.3)  21.4 ms\n",
                              " 4  far.example.invalid (192.0.2.4)  30.2 ms\n"})
-        parse_trace_line(line);
+        window_trace().parse_trace_line(line);
     settle_display();
     const struct {
         const char *name, *address, *info;     // as shown
@@ -465,9 +465,9 @@ TEST_F(RecordInfoDialog, SwedishShowsTheRecordsTranslatedAndStillKnowsASilentHop
             gtk_clist_get_text(GTK_CLIST(the_window().hop_list), i, column, &text);
             EXPECT_STREQ(text, column == 1 ? hops[i].name : hops[i].address);
         }
-        EXPECT_STREQ(hop_record(i).name, hops[i].stored_name);
-        EXPECT_STREQ(hop_record(i).info, hops[i].stored_info);
-        EXPECT_EQ(hop_record(i).answered, i != 1);
+        EXPECT_STREQ(window_trace().hop_record(i).name, hops[i].stored_name);
+        EXPECT_STREQ(window_trace().hop_record(i).info, hops[i].stored_info);
+        EXPECT_EQ(window_trace().hop_record(i).answered, i != 1);
         click_row(i, true);
         GtkWidget *dialog = record_info_window();
         ASSERT_NE(dialog, nullptr);
@@ -535,12 +535,12 @@ TEST_F(RecordInfoDialog, CorrectionMovesTheHopAtOnce)
     ASSERT_TRUE(wait_until([] { return shows_near(59.33, 18.08, yellow); }))
         << "hop 0, placed by its suffix, is yellow at Stockholm";
     EXPECT_FALSE(shows_near(lat, lon, green));
-    record_info_dialog(window_sources(), 2);
+    record_info_dialog(window_trace(), window_sources(), 2);
     settle_display();
     std::string distance_before = value_text(record_info_window(), "Minimum distance:");
     press(record_info_window(), "Cancel");
 
-    record_info_dialog(window_sources(), 0);
+    record_info_dialog(window_trace(), window_sources(), 0);
     settle_display();
     type_into(record_info_window(), "Latitude:", "30");
     type_into(record_info_window(), "Longitude:", "20");
@@ -549,24 +549,24 @@ TEST_F(RecordInfoDialog, CorrectionMovesTheHopAtOnce)
     EXPECT_EQ(lines_of(home.file("user_hosts.cache")),
               std::vector<std::string>{"192.0.2.1 gw.sthlm.example.se 30 0 0n 20 0 0e"});
 
-    EXPECT_EQ(hop_record(0).latitude, lat);
-    EXPECT_EQ(hop_record(0).longitude, lon);
-    EXPECT_EQ(hop_record(0).info_source, SOURCE_PERSONAL);
+    EXPECT_EQ(window_trace().hop_record(0).latitude, lat);
+    EXPECT_EQ(window_trace().hop_record(0).longitude, lon);
+    EXPECT_EQ(window_trace().hop_record(0).info_source, SOURCE_PERSONAL);
     EXPECT_TRUE(wait_until([&] { return shows_near(lat, lon, green); }))
         << "no green marker at the corrected position";
     EXPECT_FALSE(shows_near(59.33, 18.08, yellow)) << "the marker stayed at Stockholm";
 
     // 59.33 N 18.08 E to London is about 1436 km along the great circle, 30 N
     // 20 E to London about 2912 km: the route to hop 2 grows by about 1476 km.
-    record_info_dialog(window_sources(), 2);
+    record_info_dialog(window_trace(), window_sources(), 2);
     settle_display();
     std::string distance_after = value_text(record_info_window(), "Minimum distance:");
     EXPECT_NE(distance_after, distance_before);
     EXPECT_NEAR(atof(distance_after.c_str()) - atof(distance_before.c_str()), 1476, 15)
         << distance_before << " -> " << distance_after;
-    record_info_dialog(window_sources(), 0);
+    record_info_dialog(window_trace(), window_sources(), 0);
     settle_display();
-    record_info_dialog(window_sources(), 0);
+    record_info_dialog(window_trace(), window_sources(), 0);
     settle_display();
     EXPECT_EQ(value_text(record_info_window(), "Accuracy:"), source_text(SOURCE_PERSONAL));
 }

@@ -16,10 +16,9 @@
 #include "dialogs/dialog_fixture.h"
 #include "dialogs/dialogs.h"
 #include "model/host_list.h"
-#include "model/trace_state.h"
 #include "report/route_report.h"
 #include "support/gtk_harness.h"
-#include "trace/trace_runner.h"
+#include "trace/trace.h"
 
 namespace {
 
@@ -60,18 +59,19 @@ TEST_P(StdioKinds, RowsRecordsAndRecordInfoAgree)
     ASSERT_GE(listing, 0);
     dup2(listing, 0);
     close(listing);
-    begin_trace(trace_of_listing(0, nullptr)); // as start-up does for --stdio
-    bool ended = wait_until([] { return !trace_running && !trace_stream_open(); });
+    begin_trace(window_trace(), trace_of_listing(0, nullptr)); // as start-up does for --stdio
+    bool ended = wait_until(
+        [] { return !window_trace().trace_running() && !window_trace().trace_stream_open(); });
     dup2(saved, 0);
     close(saved);
     ASSERT_TRUE(ended);
     settle_display();
 
-    ASSERT_EQ(hop_count(), (int)expected.size());
+    ASSERT_EQ(window_trace().hop_count(), (int)expected.size());
     ASSERT_EQ(GTK_CLIST(the_window().hop_list)->rows, (int)expected.size());
-    Route route = collect_route(host_records(), "", 0);
+    Route route = collect_route(window_trace().host_records(), "", 0);
     ASSERT_EQ(route.hops.size(), expected.size());
-    record_info_dialog(window_sources(), 0);
+    record_info_dialog(window_trace(), window_sources(), 0);
     settle_display();
     GtkWidget *dialog = record_info_window();
     ASSERT_NE(dialog, nullptr);
@@ -79,7 +79,7 @@ TEST_P(StdioKinds, RowsRecordsAndRecordInfoAgree)
         std::vector<std::string> want = split(expected[i], '\t');
         ASSERT_EQ(want.size(), 5u) << expected[i];
         SCOPED_TRACE("hop " + std::to_string(i) + ": " + expected[i]);
-        const HostRecord &record = hop_record(i);
+        const HostRecord &record = window_trace().hop_record(i);
         EXPECT_EQ(record.name, want[0]);
         EXPECT_EQ(record.address, want[1]);
         EXPECT_EQ(std::to_string(record.ping_ms), want[2]);

@@ -18,10 +18,9 @@
 #include "globe/view_keys.h"
 #include "locate/resolver.h"
 #include "model/host_list.h"
-#include "model/trace_state.h"
 #include "support/gtk_harness.h"
 #include "support/temp_dir.h"
-#include "trace/trace_runner.h"
+#include "trace/trace.h"
 #include "support/xdo.h"
 
 namespace {
@@ -45,7 +44,7 @@ void show_route(const std::vector<Hop> &hops)
 std::string source_text(int index)
 {
     char text[512];
-    describe_source(&hop_record(index), text, sizeof text);
+    describe_source(&window_trace().hop_record(index), text, sizeof text);
     return text;
 }
 
@@ -110,8 +109,9 @@ TEST_F(GlobeUse, FFitsTheRouteSoThatEveryMarkerIsOnTheVisibleFace)
 {
     int fd = open(HOPGLOBE_SOURCE_DIR "/examples/amsterdam-chicago-honolulu.txt", O_RDONLY);
     ASSERT_GE(fd, 0);
-    begin_trace(trace_of_listing(fd, "amsterdam-chicago-honolulu.txt"));
-    ASSERT_TRUE(wait_until([] { return !trace_running && !trace_stream_open(); }));
+    begin_trace(window_trace(), trace_of_listing(fd, "amsterdam-chicago-honolulu.txt"));
+    ASSERT_TRUE(wait_until(
+        [] { return !window_trace().trace_running() && !window_trace().trace_stream_open(); }));
     close_extra_windows(); // the warning about the own site
     struct City {
         const char *name;
@@ -119,16 +119,17 @@ TEST_F(GlobeUse, FFitsTheRouteSoThatEveryMarkerIsOnTheVisibleFace)
     } cities[] = {{"Amsterdam"}, {"Chicago"}, {"Honolulu"}};
     for (City &city : cities) {
         int hop = 0;
-        while (hop < hop_count() && std::string(hop_record(hop).name).rfind(city.name, 0) != 0)
+        while (hop < window_trace().hop_count() &&
+               std::string(window_trace().hop_record(hop).name).rfind(city.name, 0) != 0)
             hop++;
-        ASSERT_LT(hop, hop_count()) << city.name;
-        ASSERT_EQ(hop_record(hop).info_source, SOURCE_BUILTIN) << city.name;
-        city.latitude = hop_record(hop).latitude;
-        city.longitude = hop_record(hop).longitude;
+        ASSERT_LT(hop, window_trace().hop_count()) << city.name;
+        ASSERT_EQ(window_trace().hop_record(hop).info_source, SOURCE_BUILTIN) << city.name;
+        city.latitude = window_trace().hop_record(hop).latitude;
+        city.longitude = window_trace().hop_record(hop).longitude;
     }
     HostList route;
     for (int i = 0; i < HOST_LIST_SIZE; i++)
-        route[i] = hop_record(i);
+        route[i] = window_trace().hop_record(i);
 
     // Where the view shows a city's marker, seen facing latitude, longitude.
     GlobeViewState &view = globe_view();
@@ -152,7 +153,7 @@ TEST_F(GlobeUse, FFitsTheRouteSoThatEveryMarkerIsOnTheVisibleFace)
     EXPECT_NEAR(view.trackball.orientation.y, facing.y, 1e-4);
     EXPECT_NEAR(view.trackball.orientation.w, facing.w, 1e-4);
     Snapshot with_route;
-    reset_host_list();
+    window_trace().reset_host_list();
     redraw_scene(globe_view());
     Snapshot bare;
     for (const City &city : cities) {

@@ -21,9 +21,9 @@
 #include "globe/scene_gl.h"
 #include "locate/resolver.h"
 #include "model/host_list.h"
-#include "model/trace_state.h"
 #include "support/gtk_harness.h"
 #include "support/xdo.h"
+#include "trace/trace.h"
 
 namespace {
 
@@ -362,8 +362,8 @@ TEST_F(GlobeView, PressOnTheGlobeInFrontOfAHiddenMarkerDrags)
     EXPECT_EQ(globe_view().trackball.dragging, 0);
     EXPECT_LT(globe_view().trackball.orientation.w, 0.999f) << "the globe did not turn";
     EXPECT_EQ(selected_row(), 1);
-    EXPECT_EQ(hop_record(0).selected, 0);
-    EXPECT_EQ(hop_record(1).selected, 1);
+    EXPECT_EQ(window_trace().hop_record(0).selected, 0);
+    EXPECT_EQ(window_trace().hop_record(1).selected, 1);
 }
 
 TEST_F(GlobeView, DragFromTheCentreToTheRightTurnsTheNearSideRight)

@@ -17,9 +17,9 @@
 #include "globe/view_keys.h"
 #include "locate/resolver.h"
 #include "model/host_list.h"
-#include "model/trace_state.h"
 #include "support/gtk_harness.h"
 #include "support/xdo.h"
+#include "trace/trace.h"
 
 namespace {
 
@@ -213,7 +213,7 @@ TEST_F(ViewKeys, CBringsTheSelectedHopToTheCentre)
             glowing |= is_glowing(after.at(centre_x() + dx, centre_y() + dy));
     EXPECT_TRUE(glowing) << "the selected marker is not at the centre";
 
-    select_hop(-1);
+    window_trace().select_hop(-1);
     redraw_scene(globe_view());
     Snapshot unselected;
     ASSERT_EQ(press_keys("c"), 0);
@@ -226,7 +226,7 @@ TEST_F(ViewKeys, CBringsTheSelectedHopToTheCentre)
     ASSERT_EQ(xdo({"mousemove", "--sync", std::to_string(ox + centre_x()),
                    std::to_string(oy + centre_y()), "click", "1"}),
               0);
-    EXPECT_EQ(selected_hop(), 1);
+    EXPECT_EQ(window_trace().selected_hop(), 1);
 }
 
 } // namespace

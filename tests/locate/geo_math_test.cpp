@@ -11,28 +11,36 @@
 
 namespace {
 
+// The route the distances are measured along.
+HostList route;
+
 void place_hop(int index, double latitude, double longitude)
 {
-    HostRecord record = hop_record(index);
+    HostRecord &record = route[index];
     record.valid = 1;
     record.latitude = latitude;
     record.longitude = longitude;
-    store_hop(index, record);
+}
+
+void clear_route()
+{
+    for (HostRecord &record : route)
+        record = HostRecord();
 }
 
 } // namespace
 
 TEST(PathDistance, MeasuresTheRouteAlongTheHops)
 {
-    reset_host_list();
+    clear_route();
     place_hop(0, 59.33, 18.08); // Stockholm
     place_hop(1, 51.5, -0.17);  // London
     place_hop(2, 40.42, -74.0); // newyork
-    EXPECT_EQ(path_distance(0), 0);
-    int32_t first_leg = path_distance(1);
+    EXPECT_EQ(path_distance(route, 0), 0);
+    int32_t first_leg = path_distance(route, 1);
     EXPECT_GT(first_leg, 1420000);
     EXPECT_LT(first_leg, 1450000);
-    EXPECT_EQ(path_distance(2) / 1000, 7031);
+    EXPECT_EQ(path_distance(route, 2) / 1000, 7031);
 }
 
 // Legs to the metre, on the sphere every distance shown is measured on.
@@ -47,35 +55,35 @@ TEST(PathDistance, LegsToTheMetre)
         {21.32, -157.83, -33.92, 151.17, 8184783}, // Honolulu - Sydney
     };
     for (const Case &c : cases) {
-        reset_host_list();
+        clear_route();
         place_hop(0, c.from_latitude, c.from_longitude);
         place_hop(1, c.to_latitude, c.to_longitude);
-        EXPECT_EQ(path_distance(1), c.metres) << c.from_latitude << " " << c.from_longitude;
+        EXPECT_EQ(path_distance(route, 1), c.metres) << c.from_latitude << " " << c.from_longitude;
     }
 }
 
 TEST(PathDistance, HopsAtOnePlaceAddNothing)
 {
-    reset_host_list();
+    clear_route();
     place_hop(0, 57.7, 11.97);
     place_hop(1, 57.7, 11.97);
     place_hop(2, 59.33, 18.08);
     place_hop(3, 59.33, 18.08); // a hop that borrowed the one before
-    EXPECT_EQ(path_distance(1), 0);
-    EXPECT_EQ(path_distance(3), path_distance(2));
-    EXPECT_GT(path_distance(2), 0);
+    EXPECT_EQ(path_distance(route, 1), 0);
+    EXPECT_EQ(path_distance(route, 3), path_distance(route, 2));
+    EXPECT_GT(path_distance(route, 2), 0);
     // A short leg adds its own length, to the metre.
     place_hop(1, 57.7, 11.98);
-    EXPECT_EQ(path_distance(1), 595);
+    EXPECT_EQ(path_distance(route, 1), 595);
 }
 
 TEST(PathDistance, OppositePointsAndTheEndOfTheList)
 {
-    reset_host_list();
+    clear_route();
     place_hop(0, 0, 0);
     place_hop(1, 0, 180);
-    int32_t half = path_distance(1);
+    int32_t half = path_distance(route, 1);
     EXPECT_NEAR(half, 40075017 / 2, 20);
-    EXPECT_EQ(path_distance(-1), 0);
-    EXPECT_EQ(path_distance(HOST_LIST_SIZE + 5), path_distance(HOST_LIST_SIZE - 1));
+    EXPECT_EQ(path_distance(route, -1), 0);
+    EXPECT_EQ(path_distance(route, HOST_LIST_SIZE + 5), path_distance(route, HOST_LIST_SIZE - 1));
 }

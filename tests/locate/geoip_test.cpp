@@ -70,8 +70,7 @@ protected:
         ASSERT_TRUE(write_mmdb(dbs.file("flat.mmdb"), 6, "Flat test data", FLAT, &error)) << error;
         ASSERT_TRUE(write_mmdb(dbs.file("country.mmdb"), 6, "Countries", COUNTRY, &error)) << error;
         lines = printed([this] { load_location_tables(tables); });
-        reset_host_list();
-        record_core_hooks();
+        clear_recorded_hooks();
     }
     void TearDown() override { set_data_directory(HOPGLOBE_DATA_DIR); }
 
@@ -221,7 +220,6 @@ TEST_F(Geoip, EachSetOfSourcesAsksItsOwnDatabases)
 TEST_F(Geoip, FirstHopPlacedByCountryOnlyBringsTheWarning)
 {
     open({dbs.file("city.mmdb"), dbs.file("country.mmdb")});
-    const char *warning = "You should enter better\ndata for your site!";
     struct Case {
         const char *address;
         int source;
@@ -232,23 +230,17 @@ TEST_F(Geoip, FirstHopPlacedByCountryOnlyBringsTheWarning)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.address);
-        reset_host_list();
-        record_core_hooks();
-        HostRecord first = {};
+        HostList list = {};
+        HostRecord &first = list[0];
         snprintf(first.name, sizeof first.name, "gw.example.net");
         snprintf(first.address, sizeof first.address, "%s", c.address);
-        store_hop(0, first);
-        locate_host(tables, 0);
-        EXPECT_EQ(hop_record(0).info_source, c.source);
-        EXPECT_EQ(recorded_notices,
-                  c.warned ? std::vector<std::string>{warning} : std::vector<std::string>{});
+        EXPECT_EQ(locate_record(tables, list, 0), c.warned);
+        EXPECT_EQ(list[0].info_source, c.source);
         // A later hop placed by its country alone warns no more.
-        HostRecord second = {};
+        HostRecord &second = list[1];
         snprintf(second.address, sizeof second.address, "203.0.113.6");
-        store_hop(1, second);
-        locate_host(tables, 1);
-        EXPECT_EQ(hop_record(1).info_source, SOURCE_GEOIP_COUNTRY);
-        EXPECT_EQ(recorded_notices.size(), c.warned ? 1u : 0u);
+        EXPECT_FALSE(locate_record(tables, list, 1));
+        EXPECT_EQ(list[1].info_source, SOURCE_GEOIP_COUNTRY);
     }
 }
 

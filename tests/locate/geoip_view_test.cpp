@@ -22,11 +22,10 @@
 #include "locate/location_sources.h"
 #include "locate/resolver.h"
 #include "model/host_list.h"
-#include "model/trace_state.h"
 #include "support/gtk_harness.h"
 #include "support/mmdb_fixture.h"
 #include "support/temp_dir.h"
-#include "trace/trace_runner.h"
+#include "trace/trace.h"
 
 namespace {
 
@@ -109,15 +108,15 @@ TEST(GeoipView, StdioTraceShowsTheDatabasePositionsInTheirColourAndInRecordInfo)
     ASSERT_GE(listing, 0);
     dup2(listing, 0);
     close(listing);
-    start_trace(1);
-    EXPECT_TRUE(wait_until([] { return trace_running == 0; }, 10000));
+    window_trace().start_trace(1);
+    EXPECT_TRUE(wait_until([] { return window_trace().trace_running() == 0; }, 10000));
     dup2(saved_stdin, 0);
     close(saved_stdin);
-    ASSERT_EQ(hop_count(), 4);
+    ASSERT_EQ(window_trace().hop_count(), 4);
 
     // The first hop is known by its country only: yellow, and the warning.
-    EXPECT_EQ(hop_record(0).info_source, SOURCE_GEOIP_COUNTRY);
-    EXPECT_STREQ(hop_record(0).info, "Kingdom of Norway");
+    EXPECT_EQ(window_trace().hop_record(0).info_source, SOURCE_GEOIP_COUNTRY);
+    EXPECT_STREQ(window_trace().hop_record(0).info, "Kingdom of Norway");
     EXPECT_TRUE(wait_until([] {
         for (const std::string &text : message_box_texts())
             if (text == "You should enter better\ndata for your site!")
@@ -126,10 +125,10 @@ TEST(GeoipView, StdioTraceShowsTheDatabasePositionsInTheirColourAndInRecordInfo)
     }));
     for (int i = 1; i < 4; i++) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(hop_record(i).info_source, SOURCE_GEOIP);
-        EXPECT_NEAR(hop_record(i).latitude, PLACES[i - 1].latitude, 1e-9);
-        EXPECT_NEAR(hop_record(i).longitude, PLACES[i - 1].longitude, 1e-9);
-        EXPECT_STREQ(hop_record(i).info, PLACES[i - 1].info);
+        EXPECT_EQ(window_trace().hop_record(i).info_source, SOURCE_GEOIP);
+        EXPECT_NEAR(window_trace().hop_record(i).latitude, PLACES[i - 1].latitude, 1e-9);
+        EXPECT_NEAR(window_trace().hop_record(i).longitude, PLACES[i - 1].longitude, 1e-9);
+        EXPECT_STREQ(window_trace().hop_record(i).info, PLACES[i - 1].info);
     }
     settle_display();
     Snapshot shot;

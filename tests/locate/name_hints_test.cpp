@@ -73,7 +73,7 @@ protected:
             load_location_tables(tables);
             tables.place_hints = open_default_place_hints();
         });
-        record_core_hooks();
+        clear_recorded_hooks();
     }
     void TearDown() override { set_data_directory(HOPGLOBE_DATA_DIR); }
 

@@ -1,4 +1,4 @@
-// The chain of location sources, the built-in tables and locate_host.
+// The chain of location sources, the built-in tables and locate_record.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -40,9 +40,14 @@ protected:
                    "198.51.100\t\t6 30 0n 6 0 0e\t\t#ndg net 198.51.100\n");
         set_data_directory(data.path().c_str());
         load_lines = printed([&] { load_location_tables(tables); });
-        reset_host_list();
-        record_core_hooks();
+        clear_recorded_hooks();
     }
+    // The hop as the parser stores it before it is located.
+    void set_hop(int index, const char *name, const char *address);
+    // Locates hop index of list; counts the first hops placed too poorly.
+    void locate(int index) { poor_sites += locate_record(tables, list, index) ? 1 : 0; }
+    HostList list = {};
+    int poor_sites = 0;
     void TearDown() override { set_data_directory(HOPGLOBE_DATA_DIR); }
 
     TempDir home;
@@ -52,12 +57,9 @@ protected:
     LocationSources tables;
 };
 
-// The hop as the parser stores it before it is located; the store's own
-// notice of the change is not the resolver's and is not kept.
-void set_hop(int index, const char *name, const char *address)
+void Resolver::set_hop(int index, const char *name, const char *address)
 {
-    store_hop(index, listed_hop(name, address));
-    recorded_hop_changes.pop_back();
+    list[index] = listed_hop(name, address);
 }
 
 } // namespace
@@ -253,47 +255,48 @@ TEST_F(Resolver, LongDescriptionsAreCutBeforeAWholeCharacter)
 TEST_F(Resolver, FirstHopKnownOnlyPoorlyBringsUpOneWarning)
 {
     set_hop(0, "gw.example.se", "192.0.2.1");
-    locate_host(tables, 0);
-    ASSERT_EQ(recorded_notices.size(), 1u);
-    EXPECT_EQ(recorded_notices[0], "You should enter better\ndata for your site!");
-    EXPECT_DOUBLE_EQ(hop_record(0).latitude, 59.33) << "the country's position stays";
-    EXPECT_EQ(recorded_hop_changes.size(), 1u);
+    locate(0);
+    EXPECT_EQ(poor_sites, 1);
+    EXPECT_DOUBLE_EQ(list[0].latitude, 59.33) << "the country's position stays";
 
     set_hop(1, "next.example.se", "192.0.2.2");
-    locate_host(tables, 1);
-    EXPECT_EQ(recorded_notices.size(), 1u) << "only the first hop warns";
-    EXPECT_EQ(hop_record(1).info_source, SOURCE_SUFFIX);
+    locate(1);
+    EXPECT_EQ(poor_sites, 1) << "only the first hop warns";
+    EXPECT_EQ(list[1].info_source, SOURCE_SUFFIX);
 
     // An unknown hop borrows the position of the one before.
     set_hop(2, "core.example.net", "192.0.2.3");
-    locate_host(tables, 2);
-    EXPECT_EQ(hop_record(2).info_source, SOURCE_NONE);
-    EXPECT_STREQ(hop_record(2).info, "I don't know where this is!");
-    EXPECT_DOUBLE_EQ(hop_record(2).latitude, 59.33);
-    EXPECT_DOUBLE_EQ(hop_record(2).longitude, 18.08);
-    EXPECT_EQ(recorded_hop_changes.size(), 3u);
-    EXPECT_EQ(recorded_notices.size(), 1u);
+    locate(2);
+    EXPECT_EQ(list[2].info_source, SOURCE_NONE);
+    EXPECT_STREQ(list[2].info, "I don't know where this is!");
+    EXPECT_DOUBLE_EQ(list[2].latitude, 59.33);
+    EXPECT_DOUBLE_EQ(list[2].longitude, 18.08);
+    EXPECT_EQ(poor_sites, 1);
+    EXPECT_TRUE(recorded_notices.empty()) << "the resolver tells nothing itself";
 }
 
 TEST_F(Resolver, FirstHopUnknownWarnsAndStaysAtZero)
 {
     set_hop(0, "gw.example.com", "192.0.2.1");
-    locate_host(tables, 0);
-    EXPECT_EQ(recorded_notices.size(), 1u);
-    EXPECT_EQ(hop_record(0).info_source, SOURCE_NONE);
-    EXPECT_DOUBLE_EQ(hop_record(0).latitude, 0);
-    EXPECT_DOUBLE_EQ(hop_record(0).longitude, 0);
+    locate(0);
+    EXPECT_EQ(poor_sites, 1);
+    EXPECT_EQ(list[0].info_source, SOURCE_NONE);
+    EXPECT_DOUBLE_EQ(list[0].latitude, 0);
+    EXPECT_DOUBLE_EQ(list[0].longitude, 0);
 }
 
 TEST_F(Resolver, FirstHopWellKnownDoesNotWarn)
 {
     set_hop(0, "r9.Stockholm.example.net", "192.0.2.1");
-    locate_host(tables, 0);
-    EXPECT_TRUE(recorded_notices.empty());
-    EXPECT_EQ(hop_record(0).info_source, SOURCE_BUILTIN);
-    locate_host(tables, -1);
-    locate_host(tables, HOST_LIST_SIZE);
-    EXPECT_EQ(recorded_hop_changes.size(), 1u) << "indices outside the list are ignored";
+    locate(0);
+    EXPECT_EQ(poor_sites, 0);
+    EXPECT_EQ(list[0].info_source, SOURCE_BUILTIN);
+    HostList before;
+    memcpy(before, list, sizeof before);
+    locate(-1);
+    locate(HOST_LIST_SIZE);
+    EXPECT_EQ(memcmp(before, list, sizeof before), 0) << "indices outside the list are ignored";
+    EXPECT_EQ(poor_sites, 0);
 }
 
 TEST(HostSuffix, IsTheLastLabel)

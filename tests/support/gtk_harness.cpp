@@ -18,11 +18,10 @@
 #include "locate/location_sources.h"
 #include "model/host_list.h"
 #include "model/i18n.h"
-#include "model/trace_state.h"
 #include "support/temp_dir.h"
 #include "support/tiff_fixture.h"
 #include "support/x_server.h"
-#include "trace/trace_parser.h"
+#include "trace/trace.h"
 
 void pump_events(int ms)
 {
@@ -166,6 +165,19 @@ std::vector<std::string> message_box_texts()
 // The main window once open_main_window has built it.
 static MainWindow *opened_window;
 
+Trace &window_trace()
+{
+    // Never freed: the window refers to it as long as the binary runs.
+    static Trace *trace = new Trace(notice_hooks());
+    return *trace;
+}
+
+void redraw_globe()
+{
+    const Trace &trace = window_trace();
+    redraw_scene(globe_view(), trace.host_records(), trace.trace_running());
+}
+
 void close_extra_windows()
 {
     for (GtkWidget *w : shown_windows(opened_window ? opened_window->main_window : nullptr))
@@ -175,7 +187,7 @@ void close_extra_windows()
 
 void clear_hops()
 {
-    reset_host_list();
+    window_trace().reset_host_list();
     gtk_clist_clear(GTK_CLIST(the_window().hop_list));
 }
 
@@ -207,10 +219,9 @@ MainWindow &open_main_window()
     set_data_directory(scratch.path().c_str());
     setenv("HOME", scratch.path().c_str(), 1);
     load_location_tables(window_sources());
-    locate_hops_with(&window_sources());
-    reset_host_list();
-    window = &build_main_window(texture, window_sources());
-    redraw_scene(*window->view);
+    window_trace().locate_with(&window_sources());
+    window = &build_main_window(texture, window_sources(), window_trace());
+    redraw_globe();
     wait_until([] {
         return GTK_WIDGET_REALIZED(window->globe_area) && GTK_WIDGET_MAPPED(window->main_window);
     });
@@ -278,7 +289,6 @@ int main(int argc, char **argv)
             return 1;
         }
         gdk_event_handler_set(handle_event, nullptr, nullptr);
-        connect_core_hooks();
     }
     return RUN_ALL_TESTS();
 }
@@ -300,17 +310,17 @@ HostRecord hop_at(double latitude, double longitude, int source, const char *nam
 
 void show_records(const std::vector<HostRecord> &records, int selected)
 {
-    reset_host_list();
+    Trace &trace = window_trace();
+    trace.reset_host_list();
     HostList list = {};
     for (size_t i = 0; i < records.size() && i < (size_t)HOST_LIST_SIZE; i++)
         list[i] = records[i];
     if (!records.empty())
-        store_hops(list, 0, (int)records.size() - 1); // the rows are the window's
+        trace.store_hops(list, 0, (int)records.size() - 1); // the rows are the window's
     // The browse-mode list selects its first row by itself, and the row's
     // handler selects that hop: set the selection the test asks for.
     if (selected != LIST_SELECTION)
-        select_hop(selected);
-    trace_running = 0;
-    redraw_scene(globe_view());
+        trace.select_hop(selected);
+    redraw_scene(globe_view(), trace.host_records(), 0);
     settle_display();
 }

@@ -78,6 +78,14 @@ protected:
 MainWindow &the_window();
 GlobeViewState &globe_view();
 
+class Trace;
+// The trace that window shows, as start-up's trace is the program's: made
+// with the hooks start-up gives a trace, taken over by the window.
+Trace &window_trace();
+
+// Redraws the window's globe as the window does: handed its trace's hops.
+void redraw_globe();
+
 struct LocationSources;
 // The location sources of that window, which its parser locates hops with,
 // its record dialogs add to and its About names.

@@ -18,13 +18,12 @@
 
 #include "app/main_window.h"
 #include "model/host_list.h"
-#include "model/trace_state.h"
 #include "support/gtk_harness.h"
 #include "support/time_limit.h"
 #include "dialogs/listing_dialogs.h"
 #include "trace/trace_fixture.h"
 #include "trace/trace_listing.h"
-#include "trace/trace_runner.h"
+#include "trace/trace.h"
 
 namespace {
 
@@ -37,8 +36,7 @@ protected:
     bool trace_example()
     {
         write_stand_in("cat '" + EXAMPLE + "'\n");
-        strcpy(trace_target, "www.example.com");
-        start_trace(0);
+        begin_trace(window_trace(), trace_of_target("www.example.com"));
         return wait_for_trace_end();
     }
 };
@@ -64,7 +62,7 @@ std::ostream &operator<<(std::ostream &out, const Hop &h)
 std::vector<Hop> hops()
 {
     std::vector<Hop> all;
-    for (const HostRecord &r : host_records())
+    for (const HostRecord &r : window_trace().host_records())
         all.push_back({r.name, r.address, r.info, r.ping_ms, r.info_source, r.valid, r.latitude,
                        r.longitude});
     return all;
@@ -120,30 +118,28 @@ TEST_F(ListingFile, SavedRouteOpensAsTheSameRoute)
     std::string listing = read_file(EXAMPLE) + " 10  last.example.com (203.0.113.90)  107.5 ms";
     ASSERT_TRUE(write_file(dir.file("fed.txt"), listing));
     write_stand_in("cat \"$DIR/fed.txt\"\n");
-    strcpy(trace_target, "www.example.com");
-    start_trace(0);
+    begin_trace(window_trace(), trace_of_target("www.example.com"));
     ASSERT_TRUE(wait_for_trace_end());
     std::vector<Row> rows = hop_rows();
     std::vector<Hop> records = hops();
     ASSERT_EQ(rows.size(), 10u);
     EXPECT_EQ(rows.back(), (Row{"9", "last.example.com", "203.0.113.90"}));
-    EXPECT_EQ(trace_listing(), listing);
+    EXPECT_EQ(window_trace().trace_listing(), listing);
 
-    save_listing_file(dir.file("saved.txt").c_str());
+    save_listing_file(window_trace(), dir.file("saved.txt").c_str());
     EXPECT_EQ(read_file(dir.file("saved.txt")), listing) << "not byte for byte what was read";
 
     // A trace that never ends is running when the file is opened.
     write_stand_in(std::string("echo ' 1  other.example (10.9.9.9)  1 ms'\n") + RUN_FOREVER);
-    line_length = 0;
-    reset_host_list();
+    window_trace().reset_host_list();
     gtk_clist_clear(GTK_CLIST(the_window().hop_list));
-    start_trace(0);
+    window_trace().start_trace(0);
     ASSERT_TRUE(wait_until([] { return hop_rows().size() == 1; }));
-    open_listing_file(dir.file("saved.txt").c_str());
+    open_listing_file(window_trace(), dir.file("saved.txt").c_str());
     ASSERT_TRUE(wait_for_trace_end());
     EXPECT_EQ(hop_rows(), rows);
     EXPECT_EQ(hops(), records);
-    EXPECT_EQ(trace_listing(), listing);
+    EXPECT_EQ(window_trace().trace_listing(), listing);
     EXPECT_EQ(progress_text(), " ");
     EXPECT_FALSE(shows_box_with("listing"));
 }
@@ -155,19 +151,19 @@ TEST_F(ListingFile, SavingDuringATraceSavesWhatArrived)
     write_stand_in(std::string("printf 'traceroute to slow.example (10.0.0.9), 30 hops max\\n"
                                " 1  gw.example.net (10.0.0.1)  1.250 ms *\\n 2  mid'\n") +
                    RUN_FOREVER);
-    strcpy(trace_target, "slow.example");
-    start_trace(0);
-    ASSERT_TRUE(wait_until([] { return hop_rows().size() == 1 && line_length == 7; }));
-    save_listing_file(dir.file("so-far.txt").c_str());
+    begin_trace(window_trace(), trace_of_target("slow.example"));
+    ASSERT_TRUE(wait_until(
+        [] { return hop_rows().size() == 1 && window_trace().line_buffer().line_length() == 7; }));
+    save_listing_file(window_trace(), dir.file("so-far.txt").c_str());
     EXPECT_EQ(read_file(dir.file("so-far.txt")),
               "traceroute to slow.example (10.0.0.9), 30 hops max\n"
               " 1  gw.example.net (10.0.0.1)  1.250 ms *\n 2  mid");
-    EXPECT_TRUE(trace_stream_open());
-    EXPECT_EQ(trace_running, 1);
+    EXPECT_TRUE(window_trace().trace_stream_open());
+    EXPECT_EQ(window_trace().trace_running(), 1);
 
-    save_listing_file(dir.file("no-such-dir/x.txt").c_str());
+    save_listing_file(window_trace(), dir.file("no-such-dir/x.txt").c_str());
     EXPECT_TRUE(shows_box_with("Could not write"));
-    EXPECT_TRUE(trace_stream_open()) << "a failed save leaves the trace alone";
+    EXPECT_TRUE(window_trace().trace_stream_open()) << "a failed save leaves the trace alone";
 }
 
 // Save listing over an existing file on a full disk: the file used to be
@@ -193,13 +189,17 @@ TEST_F(ListingFile, SaveOntoAFullDiskKeepsTheOldFile)
         }
         close(filler);
     }
-    clear_trace_listing();
+    // The trace has read a listing larger than the room left.
     std::string listing = old_listing;
     while (listing.size() < 16384)
         listing += old_listing;
-    add_to_trace_listing(listing.data(), listing.size());
+    ASSERT_TRUE(write_file(dir.file("large.txt"), listing));
+    begin_trace(window_trace(),
+                trace_of_listing(open(dir.file("large.txt").c_str(), O_RDONLY), "large.txt"));
+    ASSERT_TRUE(wait_for_trace_end());
+    ASSERT_EQ(window_trace().trace_listing(), listing);
 
-    save_listing_file(disk.file("route.txt").c_str());
+    save_listing_file(window_trace(), disk.file("route.txt").c_str());
     EXPECT_EQ(read_file(disk.file("route.txt")), old_listing) << "the old listing was lost";
     EXPECT_TRUE(
         shows_box_with("Could not write " + disk.file("route.txt") + ": " + strerror(ENOSPC)))
@@ -234,12 +234,12 @@ TEST_F(ListingFile, RepeatedNoticeReplacesTheOpenOne)
         std::string listing = " 1  unknown-" + std::to_string(i) + ".invalid (192.0.2." +
                               std::to_string(i + 1) + ")  1.0 ms\n";
         ASSERT_TRUE(write_file(dir.file("site.txt"), listing));
-        open_listing_file(dir.file("site.txt").c_str());
+        open_listing_file(window_trace(), dir.file("site.txt").c_str());
         ASSERT_TRUE(wait_for_trace_end());
         ASSERT_TRUE(wait_until([&] { return boxes_with(warning) >= 1; }));
     }
     EXPECT_EQ(boxes_with(warning), 1) << testing::PrintToString(message_box_texts());
-    save_listing_file(dir.file("no-such-dir/x.txt").c_str());
+    save_listing_file(window_trace(), dir.file("no-such-dir/x.txt").c_str());
     ASSERT_TRUE(wait_until([] { return shows_box_with("Could not write"); }));
     EXPECT_EQ(boxes_with(warning), 1);
 
@@ -276,7 +276,7 @@ TEST_F(ListingFile, OnlyRegularFilesAreOpened)
 {
     TimeLimit limit(60);
     ASSERT_TRUE(write_file(dir.file("route.txt"), read_file(EXAMPLE)));
-    open_listing_file(dir.file("route.txt").c_str());
+    open_listing_file(window_trace(), dir.file("route.txt").c_str());
     ASSERT_TRUE(wait_for_trace_end());
     std::vector<Row> rows = hop_rows();
     ASSERT_EQ(rows.size(), 9u);
@@ -284,12 +284,12 @@ TEST_F(ListingFile, OnlyRegularFilesAreOpened)
     ASSERT_EQ(mkdir(dir.file("folder").c_str(), 0700), 0);
     for (std::string path : {std::string("/dev/zero"), dir.file("fifo"), dir.file("folder")}) {
         SCOPED_TRACE(path);
-        open_listing_file(path.c_str());
+        open_listing_file(window_trace(), path.c_str());
         EXPECT_TRUE(wait_until([&] {
             return shows_box_with(path +
                                   " is no regular file: only a saved listing can be opened.");
         })) << testing::PrintToString(message_box_texts());
-        EXPECT_FALSE(trace_stream_open());
+        EXPECT_FALSE(window_trace().trace_stream_open());
         EXPECT_EQ(hop_rows(), rows);
     }
 }
@@ -307,10 +307,10 @@ TEST_F(ListingFile, ListingsAreReadUpToTheirLimit)
     while (big.size() < 3 * LISTING_LIMIT)
         big += "text\n";
     ASSERT_TRUE(write_file(dir.file("big.txt"), big));
-    open_listing_file(dir.file("big.txt").c_str());
+    open_listing_file(window_trace(), dir.file("big.txt").c_str());
     ASSERT_TRUE(wait_for_trace_end());
-    EXPECT_EQ(trace_listing().size(), LISTING_LIMIT);
-    EXPECT_EQ(trace_listing(), big.substr(0, LISTING_LIMIT));
+    EXPECT_EQ(window_trace().trace_listing().size(), LISTING_LIMIT);
+    EXPECT_EQ(window_trace().trace_listing(), big.substr(0, LISTING_LIMIT));
     EXPECT_EQ(hop_rows().size(), 9u);
     const std::string notice = "The listing is longer than 1024 KiB: only its first 1024 KiB "
                                "were read.";
@@ -321,9 +321,9 @@ TEST_F(ListingFile, ListingsAreReadUpToTheirLimit)
     FILE *endless = popen("exec yes text", "r");
     ASSERT_NE(endless, nullptr);
     dup2(fileno(endless), 0);
-    start_trace(1);
+    window_trace().start_trace(1);
     ASSERT_TRUE(wait_for_trace_end(20000)) << "the trace reads on without end";
-    EXPECT_EQ(trace_listing().size(), LISTING_LIMIT);
+    EXPECT_EQ(window_trace().trace_listing().size(), LISTING_LIMIT);
     EXPECT_TRUE(wait_until([&] { return shows_box_with(notice); }));
     dup2(saved_stdin, 0);
     close(saved_stdin);
@@ -335,22 +335,22 @@ TEST_F(ListingFile, FileWithoutHopsIsRefused)
     ASSERT_TRUE(trace_example());
     std::vector<Row> rows = hop_rows();
     std::vector<Hop> records = hops();
-    std::string listing = trace_listing();
+    std::string listing = window_trace().trace_listing();
 
     ASSERT_TRUE(write_file(dir.file("letter.txt"), "Hello,\nthe route is slow.\nRegards\n"));
-    open_listing_file(dir.file("letter.txt").c_str());
+    open_listing_file(window_trace(), dir.file("letter.txt").c_str());
     EXPECT_TRUE(shows_box_with("letter.txt is not a traceroute listing"))
         << testing::PrintToString(message_box_texts());
-    EXPECT_FALSE(trace_stream_open());
+    EXPECT_FALSE(window_trace().trace_stream_open());
     close_extra_windows();
 
-    open_listing_file(dir.file("missing.txt").c_str());
+    open_listing_file(window_trace(), dir.file("missing.txt").c_str());
     EXPECT_TRUE(shows_box_with("Could not read"));
     close_extra_windows();
 
     EXPECT_EQ(hop_rows(), rows);
     EXPECT_EQ(hops(), records);
-    EXPECT_EQ(trace_listing(), listing);
+    EXPECT_EQ(window_trace().trace_listing(), listing);
 }
 
 // The menu items open choosers on the main window, Ctrl+O and Ctrl+S too;
@@ -370,7 +370,7 @@ TEST_F(ListingFile, ChoosersFromTheMenuAndTheKeys)
     EXPECT_TRUE(wait_until([] { return choosers().empty(); }));
     EXPECT_EQ(read_file(dir.file("route.txt")), read_file(EXAMPLE));
 
-    reset_host_list();
+    window_trace().reset_host_list();
     gtk_clist_clear(GTK_CLIST(the_window().hop_list));
     GtkWidget *open = chooser_of_key(GDK_o);
     ASSERT_NE(open, nullptr);
@@ -379,7 +379,8 @@ TEST_F(ListingFile, ChoosersFromTheMenuAndTheKeys)
     gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(open), dir.file("route.txt").c_str());
     ASSERT_TRUE(chooses(open, dir.file("route.txt")));
     gtk_dialog_response(GTK_DIALOG(open), GTK_RESPONSE_ACCEPT);
-    ASSERT_TRUE(wait_until([] { return hop_rows().size() == 9 && !trace_stream_open(); }));
+    ASSERT_TRUE(
+        wait_until([] { return hop_rows().size() == 9 && !window_trace().trace_stream_open(); }));
     EXPECT_EQ(hop_rows()[8], (Row{"8", "www.example.com", "203.0.113.80"}));
 
     // Cancel changes nothing.
@@ -404,8 +405,9 @@ TEST_F(ListingFile, ChoosersStartInTheWorkingDirectory)
     EXPECT_EQ(read_file(dir.file("typed.txt")), read_file(EXAMPLE));
 
     // The name offered for a listing opened from a file is that file's.
-    open_listing_file(dir.file("typed.txt").c_str());
-    ASSERT_TRUE(wait_until([] { return hop_rows().size() == 9 && !trace_stream_open(); }));
+    open_listing_file(window_trace(), dir.file("typed.txt").c_str());
+    ASSERT_TRUE(
+        wait_until([] { return hop_rows().size() == 9 && !window_trace().trace_stream_open(); }));
     ASSERT_NE(chooser_of_key(GDK_s), nullptr);
     EXPECT_TRUE(chooses(choosers()[0], dir.file("typed.txt")));
     gtk_dialog_response(GTK_DIALOG(choosers()[0]), GTK_RESPONSE_CANCEL);

@@ -17,8 +17,8 @@
 #include "locate/resolver.h"
 #include "model/host_list.h"
 #include "model/i18n.h"
-#include "model/trace_state.h"
 #include "support/hook_recorder.h"
+#include "trace/listing_formats.h"
 #include "trace/trace_line.h"
 
 namespace {
@@ -52,16 +52,13 @@ HostList records;
 std::vector<std::string> rows_of(const std::string &listing)
 {
     memset(records, 0, sizeof records);
-    begin_listing();
-    char buffer[LINE_BUFFER_SIZE];
-    int length = 0;
+    ListingContext context; // each listing starts with nothing told
+    LineAssembler lines;
     for (char c : listing)
-        if (add_line_char(c, buffer, sizeof buffer, &length)) {
-            length = 0;
-            store_trace_line(buffer, records);
-        }
-    if (end_last_line(buffer, sizeof buffer, &length))
-        store_trace_line(buffer, records);
+        if (lines.feed(c))
+            store_listing_line(lines.line(), records, context);
+    if (lines.finish())
+        store_listing_line(lines.line(), records, context);
     std::vector<std::string> rows;
     for (int i = 0; i < HOST_LIST_SIZE && records[i].valid; i++) {
         const HostRecord &r = records[i];
@@ -73,7 +70,7 @@ std::vector<std::string> rows_of(const std::string &listing)
 
 TEST(ListingFixtures, EveryKindGivesItsRows)
 {
-    record_core_hooks();
+    clear_recorded_hooks();
     std::vector<std::string> names = fixture_names();
     ASSERT_GE(names.size(), 20u);
     for (const std::string &name : names) {
@@ -123,7 +120,7 @@ std::vector<std::string> records_in(const char *language, const std::string &lis
 // as under C, silent hops and unplaced ones included.
 TEST(ListingFixtures, RecordsAreTheSameInEveryLanguage)
 {
-    record_core_hooks();
+    clear_recorded_hooks();
     records_in("sv", "");
     ASSERT_STREQ(_("No response"), "Inget svar") << "the Swedish catalogue is not in use";
     bool silent = false, unplaced = false, by_suffix = false;

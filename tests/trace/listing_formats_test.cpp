@@ -11,6 +11,7 @@
 #include "support/hook_recorder.h"
 #include "trace/trace_line.h"
 #include "trace/listing_formats.h"
+#include "trace/trace.h"
 #include "trace/trace_listing.h"
 
 namespace {
@@ -58,7 +59,7 @@ const LineCase listing_cases[] = {
      LINE_ANSWERED_HOP, 0, "gw.example.net", "10.0.0.1", 0},
 };
 
-// The list store_trace_line reads into: a scratch copy of the host list's
+// The list store_listing_line reads into: a scratch copy of the host list's
 // shape, as the parser gives it.
 HostList records;
 
@@ -72,8 +73,11 @@ protected:
     void SetUp() override
     {
         clear_records();
-        record_core_hooks();
+        clear_recorded_hooks();
     }
+    // What the earlier lines of the one listing a test reads told; every
+    // test starts with nothing told.
+    ListingContext context;
 };
 
 TEST_F(ListingFormatsTest, LinesTable)
@@ -85,27 +89,27 @@ TEST_F(ListingFormatsTest, LinesTable)
 // router on a later line is one of the hop's further responders.
 TEST_F(ListingFormatsTest, RepeatedTracepathHopKeepsTheFirstLine)
 {
-    EXPECT_EQ(store_trace_line(" 3:  first.example (10.0.0.3)  5.1ms\n", records).kind,
+    EXPECT_EQ(store_listing_line(" 3:  first.example (10.0.0.3)  5.1ms\n", records, context).kind,
               LINE_ANSWERED_HOP);
     records[2].valid = 1; // as the resolver leaves it
-    EXPECT_EQ(store_trace_line(" 3:  first.example (10.0.0.3)  5.3ms\n", records).kind,
+    EXPECT_EQ(store_listing_line(" 3:  first.example (10.0.0.3)  5.3ms\n", records, context).kind,
               LINE_SKIPPED);
-    EXPECT_EQ(store_trace_line(" 3:  second.example (10.0.0.33)  7.9ms\n", records).kind,
+    EXPECT_EQ(store_listing_line(" 3:  second.example (10.0.0.33)  7.9ms\n", records, context).kind,
               LINE_RESPONDER);
     EXPECT_STREQ(records[2].listing.responders, "second.example (10.0.0.33)");
-    EXPECT_EQ(store_trace_line(" 3:  no reply\n", records).kind, LINE_SKIPPED);
+    EXPECT_EQ(store_listing_line(" 3:  no reply\n", records, context).kind, LINE_SKIPPED);
     EXPECT_STREQ(records[2].name, "first.example");
     EXPECT_EQ(records[2].ping_ms, 5);
 
-    EXPECT_EQ(store_trace_line(" 4:  no reply\n", records).kind, LINE_SILENT_HOP);
-    EXPECT_EQ(store_trace_line(" 4:  late.example (10.0.0.4)  9.0ms\n", records).kind,
+    EXPECT_EQ(store_listing_line(" 4:  no reply\n", records, context).kind, LINE_SILENT_HOP);
+    EXPECT_EQ(store_listing_line(" 4:  late.example (10.0.0.4)  9.0ms\n", records, context).kind,
               LINE_SKIPPED);
     EXPECT_STREQ(records[3].name, NO_RESPONSE);
 }
 
 TEST(TraceListing, HopLinesAreRecognised)
 {
-    reset_host_list();
+    Trace trace;
     struct {
         const char *what;
         std::string text;
@@ -128,7 +132,7 @@ TEST(TraceListing, HopLinesAreRecognised)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(listing_has_hop_line(c.text), c.listing);
     }
-    EXPECT_EQ(hop_count(), 0) << "the check stores nothing in the trace's hops";
+    EXPECT_EQ(trace.hop_count(), 0) << "the check stores nothing in a trace's hops";
 }
 
 } // namespace
@@ -522,16 +526,16 @@ TEST(ListingKinds, BestTimeAsWritten)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         clear_records();
-        begin_listing();
-        store_trace_line(c.line, records);
+        ListingContext context;
+        store_listing_line(c.line, records, context);
         EXPECT_STREQ(records[0].listing.best_time, c.best);
     }
     clear_records();
-    begin_listing();
+    ListingContext context;
     for (const char *line : {"{\n", "  \"report\": {\n", "    \"hubs\": [{\n",
                              "      \"count\": \"1\",\n", "      \"host\": \"198.51.100.2\",\n",
                              "      \"Avg\": 31.40,\n", "      \"Best\": 31.01,\n", "    }]\n"})
-        store_trace_line(line, records);
+        store_listing_line(line, records, context);
     EXPECT_STREQ(records[0].listing.best_time, "31.01") << "mtr --json";
 }
 
@@ -547,16 +551,16 @@ std::vector<KindRow> kind_rows()
 
 TEST(ListingKinds, EveryVariantGivesItsRows)
 {
-    record_core_hooks();
+    clear_recorded_hooks();
     for (const KindCase &c : kind_cases) {
         SCOPED_TRACE(std::string(c.kind) + ", " + c.variant);
         clear_records();
-        begin_listing();
+        ListingContext context;
         std::string lines = c.lines;
         TraceLine last = {LINE_SKIPPED, -1};
         for (size_t start = 0; start < lines.size();) {
             size_t end = lines.find('\n', start) + 1;
-            last = store_trace_line(lines.substr(start, end - start).c_str(), records);
+            last = store_listing_line(lines.substr(start, end - start).c_str(), records, context);
             start = end;
         }
         ASSERT_GE(last.format, 0);

@@ -12,7 +12,6 @@
 #include "locate/location_sources.h"
 #include "locate/resolver.h"
 #include "model/host_list.h"
-#include "model/trace_state.h"
 #include "support/gtk_harness.h"
 #include "support/mmdb_fixture.h"
 #include "support/process.h"
@@ -20,26 +19,25 @@
 #include "dialogs/listing_dialogs.h"
 #include "trace/netns_route.h"
 #include "trace/trace_fixture.h"
-#include "trace/trace_runner.h"
+#include "trace/trace.h"
 
 TEST(NetnsRoute, EveryHopIsARow)
 {
     ASSERT_NE(getenv(NETNS_INNER_FLAG), nullptr) << "run by trace_netns_test only";
     open_main_window();
-    strcpy(trace_target, NETNS_TARGET);
-    start_trace(0);
-    ASSERT_TRUE(wait_until([] { return !trace_stream_open(); }, 30000));
+    begin_trace(window_trace(), trace_of_target(NETNS_TARGET));
+    ASSERT_TRUE(wait_until([] { return !window_trace().trace_stream_open(); }, 30000));
 
     std::vector<Row> expected;
     for (int i = 0; i < NETNS_HOP_COUNT; i++)
         expected.push_back({std::to_string(i), NETNS_HOPS[i].name, NETNS_HOPS[i].address});
     EXPECT_EQ(hop_rows(), expected);
-    EXPECT_EQ(hop_count(), NETNS_HOP_COUNT);
+    EXPECT_EQ(window_trace().hop_count(), NETNS_HOP_COUNT);
     for (int i = 0; i < NETNS_HOP_COUNT; i++) {
-        EXPECT_STREQ(hop_record(i).name, NETNS_HOPS[i].name);
-        EXPECT_STREQ(hop_record(i).address, NETNS_HOPS[i].address);
+        EXPECT_STREQ(window_trace().hop_record(i).name, NETNS_HOPS[i].name);
+        EXPECT_STREQ(window_trace().hop_record(i).address, NETNS_HOPS[i].address);
     }
-    EXPECT_EQ(trace_running, 0);
+    EXPECT_EQ(window_trace().trace_running(), 0);
     EXPECT_EQ(progress_text(), " ");
     EXPECT_TRUE(file_exists("tracelog")) << "traceroute's errors go to the working directory";
 }
@@ -60,8 +58,8 @@ std::string listing_of(const std::string &program, const std::vector<std::string
 
 std::vector<Row> rows_of_file(const std::string &path)
 {
-    open_listing_file(path.c_str());
-    EXPECT_TRUE(wait_until([] { return !trace_stream_open(); }, 10000));
+    open_listing_file(window_trace(), path.c_str());
+    EXPECT_TRUE(wait_until([] { return !window_trace().trace_stream_open(); }, 10000));
     return hop_rows();
 }
 
@@ -79,7 +77,8 @@ TEST(NetnsListings, MtrAndTracepathGiveTheTracerouteRows)
     std::vector<Row> expected = rows_of_file(dir.file("traceroute.txt"));
     ASSERT_EQ(expected.size(), (size_t)NETNS_HOP_COUNT);
     EXPECT_EQ(expected.back(), (Row{"2", NETNS_HOPS[2].name, NETNS_HOPS[2].address}));
-    std::vector<HostRecord> places(host_records(), host_records() + NETNS_HOP_COUNT);
+    std::vector<HostRecord> places(window_trace().host_records(),
+                                   window_trace().host_records() + NETNS_HOP_COUNT);
     std::vector<Row> names_only = expected;
     for (Row &row : names_only)
         row.address = "";
@@ -98,11 +97,12 @@ TEST(NetnsListings, MtrAndTracepathGiveTheTracerouteRows)
         std::string text = listing_of(l.program, l.args, path);
         SCOPED_TRACE(std::string(l.program) + " " + l.args[0] + ":\n" + text);
         EXPECT_EQ(rows_of_file(path), l.rows);
-        ASSERT_EQ(hop_count(), NETNS_HOP_COUNT);
+        ASSERT_EQ(window_trace().hop_count(), NETNS_HOP_COUNT);
         for (int i = 0; i < NETNS_HOP_COUNT; i++) {
-            EXPECT_EQ(hop_record(i).latitude, places[i].latitude) << "hop " << i;
-            EXPECT_EQ(hop_record(i).longitude, places[i].longitude) << "hop " << i;
-            EXPECT_EQ(hop_record(i).info_source, places[i].info_source) << "hop " << i;
+            EXPECT_EQ(window_trace().hop_record(i).latitude, places[i].latitude) << "hop " << i;
+            EXPECT_EQ(window_trace().hop_record(i).longitude, places[i].longitude) << "hop " << i;
+            EXPECT_EQ(window_trace().hop_record(i).info_source, places[i].info_source)
+                << "hop " << i;
         }
     }
 }
@@ -123,10 +123,10 @@ TEST(NetnsNumeric, EveryRowHoldsItsAddress)
                                   dir.file("numeric.txt"));
     SCOPED_TRACE(text);
     EXPECT_EQ(rows_of_file(dir.file("numeric.txt")), numeric);
-    ASSERT_EQ(hop_count(), NETNS_HOP_COUNT);
+    ASSERT_EQ(window_trace().hop_count(), NETNS_HOP_COUNT);
     for (int i = 0; i < NETNS_HOP_COUNT; i++) {
-        EXPECT_STREQ(hop_record(i).name, NETNS_HOPS[i].address);
-        EXPECT_STREQ(hop_record(i).address, NETNS_HOPS[i].address);
+        EXPECT_STREQ(window_trace().hop_record(i).name, NETNS_HOPS[i].address);
+        EXPECT_STREQ(window_trace().hop_record(i).address, NETNS_HOPS[i].address);
     }
 
     std::string late = listing_of(
@@ -135,9 +135,9 @@ TEST(NetnsNumeric, EveryRowHoldsItsAddress)
     std::vector<Row> from_two = numeric;
     from_two[0] = {"0", "No response", "No response"};
     EXPECT_EQ(rows_of_file(dir.file("late.txt")), from_two);
-    ASSERT_EQ(hop_count(), NETNS_HOP_COUNT);
-    EXPECT_EQ(hop_record(0).info_source, 0);
-    EXPECT_STREQ(hop_record(1).address, NETNS_HOPS[1].address);
+    ASSERT_EQ(window_trace().hop_count(), NETNS_HOP_COUNT);
+    EXPECT_EQ(window_trace().hop_record(0).info_source, 0);
+    EXPECT_STREQ(window_trace().hop_record(1).address, NETNS_HOPS[1].address);
 }
 
 // The IPv6 chain (names that no built-in site matches), traced by the real
@@ -163,22 +163,21 @@ TEST(NetnsRoute6, EveryHopIsARowPlacedByTheDatabase)
         expected.push_back({std::to_string(i), NETNS6_HOPS[i].name, NETNS6_HOPS[i].address});
     auto check_hops = [&] {
         EXPECT_EQ(hop_rows(), expected);
-        ASSERT_EQ(hop_count(), NETNS_HOP_COUNT);
+        ASSERT_EQ(window_trace().hop_count(), NETNS_HOP_COUNT);
         for (int i = 0; i < NETNS_HOP_COUNT; i++) {
             SCOPED_TRACE(i);
-            EXPECT_STREQ(hop_record(i).name, NETNS6_HOPS[i].name);
-            EXPECT_STREQ(hop_record(i).address, NETNS6_HOPS[i].address);
-            EXPECT_EQ(hop_record(i).info_source, SOURCE_GEOIP);
-            EXPECT_DOUBLE_EQ(hop_record(i).latitude, latitudes[i]);
-            EXPECT_DOUBLE_EQ(hop_record(i).longitude, longitudes[i]);
+            EXPECT_STREQ(window_trace().hop_record(i).name, NETNS6_HOPS[i].name);
+            EXPECT_STREQ(window_trace().hop_record(i).address, NETNS6_HOPS[i].address);
+            EXPECT_EQ(window_trace().hop_record(i).info_source, SOURCE_GEOIP);
+            EXPECT_DOUBLE_EQ(window_trace().hop_record(i).latitude, latitudes[i]);
+            EXPECT_DOUBLE_EQ(window_trace().hop_record(i).longitude, longitudes[i]);
         }
     };
 
-    strcpy(trace_target, NETNS6_TARGET);
-    start_trace(0);
-    ASSERT_TRUE(wait_until([] { return !trace_stream_open(); }, 30000));
+    begin_trace(window_trace(), trace_of_target(NETNS6_TARGET));
+    ASSERT_TRUE(wait_until([] { return !window_trace().trace_stream_open(); }, 30000));
     check_hops();
-    EXPECT_EQ(trace_running, 0);
+    EXPECT_EQ(window_trace().trace_running(), 0);
 
     RunOptions options;
     options.timeout_seconds = 60;
@@ -186,14 +185,14 @@ TEST(NetnsRoute6, EveryHopIsARowPlacedByTheDatabase)
     ASSERT_EQ(listing.exit_code, 0) << listing.err;
     ASSERT_TRUE(write_file(dir.file("listing6.txt"), listing.out));
     gtk_clist_clear(GTK_CLIST(the_window().hop_list));
-    reset_host_list();
+    window_trace().reset_host_list();
     int saved_stdin = dup(0);
     int in = open(dir.file("listing6.txt").c_str(), O_RDONLY);
     ASSERT_GE(in, 0);
     dup2(in, 0);
     close(in);
-    start_trace(1);
-    bool ended = wait_until([] { return !trace_stream_open(); }, 10000);
+    window_trace().start_trace(1);
+    bool ended = wait_until([] { return !window_trace().trace_stream_open(); }, 10000);
     dup2(saved_stdin, 0);
     close(saved_stdin);
     ASSERT_TRUE(ended);

@@ -6,11 +6,10 @@
 
 #include "app/main_window.h"
 #include "model/host_list.h"
-#include "model/trace_state.h"
 #include "support/gtk_harness.h"
 #include "dialogs/new_trace_dialog.h"
 #include "trace/trace_fixture.h"
-#include "trace/trace_runner.h"
+#include "trace/trace.h"
 
 namespace {
 
@@ -35,7 +34,7 @@ protected:
     // Opens a dialog, types text and confirms with OK (or Return).
     void confirm(const char *text, bool with_return = false)
     {
-        new_trace_dialog(nullptr, nullptr);
+        new_trace_dialog(nullptr, &window_trace());
         settle_display();
         GtkWidget *dialog = dialogs_titled("New trace").back();
         gtk_entry_set_text(GTK_ENTRY(entry_of(dialog)), text);
@@ -54,7 +53,7 @@ protected:
 
 TEST_F(NewTraceDialog, Layout)
 {
-    new_trace_dialog(nullptr, nullptr);
+    new_trace_dialog(nullptr, &window_trace());
     settle_display();
     GtkWidget *dialog = only_dialog();
     ASSERT_NE(dialog, nullptr);
@@ -76,7 +75,7 @@ TEST_F(NewTraceDialog, Layout)
     EXPECT_FALSE(gtk_window_get_modal(GTK_WINDOW(dialog)));
 
     // Opened again it is a second, independent dialog.
-    new_trace_dialog(nullptr, nullptr);
+    new_trace_dialog(nullptr, &window_trace());
     settle_display();
     EXPECT_EQ(dialogs_titled("New trace").size(), 2u);
 }
@@ -95,7 +94,7 @@ TEST_F(NewTraceDialog, AcceptedTargets)
         confirm(c.target, c.with_return);
         EXPECT_TRUE(dialogs_titled("New trace").empty()) << "the dialog stays open";
         ASSERT_TRUE(wait_for_trace_end());
-        EXPECT_STREQ(trace_target, c.target);
+        EXPECT_STREQ(window_trace().trace_target(), c.target);
         EXPECT_EQ(read_file(dir.file("args")),
                   std::string("-q\n2\n-w\n20\n--\n") + c.target + "\n");
         EXPECT_EQ(hop_rows().size(), 2u);
@@ -120,7 +119,7 @@ TEST_F(NewTraceDialog, RefusedTargetsAndCancelChangeNothing)
         gtk_widget_destroy(fresh);
         settle_display();
     }
-    // 99 characters fit the entry but not trace_target: refused whole, with
+    // 99 characters fit the entry but not window_trace().trace_target(): refused whole, with
     // a box, since a cut name would be another host.
     std::string wide;
     for (int i = 0; i < 60; i++)
@@ -132,7 +131,7 @@ TEST_F(NewTraceDialog, RefusedTargetsAndCancelChangeNothing)
         std::find(boxes.begin(), boxes.end(), "The target is too long (at most 99 characters)."),
         boxes.end());
 
-    new_trace_dialog(nullptr, nullptr);
+    new_trace_dialog(nullptr, &window_trace());
     settle_display();
     GtkWidget *dialog = only_dialog();
     gtk_entry_set_text(GTK_ENTRY(entry_of(dialog)), "ignored.example");
@@ -140,13 +139,13 @@ TEST_F(NewTraceDialog, RefusedTargetsAndCancelChangeNothing)
     settle_display();
 
     EXPECT_TRUE(dialogs_titled("New trace").empty());
-    EXPECT_TRUE(trace_stream_open());
-    EXPECT_EQ(trace_running, 1);
-    EXPECT_STREQ(trace_target, "first");
+    EXPECT_TRUE(window_trace().trace_stream_open());
+    EXPECT_EQ(window_trace().trace_running(), 1);
+    EXPECT_STREQ(window_trace().trace_target(), "first");
     EXPECT_EQ(read_pid(dir.file("pid")), command);
     EXPECT_FALSE(process_ended(command));
     EXPECT_EQ(hop_rows().size(), 2u);
-    EXPECT_EQ(hop_count(), 2);
+    EXPECT_EQ(window_trace().hop_count(), 2);
 }
 
 // A new trace while one runs: the old command ends, the lists empty, and
@@ -156,10 +155,10 @@ TEST_F(NewTraceDialog, NewTraceReplacesARunningOne)
     write_stand_in(std::string(NAMED_HOPS) + "printf ' 3  partial-old'\n" + RUN_FOREVER);
     run_named_trace("old");
     pid_t old_command = read_pid(dir.file("pid"));
-    ASSERT_TRUE(wait_until([] { return line_length > 0; }));
-    HostRecord stray = hop_record(4);
+    ASSERT_TRUE(wait_until([] { return window_trace().line_buffer().line_length() > 0; }));
+    HostRecord stray = window_trace().hop_record(4);
     stray.ping_ms = 4; // a stray field the reset must clear
-    store_hop(4, stray);
+    window_trace().store_hop(4, stray);
 
     write_stand_in(NAMED_HOPS); // the next trace finishes by itself
     confirm("new");
@@ -169,9 +168,9 @@ TEST_F(NewTraceDialog, NewTraceReplacesARunningOne)
     settle_display();
     EXPECT_EQ(hop_rows(), (std::vector<Row>{{"0", "first-new.example", "10.0.0.1"},
                                             {"1", "second-new.example", "10.0.0.2"}}));
-    EXPECT_EQ(hop_count(), 2);
-    EXPECT_EQ(hop_record(4).ping_ms, 0) << "the host list was not reset";
-    EXPECT_EQ(trace_running, 0);
+    EXPECT_EQ(window_trace().hop_count(), 2);
+    EXPECT_EQ(window_trace().hop_record(4).ping_ms, 0) << "the host list was not reset";
+    EXPECT_EQ(window_trace().trace_running(), 0);
 }
 
 } // namespace

@@ -10,10 +10,9 @@
 #include "app/main_window.h"
 #include "globe/scene.h"
 #include "model/host_list.h"
-#include "model/trace_state.h"
 #include "support/gtk_harness.h"
 #include "trace/trace_fixture.h"
-#include "trace/trace_runner.h"
+#include "trace/trace.h"
 
 namespace {
 
@@ -22,7 +21,7 @@ std::vector<int> redraws;
 
 void count_redraw()
 {
-    redraws.push_back(hop_count());
+    redraws.push_back(window_trace().hop_count());
 }
 
 class RedrawBurst : public TraceTest {
@@ -58,8 +57,7 @@ TEST_F(RedrawBurst, HopsThatArriveTogetherAreDrawnTogether)
     for (int hop = 1; hop <= 30; hop++)
         listing += hop_line(hop);
     write_stand_in("printf '" + listing + "'\n");
-    strcpy(trace_target, "far.example");
-    start_trace(0);
+    begin_trace(window_trace(), trace_of_target("far.example"));
     ASSERT_TRUE(wait_for_trace_end());
     ASSERT_TRUE(wait_until([] { return !redraws.empty() && redraws.back() == 30; }));
     pump_events(100);
@@ -77,13 +75,12 @@ TEST_F(RedrawBurst, ASlowTraceShowsEachHopAsItComes)
         script += "printf '" + hop_line(hop) + "'\nuntil [ -e \"$DIR/go" + std::to_string(hop) +
                   "\" ]; do sleep 0.02; done\n";
     write_stand_in(script);
-    strcpy(trace_target, "far.example");
-    start_trace(0);
+    begin_trace(window_trace(), trace_of_target("far.example"));
     for (int hop = 1; hop <= 3; hop++) {
         SCOPED_TRACE("hop " + std::to_string(hop));
         ASSERT_TRUE(wait_until([&] { return hop_rows().size() == (size_t)hop; }));
         ASSERT_TRUE(wait_until([&] { return !redraws.empty() && redraws.back() == hop; }));
-        EXPECT_EQ(trace_running, 1);
+        EXPECT_EQ(window_trace().trace_running(), 1);
         write_file(dir.file("go" + std::to_string(hop)), "");
     }
     ASSERT_TRUE(wait_for_trace_end());

@@ -7,40 +7,35 @@
 #include <vector>
 
 #include "model/host_list.h"
-#include "model/trace_state.h"
 #include "support/hook_recorder.h"
 #include "trace/stand_in.h"
-#include "trace/trace_runner.h"
+#include "trace/trace.h"
 
 namespace {
-
-std::vector<int> running_told; // what the trace_running hook was told, in order
 
 class TraceEngine : public StandInTest {
 protected:
     void SetUp() override
     {
-        record_core_hooks();
-        core_hooks.trace_running = [](int running) { running_told.push_back(running); };
-        end_trace();
-        running_told.clear();
+        clear_recorded_hooks();
         StandInTest::SetUp();
     }
     void TearDown() override
     {
-        end_trace();
+        trace.end_trace();
         pid_t pid = read_pid(dir.file("pid"));
         if (pid > 0) // the child watch reaps it before the directory goes
             loop_until([&] { return process_reaped(pid); });
         StandInTest::TearDown();
-        core_hooks = CoreHooks();
     }
-    static bool trace_ended() { return !trace_stream_open(); }
-    static std::vector<std::string> names()
+    // The trace under test, told to the recorder.
+    Trace trace{recorder_hooks()};
+    bool trace_ended() const { return !trace.trace_stream_open(); }
+    std::vector<std::string> names() const
     {
         std::vector<std::string> stored;
-        for (int i = 0; i < hop_count(); i++)
-            stored.push_back(hop_record(i).name);
+        for (int i = 0; i < trace.hop_count(); i++)
+            stored.push_back(trace.hop_record(i).name);
         return stored;
     }
     static int told(HopChange change)
@@ -79,24 +74,27 @@ TEST_F(TraceEngine, OutputArrivingInPieces)
     write_stand_in("printf 'traceroute to far.example (10.0.9.9), 30 hops max\\n 1  gw.exa'\n" +
                    wait_for("one") + "printf 'mple.net (10.0.0.1)  0.512 ms  0.463 ms\\n 2  *'\n" +
                    wait_for("two") + "printf ' *\\n 3  far.example (10.0.9.9)  30.998 ms\\n'\n");
-    begin_trace(trace_of_target("far.example"));
-    EXPECT_STREQ(trace_target, "far.example");
-    EXPECT_EQ(trace_running, 1);
-    ASSERT_TRUE(loop_until([] { return line_length == 10; })) << line_length;
-    EXPECT_EQ(hop_count(), 0);
+    begin_trace(trace, trace_of_target("far.example"));
+    EXPECT_STREQ(trace.trace_target(), "far.example");
+    EXPECT_EQ(trace.trace_running(), 1);
+    ASSERT_TRUE(loop_until([&] { return trace.line_buffer().line_length() == 10; }))
+        << trace.line_buffer().line_length();
+    EXPECT_EQ(trace.hop_count(), 0);
 
     release("one");
-    ASSERT_TRUE(loop_until([] { return hop_count() == 1 && line_length == 5; })) << line_length;
+    ASSERT_TRUE(loop_until([&] {
+        return trace.hop_count() == 1 && trace.line_buffer().line_length() == 5;
+    })) << trace.line_buffer().line_length();
     EXPECT_EQ(names(), std::vector<std::string>{"gw.example.net"});
-    EXPECT_EQ(std::string(line_buffer, 5), " 2  *") << "the line's start was lost";
+    EXPECT_EQ(std::string(trace.line_buffer().line(), 5), " 2  *") << "the line's start was lost";
 
     release("two");
-    ASSERT_TRUE(loop_until(trace_ended));
+    ASSERT_TRUE(loop_until([&] { return trace_ended(); }));
     EXPECT_EQ(names(), (std::vector<std::string>{"gw.example.net", "No response", "far.example"}));
-    EXPECT_STREQ(hop_record(2).address, "10.0.9.9");
-    EXPECT_EQ(hop_record(2).ping_ms, 30);
-    EXPECT_EQ(trace_running, 0);
-    EXPECT_EQ(running_told, (std::vector<int>{1, 0}));
+    EXPECT_STREQ(trace.hop_record(2).address, "10.0.9.9");
+    EXPECT_EQ(trace.hop_record(2).ping_ms, 30);
+    EXPECT_EQ(trace.trace_running(), 0);
+    EXPECT_EQ(recorded_running, (std::vector<int>{1, 0}));
     EXPECT_EQ(told(HOPS_CLEARED), 1);
     EXPECT_EQ(told(TRACE_ENDED), 1);
     EXPECT_EQ(recorded_hop_changes.back().first, TRACE_ENDED);
@@ -116,24 +114,25 @@ TEST_F(TraceEngine, TraceReplacedByANewOne)
         "printf ' 1  first-%s.example (10.0.0.1)  1.0 ms\\n 2  second-%s.example (10.0.0.2)  2.0 "
         "ms\\n 3  partial-%s' \"$6\" \"$6\" \"$6\"\n";
     write_stand_in(named_hops + RUN_FOREVER_DEAF);
-    begin_trace(trace_of_target("old"));
-    ASSERT_TRUE(loop_until([] { return hop_count() == 2 && line_length > 0; }));
+    begin_trace(trace, trace_of_target("old"));
+    ASSERT_TRUE(loop_until(
+        [&] { return trace.hop_count() == 2 && trace.line_buffer().line_length() > 0; }));
     ASSERT_TRUE(loop_until([&] { return read_pid(dir.file("sleeper")) > 0; }));
     pid_t old_shell = read_pid(dir.file("pid"));
     pid_t old_sleeper = read_pid(dir.file("sleeper"));
     unlink(dir.file("sleeper").c_str());
 
     write_stand_in("printf ' 1  first-%s.example (10.0.0.1)  1.0 ms\\n' \"$6\"\n");
-    begin_trace(trace_of_target("new"));
-    EXPECT_EQ(hop_count(), 0) << "the old hops stay";
-    EXPECT_EQ(line_length, 0) << "the old partial line stays";
-    ASSERT_TRUE(loop_until(trace_ended));
+    begin_trace(trace, trace_of_target("new"));
+    EXPECT_EQ(trace.hop_count(), 0) << "the old hops stay";
+    EXPECT_EQ(trace.line_buffer().line_length(), 0) << "the old partial line stays";
+    ASSERT_TRUE(loop_until([&] { return trace_ended(); }));
     EXPECT_EQ(names(), std::vector<std::string>{"first-new.example"});
-    EXPECT_STREQ(trace_target, "new");
+    EXPECT_STREQ(trace.trace_target(), "new");
     EXPECT_TRUE(loop_until([&] { return process_reaped(old_shell); })) << "the old command goes on";
     EXPECT_TRUE(loop_until([&] { return process_ended(old_sleeper); }))
         << "the old command's child goes on";
-    EXPECT_EQ(running_told, (std::vector<int>{1, 0, 1, 0}));
+    EXPECT_EQ(recorded_running, (std::vector<int>{1, 0, 1, 0}));
 }
 
 // A command that never ends, ended by end_trace (as Quit does) and by
@@ -144,32 +143,32 @@ TEST_F(TraceEngine, NeverEndingCommandIsEnded)
     struct Case {
         const char *what;
         const char *run_forever;
-        void (*end)();
+        void (Trace::*end)();
     } cases[] = {
-        {"end_trace", RUN_FOREVER, end_trace},
-        {"end_trace, SIGTERM ignored", RUN_FOREVER_DEAF, end_trace},
-        {"stop_trace, SIGTERM ignored", RUN_FOREVER_DEAF, stop_trace},
+        {"end_trace", RUN_FOREVER, &Trace::end_trace},
+        {"end_trace, SIGTERM ignored", RUN_FOREVER_DEAF, &Trace::end_trace},
+        {"stop_trace, SIGTERM ignored", RUN_FOREVER_DEAF, &Trace::stop_trace},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         unlink(dir.file("sleeper").c_str());
         write_stand_in(std::string("printf ' 1  gw.example.net (10.0.0.1)  1.0 ms\\n 2  mid'\n") +
                        c.run_forever);
-        begin_trace(trace_of_target("stuck.example"));
-        ASSERT_TRUE(
-            loop_until([&] { return hop_count() == 1 && read_pid(dir.file("sleeper")) > 0; }));
+        begin_trace(trace, trace_of_target("stuck.example"));
+        ASSERT_TRUE(loop_until(
+            [&] { return trace.hop_count() == 1 && read_pid(dir.file("sleeper")) > 0; }));
         recorded_hop_changes.clear();
-        c.end();
+        (trace.*c.end)();
         EXPECT_TRUE(trace_ended());
-        EXPECT_EQ(trace_running, 0);
+        EXPECT_EQ(trace.trace_running(), 0);
         EXPECT_TRUE(nothing_left());
         EXPECT_EQ(names(), std::vector<std::string>{"gw.example.net"});
-        EXPECT_EQ(running_told.back(), 0);
-        EXPECT_EQ(told(TRACE_ENDED), c.end == stop_trace ? 1 : 0);
+        EXPECT_EQ(recorded_running.back(), 0);
+        EXPECT_EQ(told(TRACE_ENDED), c.end == &Trace::stop_trace ? 1 : 0);
         EXPECT_EQ(told(HOPS_CLEARED), 0);
     }
     recorded_hop_changes.clear();
-    stop_trace(); // none runs: nothing to tell
+    trace.stop_trace(); // none runs: nothing to tell
     EXPECT_TRUE(recorded_hop_changes.empty());
 }
 
@@ -184,33 +183,36 @@ TEST_F(TraceEngine, ListingsReadAsStandardInput)
     ASSERT_GE(listing, 0);
     dup2(listing, 0);
     close(listing);
-    strcpy(trace_target, "given.example");
-    begin_trace(trace_of_listing(0, nullptr));
-    ASSERT_TRUE(loop_until(trace_ended));
-    EXPECT_EQ(hop_count(), 9);
-    EXPECT_STREQ(hop_record(1).name, "Stockholm-bras1.isp.example.se");
-    EXPECT_STREQ(hop_record(8).address, "203.0.113.80");
-    EXPECT_STREQ(trace_target, "given.example");
+    // A listing named so (none is read from it), then standard input,
+    // which keeps the name.
+    begin_trace(trace, trace_of_listing(open("/dev/null", O_RDONLY), "given.example"));
+    ASSERT_TRUE(loop_until([&] { return trace_ended(); }));
+    begin_trace(trace, trace_of_listing(0, nullptr));
+    ASSERT_TRUE(loop_until([&] { return trace_ended(); }));
+    EXPECT_EQ(trace.hop_count(), 9);
+    EXPECT_STREQ(trace.hop_record(1).name, "Stockholm-bras1.isp.example.se");
+    EXPECT_STREQ(trace.hop_record(8).address, "203.0.113.80");
+    EXPECT_STREQ(trace.trace_target(), "given.example");
     EXPECT_GE(fcntl(0, F_GETFD), 0) << "standard input left closed";
     EXPECT_FALSE(file_exists(dir.file("args"))) << "traceroute ran";
 
     int file = open(example, O_RDONLY);
     ASSERT_GE(file, 0);
-    begin_trace(trace_of_listing(file, "saved.txt"));
-    ASSERT_TRUE(loop_until(trace_ended));
-    EXPECT_EQ(hop_count(), 9);
-    EXPECT_STREQ(trace_target, "saved.txt");
+    begin_trace(trace, trace_of_listing(file, "saved.txt"));
+    ASSERT_TRUE(loop_until([&] { return trace_ended(); }));
+    EXPECT_EQ(trace.hop_count(), 9);
+    EXPECT_STREQ(trace.trace_target(), "saved.txt");
     EXPECT_EQ(fcntl(file, F_GETFD), -1) << "the listing file left open";
 
     int empty = open("/dev/null", O_RDONLY);
     dup2(empty, 0);
     close(empty);
     recorded_notices.clear();
-    begin_trace(trace_of_listing(0, nullptr));
-    ASSERT_TRUE(loop_until(trace_ended));
-    EXPECT_EQ(hop_count(), 0);
+    begin_trace(trace, trace_of_listing(0, nullptr));
+    ASSERT_TRUE(loop_until([&] { return trace_ended(); }));
+    EXPECT_EQ(trace.hop_count(), 0);
     EXPECT_EQ(recorded_notices, std::vector<std::string>{"hopglobe: unknown host saved.txt"});
-    EXPECT_EQ(running_told.back(), 0);
+    EXPECT_EQ(recorded_running.back(), 0);
 
     dup2(saved_stdin, 0);
     close(saved_stdin);
@@ -225,13 +227,13 @@ TEST_F(TraceEngine, WaitReachesTheCommand)
     } cases[] = {{3, 3}, {0, TRACE_WAIT_MIN}, {61, TRACE_WAIT_MAX}, {20, 20}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.given);
-        set_trace_wait(c.given);
-        begin_trace(trace_of_target("gw.example.net"));
-        ASSERT_TRUE(loop_until(trace_ended));
+        trace.set_trace_wait(c.given);
+        begin_trace(trace, trace_of_target("gw.example.net"));
+        ASSERT_TRUE(loop_until([&] { return trace_ended(); }));
         EXPECT_EQ(read_file(dir.file("args")),
                   "-q\n2\n-w\n" + std::to_string(c.used) + "\n--\ngw.example.net\n");
     }
-    set_trace_wait(TRACE_WAIT_DEFAULT);
+    trace.set_trace_wait(TRACE_WAIT_DEFAULT);
 }
 
 } // namespace
@@ -275,11 +277,11 @@ TEST_F(StdioTrace, LastLineWithoutItsNewlineIsRead)
     StandardInput input("traceroute to www.example.com (203.0.113.80), 30 hops max\n"
                         " 1  gw.example.net (192.0.2.1)  0.5 ms\n"
                         " 2  www.example.com (203.0.113.80)  21.3 ms");
-    begin_trace(trace_of_listing(0, nullptr));
-    ASSERT_TRUE(loop_until(trace_ended));
+    begin_trace(trace, trace_of_listing(0, nullptr));
+    ASSERT_TRUE(loop_until([&] { return trace_ended(); }));
     EXPECT_EQ(names(), (std::vector<std::string>{"gw.example.net", "www.example.com"}));
-    EXPECT_EQ(hop_record(1).ping_ms, 21);
-    EXPECT_EQ(line_length, 0);
+    EXPECT_EQ(trace.hop_record(1).ping_ms, 21);
+    EXPECT_EQ(trace.line_buffer().line_length(), 0);
     EXPECT_EQ(told(TRACE_ENDED), 1);
     for (const std::string &notice : recorded_notices) // the resolver may warn about the site
         EXPECT_EQ(notice.find("listing"), std::string::npos) << notice;
@@ -292,13 +294,13 @@ TEST_F(StdioTrace, InputWithoutHopLinesSaysSoOnce)
 {
     StandardInput input("Dear support,\nthe route is slow.\ntraceroute to www.example.com "
                         "(203.0.113.80), 30 hops max\n");
-    begin_trace(trace_of_listing(0, nullptr));
-    ASSERT_TRUE(loop_until(trace_ended));
-    EXPECT_EQ(hop_count(), 0);
+    begin_trace(trace, trace_of_listing(0, nullptr));
+    ASSERT_TRUE(loop_until([&] { return trace_ended(); }));
+    EXPECT_EQ(trace.hop_count(), 0);
     EXPECT_EQ(recorded_notices,
               std::vector<std::string>{
                   "Standard input is not a traceroute listing: no line in it describes a hop."});
-    EXPECT_EQ(running_told, (std::vector<int>{1, 0}));
+    EXPECT_EQ(recorded_running, (std::vector<int>{1, 0}));
 }
 
 } // namespace

@@ -4,9 +4,8 @@
 
 #include "app/main_window.h"
 #include "model/host_list.h"
-#include "model/trace_state.h"
 #include "support/gtk_harness.h"
-#include "trace/trace_runner.h"
+#include "trace/trace.h"
 
 std::ostream &operator<<(std::ostream &out, const Row &row)
 {
@@ -35,17 +34,15 @@ void TraceTest::SetUp()
 {
     open_main_window();
     close_extra_windows();
-    end_trace();
-    line_length = 0;
-    reset_host_list();
+    window_trace().end_trace();
+    window_trace().reset_host_list();
     gtk_clist_clear(GTK_CLIST(the_window().hop_list));
-    trace_target[0] = '\0';
     StandInTest::SetUp();
 }
 
 void TraceTest::TearDown()
 {
-    end_trace();
+    window_trace().end_trace();
     pid_t pid = read_pid(dir.file("pid"));
     if (pid > 0) // let the child watch reap it before the directory goes
         wait_until([&] { return process_reaped(pid); }, 3000);
@@ -55,5 +52,5 @@ void TraceTest::TearDown()
 
 bool TraceTest::wait_for_trace_end(int timeout_ms)
 {
-    return wait_until([] { return !trace_stream_open(); }, timeout_ms);
+    return wait_until([] { return !window_trace().trace_stream_open(); }, timeout_ms);
 }

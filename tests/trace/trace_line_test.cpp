@@ -1,5 +1,6 @@
 // The window-free trace engine: line assembly and line -> HostRecord.
 #include <cstring>
+#include <fcntl.h>
 #include <dirent.h>
 #include <fstream>
 #include <random>
@@ -9,9 +10,10 @@
 #include <gtest/gtest.h>
 
 #include "model/host_list.h"
-#include "model/trace_state.h"
 #include "line_cases.h"
 #include "support/hook_recorder.h"
+#include "trace/listing_formats.h"
+#include "trace/trace.h"
 #include "trace/trace_line.h"
 
 namespace {
@@ -95,8 +97,11 @@ protected:
     void SetUp() override
     {
         clear_records();
-        record_core_hooks();
+        clear_recorded_hooks();
     }
+    // What the earlier lines of the one listing a test reads told; every
+    // test starts with nothing told.
+    ListingContext context;
 };
 
 TEST_F(TraceLineTest, LinesTable)
@@ -111,14 +116,14 @@ TEST_F(TraceLineTest, SilentHopBorrowsThePreviousPosition)
     records[2].latitude = 59.33;
     records[2].longitude = 18.08;
     records[3].info_source = 5; // left over: must be cleared
-    EXPECT_EQ(store_trace_line(" 4   \n", records).kind, LINE_SILENT_HOP);
+    EXPECT_EQ(store_listing_line(" 4   \n", records, context).kind, LINE_SILENT_HOP);
     EXPECT_DOUBLE_EQ(records[3].latitude, 59.33);
     EXPECT_DOUBLE_EQ(records[3].longitude, 18.08);
     EXPECT_EQ(records[3].info_source, 0);
 
     // The first hop has nothing to borrow from and stays at 0, 0.
     clear_records();
-    EXPECT_EQ(store_trace_line(" 1   \n", records).kind, LINE_SILENT_HOP);
+    EXPECT_EQ(store_listing_line(" 1   \n", records, context).kind, LINE_SILENT_HOP);
     EXPECT_DOUBLE_EQ(records[0].latitude, 0);
     EXPECT_DOUBLE_EQ(records[0].longitude, 0);
 }
@@ -128,15 +133,15 @@ TEST_F(TraceLineTest, MissingFieldsKeepTheirValues)
     records[0].valid = 1;
     records[1].ping_ms = 7;
     strcpy(records[1].address, "10.0.0.9");
-    store_trace_line(" 2  gw.example.net (10.0.0.2)\n", records);
+    store_listing_line(" 2  gw.example.net (10.0.0.2)\n", records, context);
     EXPECT_STREQ(records[1].address, "10.0.0.2");
     EXPECT_EQ(records[1].ping_ms, 7) << "no time on the line";
 
     strcpy(records[2].address, "10.0.0.9");
-    store_trace_line(" 3  gw.example.net   \n", records);
+    store_listing_line(" 3  gw.example.net   \n", records, context);
     EXPECT_STREQ(records[2].address, "10.0.0.9") << "no address after the name";
     records[3].ping_ms = 7;
-    store_trace_line(" 4  gw.example.net ( \n", records);
+    store_listing_line(" 4  gw.example.net ( \n", records, context);
     EXPECT_STREQ(records[3].address, "") << "an opening parenthesis and no address";
     EXPECT_EQ(records[3].ping_ms, 7);
 }
@@ -172,7 +177,7 @@ TEST_F(TraceLineTest, GarbageStaysInsideTheList)
         lines.push_back(line + "\n");
     }
     for (const std::string &line : lines)
-        store_trace_line(line.c_str(), list);
+        store_listing_line(line.c_str(), list, context);
 
     EXPECT_EQ(memcmp(&guarded[0], &guard, sizeof guard), 0);
     EXPECT_EQ(memcmp(&guarded[HOST_LIST_SIZE + 1], &guard, sizeof guard), 0);
@@ -184,59 +189,66 @@ TEST_F(TraceLineTest, GarbageStaysInsideTheList)
 }
 
 // Feeds text through the assembler; returns the completed lines.
-std::vector<std::string> assemble(const std::string &text, char *buffer, int size, int *length)
+std::vector<std::string> assemble(const std::string &text, LineAssembler &lines)
 {
-    std::vector<std::string> lines;
+    std::vector<std::string> complete;
     for (char c : text)
-        if (add_line_char(c, buffer, size, length)) {
-            lines.push_back(buffer);
-            *length = 0;
-        }
-    return lines;
+        if (lines.feed(c))
+            complete.push_back(lines.line());
+    return complete;
 }
 
 TEST(LineAssembler, KeepsStarsAndCarriesPartialLines)
 {
-    char buffer[LINE_BUFFER_SIZE];
-    int length = 0;
-    EXPECT_EQ(assemble(" 1  * *\n", buffer, sizeof buffer, &length),
-              std::vector<std::string>{" 1  * *\n"});
+    LineAssembler lines;
+    EXPECT_EQ(assemble(" 1  * *\n", lines), std::vector<std::string>{" 1  * *\n"});
+    EXPECT_EQ(lines.line_length(), 0);
 
     // A line that arrives in pieces completes only at its newline.
-    EXPECT_TRUE(assemble(" 2  gw (10.0.0.2", buffer, sizeof buffer, &length).empty());
-    EXPECT_TRUE(assemble(")  1.5 ms *", buffer, sizeof buffer, &length).empty());
-    EXPECT_EQ(assemble("\n 3  ", buffer, sizeof buffer, &length),
-              std::vector<std::string>{" 2  gw (10.0.0.2)  1.5 ms *\n"});
-    EXPECT_EQ(length, 4) << "the start of the next line is kept";
+    EXPECT_TRUE(assemble(" 2  gw (10.0.0.2", lines).empty());
+    EXPECT_TRUE(assemble(")  1.5 ms *", lines).empty());
+    EXPECT_EQ(assemble("\n 3  ", lines), std::vector<std::string>{" 2  gw (10.0.0.2)  1.5 ms *\n"});
+    EXPECT_EQ(lines.line_length(), 4) << "the start of the next line is kept";
+
+    // At the end of the stream the start becomes a line of its own, once.
+    EXPECT_TRUE(lines.finish());
+    EXPECT_STREQ(lines.line(), " 3  \n");
+    EXPECT_FALSE(lines.finish());
+    lines.feed('x');
+    lines.clear();
+    EXPECT_EQ(lines.line_length(), 0) << "a dropped line is gone";
+    EXPECT_FALSE(lines.finish());
 }
 
 TEST(LineAssembler, OverlongLineKeepsItsStartAndItsNewline)
 {
-    char storage[LINE_BUFFER_SIZE + 16];
-    memset(storage, '#', sizeof storage);
-    char *buffer = storage;
-    int length = 0;
     std::string longest(LINE_BUFFER_SIZE - 2, 'x');
     for (int extra : {0, 1, 2, 500}) {
         SCOPED_TRACE(extra);
-        std::vector<std::string> lines = assemble(longest + std::string(extra, 'y') + "\n 4   \n",
-                                                  buffer, LINE_BUFFER_SIZE, &length);
+        LineAssembler assembler;
+        std::vector<std::string> lines =
+            assemble(longest + std::string(extra, 'y') + "\n 4   \n", assembler);
         ASSERT_EQ(lines.size(), 2u);
         EXPECT_EQ(lines[0], longest + "\n");
         EXPECT_EQ(lines[1], " 4   \n");
-        for (size_t i = LINE_BUFFER_SIZE; i < sizeof storage; i++)
-            ASSERT_EQ(storage[i], '#') << "written past the buffer at " << i;
+        // Without its newline the cut line ends the same way.
+        EXPECT_TRUE(assemble(longest + std::string(extra, 'y'), assembler).empty());
+        EXPECT_LE(assembler.line_length(), LINE_BUFFER_SIZE - 2);
+        ASSERT_TRUE(assembler.finish());
+        EXPECT_EQ(std::string(assembler.line()), longest + "\n");
     }
 }
 
 TEST(UnknownHost, MessageNamesTheTargetVerbatim)
 {
-    record_core_hooks();
-    strcpy(trace_target, "no%shost.example");
-    report_unknown_host();
+    clear_recorded_hooks();
+    Trace trace(recorder_hooks());
+    begin_trace(trace, trace_of_listing(open("/dev/null", O_RDONLY), "no%shost.example"));
+    recorded_notices.clear();
+    trace.parse_trace_line("no%shost.example: unknown host\n");
     EXPECT_EQ(recorded_notices,
               std::vector<std::string>{"hopglobe: unknown host no%shost.example"});
-    trace_target[0] = '\0';
+    EXPECT_EQ(trace.trace_stream_open(), 0) << "the unknown host ends the trace";
 }
 
 // The listings shipped for --stdio read as complete traces: every line but
@@ -255,15 +267,15 @@ TEST(ExampleListings, EveryLineIsAHopInOrder)
         files++;
         clear_records();
         std::ifstream in(directory + "/" + file, std::ios::binary);
-        char buffer[LINE_BUFFER_SIZE];
-        int length = 0;
+        LineAssembler assembler;
+        ListingContext context;
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::vector<std::string> lines = assemble(text, buffer, sizeof buffer, &length);
-        EXPECT_EQ(length, 0) << "the last line ends with a newline";
+        std::vector<std::string> lines = assemble(text, assembler);
+        EXPECT_EQ(assembler.line_length(), 0) << "the last line ends with a newline";
         ASSERT_GE(lines.size(), 2u);
-        EXPECT_EQ(store_trace_line(lines[0].c_str(), records).kind, LINE_IGNORED);
+        EXPECT_EQ(store_listing_line(lines[0].c_str(), records, context).kind, LINE_IGNORED);
         for (size_t i = 1; i < lines.size(); i++) {
-            TraceLine parsed = store_trace_line(lines[i].c_str(), records);
+            TraceLine parsed = store_listing_line(lines[i].c_str(), records, context);
             EXPECT_TRUE(parsed.kind == LINE_ANSWERED_HOP || parsed.kind == LINE_SILENT_HOP)
                 << lines[i];
             EXPECT_EQ(parsed.index, (int)i - 1) << lines[i];

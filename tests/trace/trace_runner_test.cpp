@@ -14,11 +14,10 @@
 
 #include "app/main_window.h"
 #include "model/host_list.h"
-#include "model/trace_state.h"
 #include "support/gtk_harness.h"
 #include "support/time_limit.h"
 #include "trace/trace_fixture.h"
-#include "trace/trace_runner.h"
+#include "trace/trace.h"
 
 namespace {
 
@@ -32,8 +31,7 @@ long elapsed_ms(Clock::time_point since)
 
 void start_trace_to(const char *target)
 {
-    strcpy(trace_target, target);
-    start_trace(0);
+    begin_trace(window_trace(), trace_of_target(target));
 }
 
 // Boxes of the trace engine itself (the resolver may warn about the site).
@@ -80,7 +78,7 @@ TEST_F(TraceRunner, SlowFirstHopThenAFinishedListing)
     Clock::time_point before = Clock::now();
     start_trace_to(target);
     EXPECT_LT(elapsed_ms(before), 200) << "start_trace must not wait for output";
-    EXPECT_EQ(trace_running, 1);
+    EXPECT_EQ(window_trace().trace_running(), 1);
 
     // The first hop comes once the indicator has gone round once.
     EXPECT_TRUE(wait_until([&] { return pictures.size() >= 5; }));
@@ -97,10 +95,10 @@ TEST_F(TraceRunner, SlowFirstHopThenAFinishedListing)
                                             {"1", "No response", "No response"},
                                             {"2", "core.example.net", "10.0.3.1"},
                                             {"3", "far.example", "10.0.9.9"}}));
-    EXPECT_EQ(hop_record(2).ping_ms, 23);
-    EXPECT_EQ(hop_record(3).ping_ms, 30);
-    EXPECT_EQ(hop_count(), 4);
-    EXPECT_EQ(trace_running, 0);
+    EXPECT_EQ(window_trace().hop_record(2).ping_ms, 23);
+    EXPECT_EQ(window_trace().hop_record(3).ping_ms, 30);
+    EXPECT_EQ(window_trace().hop_count(), 4);
+    EXPECT_EQ(window_trace().trace_running(), 0);
     EXPECT_EQ(progress_text(), " ");
     EXPECT_TRUE(no_trace_message());
 
@@ -124,23 +122,24 @@ TEST_F(TraceRunner, QuitDuringANeverEndingTrace)
     ASSERT_TRUE(wait_until([&] { return read_pid(dir.file("sleeper")) > 0; }));
     pump_events(300);
     EXPECT_EQ(hop_rows().size(), 1u);
-    EXPECT_EQ(line_length, 7) << "the partial line is kept for its rest";
-    EXPECT_EQ(trace_running, 1);
+    EXPECT_EQ(window_trace().line_buffer().line_length(), 7)
+        << "the partial line is kept for its rest";
+    EXPECT_EQ(window_trace().trace_running(), 1);
     std::string shown = progress_text();
     EXPECT_TRUE(wait_until([&] { return progress_text() != shown; }, 1000))
         << "the indicator stopped while the command runs";
 
     g_idle_add(
-        [](gpointer) -> gboolean {
-            quit_program(nullptr, nullptr);
+        [](gpointer window) -> gboolean {
+            quit_program(nullptr, window);
             return FALSE;
         },
-        nullptr);
+        the_window().main_window);
     Clock::time_point before = Clock::now();
     gtk_main();
     EXPECT_LT(elapsed_ms(before), 500) << "Quit waited for the command";
-    EXPECT_FALSE(trace_stream_open());
-    EXPECT_EQ(trace_running, 0);
+    EXPECT_FALSE(window_trace().trace_stream_open());
+    EXPECT_EQ(window_trace().trace_running(), 0);
 
     pid_t shell = read_pid(dir.file("pid"));
     pid_t sleeper = read_pid(dir.file("sleeper"));
@@ -176,7 +175,7 @@ TEST_F(TraceRunner, StopTraceKeepsTheRows)
         unlink(dir.file("sleeper").c_str());
         write_stand_in(std::string("printf ' 1  gw.example.net (10.0.0.1)  1.250 ms\\n 2  mid'\n") +
                        RUN_FOREVER_DEAF);
-        begin_trace(trace_of_target("stuck.example"));
+        begin_trace(window_trace(), trace_of_target("stuck.example"));
         ASSERT_TRUE(wait_until(
             [&] { return hop_rows().size() == 1 && read_pid(dir.file("sleeper")) > 0; }));
         pid_t shell = read_pid(dir.file("pid"));
@@ -196,14 +195,14 @@ TEST_F(TraceRunner, StopTraceKeepsTheRows)
             gtk_menu_item_activate(GTK_MENU_ITEM(item));
         }
         EXPECT_TRUE(wait_for_trace_end(1000));
-        EXPECT_EQ(trace_running, 0);
+        EXPECT_EQ(window_trace().trace_running(), 0);
         EXPECT_TRUE(wait_until([] { return progress_text() == " "; }));
         EXPECT_TRUE(
             wait_until([&] { return process_reaped(shell) && process_ended(sleeper); }, 3000))
             << "the command or its child goes on";
         settle_display();
         EXPECT_EQ(hop_rows(), (std::vector<Row>{{"0", "gw.example.net", "10.0.0.1"}}));
-        EXPECT_EQ(hop_count(), 1);
+        EXPECT_EQ(window_trace().hop_count(), 1);
         EXPECT_TRUE(no_trace_message());
     }
 }
@@ -233,7 +232,7 @@ TEST_F(TraceRunner, LinesThatEndARunningTrace)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        reset_host_list();
+        window_trace().reset_host_list();
         gtk_clist_clear(GTK_CLIST(the_window().hop_list));
         unlink(dir.file("sleeper").c_str());
         write_stand_in("printf '" + c.output + "'\n" + RUN_FOREVER);
@@ -241,8 +240,8 @@ TEST_F(TraceRunner, LinesThatEndARunningTrace)
         ASSERT_TRUE(wait_for_trace_end());
         settle_display();
         EXPECT_EQ(hop_rows().size(), c.rows);
-        EXPECT_EQ(hop_count(), (int)c.rows);
-        EXPECT_EQ(trace_running, 0);
+        EXPECT_EQ(window_trace().hop_count(), (int)c.rows);
+        EXPECT_EQ(window_trace().trace_running(), 0);
         EXPECT_EQ(progress_text(), " ");
         if (c.message) {
             EXPECT_TRUE(has_message(c.message));
@@ -275,7 +274,7 @@ TEST_F(TraceRunner, OutputEndingBeforeItsFirstCharacter)
     ASSERT_TRUE(wait_for_trace_end());
     EXPECT_TRUE(wait_until([] { return has_message("hopglobe: unknown host -n"); }));
     EXPECT_TRUE(hop_rows().empty());
-    EXPECT_EQ(trace_running, 0);
+    EXPECT_EQ(window_trace().trace_running(), 0);
     EXPECT_EQ(progress_text(), " ");
     EXPECT_EQ(read_file(dir.file("args")), "-q\n2\n-w\n20\n--\n-n\n");
     EXPECT_EQ(read_file(dir.file("tracelog")), "-n: Name or service not known\n");
@@ -285,8 +284,8 @@ TEST_F(TraceRunner, CommandThatCannotBeStarted)
 {
     hide_real_traceroute();
     start_trace_to("127.0.0.1");
-    EXPECT_FALSE(trace_stream_open());
-    EXPECT_EQ(trace_running, 0);
+    EXPECT_FALSE(window_trace().trace_stream_open());
+    EXPECT_EQ(window_trace().trace_running(), 0);
     EXPECT_EQ(progress_text(), " ");
     // Not installed at all: the box says which Debian package has it.
     EXPECT_TRUE(wait_until([] {
@@ -325,7 +324,7 @@ TEST_F(TraceRunner, TracelogThatIsNoRegularFile)
             ASSERT_EQ(mkfifo(dir.file("tracelog").c_str(), 0600), 0);
         if (strcmp(kind, "fifo with a reader") == 0)
             reader = open(dir.file("tracelog").c_str(), O_RDONLY | O_NONBLOCK);
-        reset_host_list();
+        window_trace().reset_host_list();
         gtk_clist_clear(GTK_CLIST(the_window().hop_list));
         start_trace_to("gw.example.net");
         ASSERT_TRUE(wait_for_trace_end());
@@ -366,7 +365,7 @@ TEST_F(TraceRunner, TracelogThatIsNotTheUsersOwn)
         ASSERT_TRUE(write_file(dir.file("tracelog"), "planted\n"));
         ASSERT_EQ(chown(dir.file("tracelog").c_str(), c.owner, c.owner), 0);
         ASSERT_EQ(chmod(dir.file("tracelog").c_str(), c.mode), 0);
-        reset_host_list();
+        window_trace().reset_host_list();
         gtk_clist_clear(GTK_CLIST(the_window().hop_list));
         fflush(stdout);
         testing::internal::CaptureStdout();
@@ -389,7 +388,7 @@ TEST_F(TraceRunner, ListingsOnStandardInput)
     ASSERT_GE(listing, 0);
     dup2(listing, 0);
     close(listing);
-    start_trace(1);
+    window_trace().start_trace(1);
     ASSERT_TRUE(wait_for_trace_end());
     std::vector<Row> rows = hop_rows();
     ASSERT_EQ(rows.size(), 9u);
@@ -404,8 +403,7 @@ TEST_F(TraceRunner, ListingsOnStandardInput)
     int empty = open("/dev/null", O_RDONLY);
     dup2(empty, 0);
     close(empty);
-    trace_target[0] = '\0';
-    start_trace(1);
+    begin_trace(window_trace(), trace_of_listing(0, "")); // no target's name
     ASSERT_TRUE(wait_for_trace_end());
     EXPECT_TRUE(wait_until([] { return has_message("hopglobe: unknown host "); }));
     EXPECT_TRUE(hop_rows().empty());
@@ -426,8 +424,8 @@ TEST_F(TraceRunner, RealTracerouteToLoopback)
     start_trace_to("127.0.0.1");
     ASSERT_TRUE(wait_for_trace_end(20000));
     EXPECT_EQ(hop_rows(), (std::vector<Row>{{"0", name, "127.0.0.1"}}));
-    EXPECT_EQ(hop_record(0).valid, 1);
-    EXPECT_EQ(trace_running, 0);
+    EXPECT_EQ(window_trace().hop_record(0).valid, 1);
+    EXPECT_EQ(window_trace().trace_running(), 0);
     EXPECT_EQ(progress_text(), " ");
     EXPECT_TRUE(file_exists(dir.file("tracelog")));
 }

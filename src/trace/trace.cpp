@@ -1,0 +1,163 @@
+#include "trace/trace.h"
+
+#include <cstring>
+#include <string>
+
+#include "locate/resolver.h"
+#include "model/fixed_text.h"
+#include "model/i18n.h"
+
+namespace {
+
+bool in_list(int index)
+{
+    return index >= 0 && index < HOST_LIST_SIZE;
+}
+
+} // namespace
+
+TraceSource trace_of_target(const char *target)
+{
+    return {target, -1, nullptr};
+}
+
+TraceSource trace_of_listing(int fd, const char *name)
+{
+    return {nullptr, fd, name};
+}
+
+Trace::Trace(const CoreHooks &hooks, const LocationSources *tables) : hooks_(hooks), tables_(tables)
+{
+}
+
+void Trace::tell_hops_changed(HopChange change, int index)
+{
+    if (hooks_.hops_changed)
+        hooks_.hops_changed(hooks_.data, *this, change, index);
+}
+
+void Trace::tell_running(int running)
+{
+    if (hooks_.trace_running)
+        hooks_.trace_running(hooks_.data, *this, running);
+}
+
+// --- The host list ---
+
+const HostRecord &Trace::hop_record(int index) const
+{
+    static const HostRecord empty = {};
+    return in_list(index) ? hops_[index] : empty;
+}
+
+void Trace::put_record(int index, const HostRecord &record)
+{
+    int32_t selected = hops_[index].selected;
+    hops_[index] = record;
+    hops_[index].selected = selected;
+}
+
+void Trace::reset_host_list()
+{
+    memset(hops_, 0, sizeof hops_);
+    tell_hops_changed(HOPS_CLEARED, -1);
+}
+
+void Trace::store_hop(int index, const HostRecord &record)
+{
+    if (!in_list(index))
+        return;
+    put_record(index, record);
+    tell_hops_changed(HOP_STORED, index);
+}
+
+void Trace::store_hops(const HostRecord *list, int first, int last)
+{
+    if (!in_list(first) || !in_list(last) || first > last)
+        return;
+    for (int i = first; i <= last; i++)
+        put_record(i, list[i]);
+    tell_hops_changed(HOP_STORED, last);
+}
+
+void Trace::move_hop(int index, double latitude, double longitude, int32_t source)
+{
+    if (!in_list(index))
+        return;
+    hops_[index].latitude = latitude;
+    hops_[index].longitude = longitude;
+    hops_[index].info_source = source;
+    tell_hops_changed(HOP_MOVED, index);
+}
+
+void Trace::select_hop(int index)
+{
+    for (HostRecord &record : hops_)
+        record.selected = 0;
+    if (!in_list(index))
+        index = -1;
+    else
+        hops_[index].selected = 1;
+    tell_hops_changed(HOP_SELECTED, index);
+}
+
+// --- Its lines ---
+
+void Trace::report_unknown_host()
+{
+    std::string text = _("hopglobe: unknown host ");
+    text += target_;
+    tell_notice(hooks_, text.c_str());
+}
+
+void Trace::parse_trace_line(const char *line)
+{
+    // The line is read, and its hop located, in a copy of the list; the
+    // hops it gives are then stored together.
+    HostList read;
+    memcpy(read, hops_, sizeof read);
+    TraceLine parsed = store_listing_line(line, read, context_);
+    switch (parsed.kind) {
+    case LINE_IGNORED:
+    case LINE_SKIPPED:
+        return;
+    case LINE_RESPONDER: // the hop stored last gained responders
+        store_hop(parsed.index, read[parsed.index]);
+        return;
+    case LINE_UNKNOWN_HOST:
+        end_trace();
+        report_unknown_host();
+        return;
+    case LINE_ANSWERED_HOP:
+    case LINE_SILENT_HOP:
+        break;
+    }
+    // The 30th hop ends the trace before it is told, so that it is shown
+    // once, as the last hop of an ended trace.
+    if (parsed.index >= HOST_LIST_SIZE - 1)
+        end_trace();
+    if (parsed.kind == LINE_ANSWERED_HOP) {
+        static const LocationSources none;
+        const HostRecord &hop = read[parsed.index];
+        if (locate_record(tables_ ? *tables_ : none, read, parsed.index))
+            tell_site_notice(hooks_, _("You should enter better\ndata for your site!"), hop.name,
+                             hop.address);
+    }
+    store_hops(read, parsed.first, parsed.index);
+}
+
+// --- Beginning one ---
+
+void begin_trace(Trace &trace, const TraceSource &source)
+{
+    if (trace.trace_stream_open()) // never two streams or watches
+        trace.end_trace();
+    const char *name = source.target ? source.target : source.name;
+    if (name && name != trace.target_)
+        copy_text(trace.target_, name);
+    trace.lines_.clear();
+    trace.context_ = ListingContext();
+    trace.listing_.clear();
+    trace.reset_host_list(); // tells that the hops went
+    trace.open_source(source);
+}
