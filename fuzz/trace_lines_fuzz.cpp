@@ -15,6 +15,17 @@ namespace {
 
 void check_list(const HostRecord *list)
 {
+    // The hops are records 0, 1, 2... without holes, whichever kind of
+    // listing stored them (a table's rows, a hop whose rest came on the
+    // next line, a tracepath line that is not its hop).
+    bool ended = false;
+    for (int i = 0; i < HOST_LIST_SIZE; i++) {
+        if (ended && list[i].valid)
+            fuzz_failure("HostRecord after the last hop", std::to_string(i));
+        ended = ended || !list[i].valid;
+        if (list[i].valid && !list[i].answered && strcmp(list[i].name, NO_RESPONSE_TEXT) != 0)
+            fuzz_failure("hop without answer", list[i].name);
+    }
     for (int i = 0; i < HOST_LIST_SIZE; i++) {
         check_terminated(list[i].name, "HostRecord::name");
         check_terminated(list[i].info, "HostRecord::info");

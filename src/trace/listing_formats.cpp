@@ -1110,7 +1110,8 @@ ListingVerdict read_nexttrace(const ListingLine &line, ListingContext &context, 
     bool tagged = read_as_tag(line, i, true, &hop->as_number) > 0;
     if (tagged)
         i++;
-    tagged = tagged || line.words[i].front() == '[' || line.words[i].is("RFC1918");
+    tagged =
+        tagged || (i < line.count && (line.words[i].front() == '[' || line.words[i].is("RFC1918")));
     if (!tagged && !context.nexttrace)
         return LISTING_NOT_MINE;
     hop->host.name = host;

@@ -147,10 +147,17 @@ size_t next_hop_at(const char *text, size_t length)
     if (number.is("HOST:") && own.is("Start:"))
         return (size_t)(number.start - text);
 
+    int line_hop = hop_number(own);
+    // mtr's further responders below a hop ("|  `|-- 192.0.2.7"), and the
+    // hop after them.
+    bool responders = own.is("|");
+    if (number.is("|") && first.ends("--") && (line_hop >= 1 || responders))
+        return (size_t)(number.start - text);
     int next = hop_number(number);
     if (next < 1)
         return 0;
-    int line_hop = hop_number(own);
+    if (responders)
+        return number.ends("|--") ? (size_t)(number.start - text) : 0;
     bool mtr = number.back() == '.' || number.ends("|--");
     if (line_hop < 0) {
         if (next != 1 || !ends_heading(before))

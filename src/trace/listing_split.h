@@ -11,7 +11,8 @@
 // its last character a blank. When the last two words before that blank
 // are the number of the hop after the line's own and the first word of
 // that hop ("... 0.4 ms 2 r2.example.net ", "... 192.0.2.1 2 9 ", "... 0.1
-// 2.|-- "), returns where that hop number begins; 0 otherwise. A line that
+// 2.|-- ", mtr's further responders "... 0.1 |  `|-- "), returns where
+// that hop number (or responder) begins; 0 otherwise. A line that
 // begins with no hop number (a heading the paste put before the hops)
 // breaks before hop 1 after a word that ends a heading ("packets",
 // "hops:", "StDev").
