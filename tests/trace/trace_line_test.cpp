@@ -251,6 +251,59 @@ TEST(UnknownHost, MessageNamesTheTargetVerbatim)
     EXPECT_EQ(trace.trace_stream_open(), 0) << "the unknown host ends the trace";
 }
 
+// The trace reads lines of its own (a listing it was begun on; /dev/null
+// delivers none, so only the lines handed to it count).
+void begin_on_nothing(Trace &trace, const char *name)
+{
+    begin_trace(trace, trace_of_listing(open("/dev/null", O_RDONLY), name));
+}
+
+// The user's own site, the first hop, placed by nothing better than a
+// country: the trace tells the site notice with the hop's name and address,
+// once; without a site hook the text comes as a notice.
+TEST(SiteNotice, FirstHopPlacedPoorlyIsToldWithItsNameAndAddress)
+{
+    static std::vector<std::string> sites;
+    sites.clear();
+    CoreHooks hooks = recorder_hooks();
+    hooks.site_notice = [](void *, const char *text, const char *name, const char *address) {
+        sites.push_back(std::string(text) + "|" + name + "|" + address);
+    };
+    Trace trace(hooks);
+    begin_on_nothing(trace, "far.example");
+    trace.parse_trace_line(" 1  gw.example.com (192.0.2.1)  0.5 ms\n");
+    trace.parse_trace_line(" 2  r2.example.com (192.0.2.2)  1.5 ms\n");
+    EXPECT_EQ(sites, std::vector<std::string>{
+                         "You should enter better\ndata for your site!|gw.example.com|192.0.2.1"});
+
+    clear_recorded_hooks();
+    Trace plain(recorder_hooks());
+    begin_on_nothing(plain, "far.example");
+    recorded_notices.clear();
+    plain.parse_trace_line(" 1  gw.example.com (192.0.2.1)  0.5 ms\n");
+    EXPECT_EQ(recorded_notices,
+              std::vector<std::string>{"You should enter better\ndata for your site!"});
+}
+
+// A new trace begins with nothing of the last one: not its partial line, its
+// listing, or what its lines told (here an mtr heading that put the average
+// where the first time is by default).
+TEST(BeginTrace, ANewTraceForgetsWhatTheLastOneRead)
+{
+    clear_recorded_hooks();
+    Trace trace(recorder_hooks());
+    begin_on_nothing(trace, "first");
+    trace.parse_trace_line("HOST: vm  Loss%  Snt  StDev  Avg  Best  Last\n");
+    begin_on_nothing(trace, "second");
+    trace.parse_trace_line("  1.|-- gw.example.net  0.0%  10  2.4  5.5  0.4  9.6  0.1\n");
+    ASSERT_EQ(trace.hop_count(), 1);
+    EXPECT_STREQ(trace.hop_record(0).name, "gw.example.net");
+    EXPECT_EQ(trace.hop_record(0).ping_ms, 2) << "the first time, Last, by default";
+    EXPECT_STREQ(trace.trace_target(), "second");
+    EXPECT_EQ(trace.line_buffer().line_length(), 0);
+    EXPECT_TRUE(trace.trace_listing().empty());
+}
+
 // The listings shipped for --stdio read as complete traces: every line but
 // the header is a hop, numbered from 1 without gaps.
 TEST(ExampleListings, EveryLineIsAHopInOrder)
