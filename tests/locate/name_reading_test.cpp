@@ -152,23 +152,37 @@ TEST(NameReading, MakeTokensJoinsWordsAcrossDashes)
     }
 }
 
+// What reads more surely wins: an operator's own code over a CLLI-style
+// code, a UN/LOCODE, a city's name of up to nine letters (a longer one over a
+// shorter: ten letters weigh as a LOCODE), and an airport or metro code last,
+// alike; a code of a length its kind never has is no reading.
 TEST(NameReading, HintSpecificityByKindAndLength)
 {
-    struct Case {
+    struct Reading {
         HintKind kind;
         size_t length;
-        int specificity;
-    } cases[] = {
-        {HintKind::Operator, 2, 1000}, {HintKind::Clli, 6, 800},  {HintKind::Clli, 7, 0},
-        {HintKind::Locode, 5, 600},    {HintKind::Locode, 4, 0},  {HintKind::City, 9, 590},
-        {HintKind::City, 5, 550},      {HintKind::City, 4, 380},  {HintKind::City, 3, 0},
-        {HintKind::Airport, 3, 300},   {HintKind::Airport, 4, 0}, {HintKind::Metro, 3, 300},
-        {HintKind::Metro, 2, 0},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(1, (char)c.kind) + std::to_string(c.length));
-        EXPECT_EQ(hint_specificity(c.kind, c.length), c.specificity);
+    const Reading surest_first[] = {
+        {HintKind::Operator, 3}, {HintKind::Clli, 6}, {HintKind::Locode, 5}, {HintKind::City, 9},
+        {HintKind::City, 6},     {HintKind::City, 5}, {HintKind::City, 4},   {HintKind::Airport, 3},
+    };
+    for (size_t i = 0; i + 1 < sizeof surest_first / sizeof surest_first[0]; i++) {
+        const Reading &a = surest_first[i], &b = surest_first[i + 1];
+        SCOPED_TRACE(std::string(1, (char)a.kind) + std::to_string(a.length) + " over " +
+                     std::string(1, (char)b.kind) + std::to_string(b.length));
+        EXPECT_GT(hint_specificity(a.kind, a.length), hint_specificity(b.kind, b.length));
+        EXPECT_GT(hint_specificity(b.kind, b.length), 0);
     }
+    EXPECT_EQ(hint_specificity(HintKind::Airport, 3), hint_specificity(HintKind::Metro, 3));
+    EXPECT_EQ(hint_specificity(HintKind::City, 10), hint_specificity(HintKind::Locode, 5));
+    const Reading none[] = {{HintKind::Clli, 7}, {HintKind::Clli, 5},    {HintKind::Locode, 4},
+                            {HintKind::City, 3}, {HintKind::Airport, 4}, {HintKind::Airport, 2},
+                            {HintKind::Metro, 2}};
+    for (const Reading &r : none)
+        EXPECT_EQ(hint_specificity(r.kind, r.length), 0)
+            << (char)r.kind << " of " << r.length << " letters";
+    // An operator's code is one at any length.
+    EXPECT_GT(hint_specificity(HintKind::Operator, 8), hint_specificity(HintKind::Clli, 6));
 }
 
 // One line per row, sorted by key: key, kind, latitude, longitude, country,
