@@ -65,7 +65,7 @@ else
 fi
 
 if [[ -n ${HOPGLOBE_DATA_UPDATE:-} && -n $why ]]; then
-  fetch_failed "Could not build $out: $why"
+  fetch_failed "Could not build the dictionary of router names: $why"
   data_fetch_status 1
 fi
 if ! "$converter" "${sources[@]}" --table "$table" --out "$out" >"$tmp/make.log" 2>&1; then

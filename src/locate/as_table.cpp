@@ -449,6 +449,13 @@ int AsTables::count() const
     return (int)tables_.size();
 }
 
+void AsTables::ranges(int index, uint32_t *v4, uint32_t *v6) const
+{
+    bool known = index >= 0 && index < count();
+    *v4 = known ? tables_[index]->v4_count : 0;
+    *v6 = known ? tables_[index]->v6_count : 0;
+}
+
 std::string AsTables::description(int index) const
 {
     if (index < 0 || index >= count())

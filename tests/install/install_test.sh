@@ -2,7 +2,7 @@
 # What the build installs and how it reads to the tools that use it.
 #   install_test.sh files BUILD PREFIX DATA_DIR LOCALE_DIR
 #       cmake --install into a scratch DESTDIR puts every file in its place
-#   install_test.sh lint MAN_PAGE DESKTOP_ENTRY
+#   install_test.sh lint MAN_PAGE DESKTOP_ENTRY UPDATE_MAN_PAGE
 #       man --warnings and desktop-file-validate report nothing
 #   install_test.sh long-path SOURCE CMAKE GENERATOR
 #       the same for a build tree configured more than 150 characters deep
@@ -41,10 +41,25 @@ files)
     expected=" 73 72 68 82 $side $side 8 6 "
     [ "$header" = "$expected" ] || fail "icon $size: header$header"
   done
+  # The update command and the helpers it names, each installed where it
+  # looks for it.
+  update=$dest$prefix/bin/hopglobe-update-data
+  [ -x "$update" ] || fail "no hopglobe-update-data in $prefix/bin"
+  [ -s "$dest$prefix/share/man/man1/hopglobe-update-data.1.gz" ] ||
+    fail "the update command's manual page was not installed"
+  named() { sed -n "s/^$1='\\(.*\\)'\$/\\1/p" "$update"; }
+  scripts=$(named scripts) tools=$(named tools) table=$(named table)
+  for helper in "$scripts/default-geoip.sh" "$scripts/place-hints.sh" "$scripts/default-asn.sh" \
+                "$tools/make_place_hints" "$tools/make_as_table" "$tools/hopglobe-check-data"; do
+    [ -x "$dest$helper" ] || fail "hopglobe-update-data's $helper is not installed"
+  done
+  for file in "$scripts/data-fetch.sh" "$table"; do
+    [ -s "$dest$file" ] || fail "hopglobe-update-data's $file is not installed"
+  done
   echo "installed: $(cd "$dest" && find . -type f | wc -l) files"
   ;;
 lint)
-  man_page=$2 desktop=$3
+  man_page=$2 desktop=$3 update_man_page=$4
   warnings=$(man80 --warnings -l "$man_page" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "man --warnings: $warnings"
   text=$(man80 -l "$man_page" 2>/dev/null)
@@ -52,10 +67,14 @@ lint)
                  "EXIT STATUS"; do
     printf '%s\n' "$text" | grep -qx "$section" || fail "the manual page has no $section"
   done
+  warnings=$(man80 --warnings -l "$update_man_page" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "man --warnings, hopglobe-update-data: $warnings"
+  man80 -l "$update_man_page" 2>/dev/null | grep -qx "EXIT STATUS" ||
+    fail "hopglobe-update-data's manual page has no EXIT STATUS"
   report=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $report"
   [ -z "$report" ] || fail "desktop-file-validate: $report"
   grep -q '^Name\[sv\]=' "$desktop" || fail "the desktop entry has no Swedish name"
-  echo "manual page and desktop entry are clean"
+  echo "manual pages and desktop entry are clean"
   ;;
 long-path)
   source=$2 cmake=$3 generator=$4
@@ -68,10 +87,11 @@ long-path)
   "$cmake" -S "$source" -B "$build" -G "$generator" -DHOPGLOBE_BUILD_TESTS=OFF \
     -DHOPGLOBE_DATA_DIR="$build/share/hopglobe" -DHOPGLOBE_LOCALE_DIR="$build/locale" >/dev/null ||
     fail "cannot configure a build tree at $build"
-  "$cmake" --build "$build" --target man_page desktop_entry >/dev/null ||
+  "$cmake" --build "$build" --target man_page update_man_page desktop_entry >/dev/null ||
     fail "cannot make the manual page at $build"
   page=$build/share/man/man1/hopglobe.1
-  sh "$0" lint "$page" "$build/share/applications/hopglobe.desktop"
+  sh "$0" lint "$page" "$build/share/applications/hopglobe.desktop" \
+    "$build/share/man/man1/hopglobe-update-data.1"
   # Broken over lines, the paths still read as they are: no hyphen added, a
   # hyphen of theirs a hyphen-minus.
   for file in "$build/share/hopglobe/earth.tif" "$build/locale/*/LC_MESSAGES/hopglobe.mo"; do

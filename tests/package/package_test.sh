@@ -84,6 +84,21 @@ if [[ ${1:-} == --inside ]]; then
   [[ $(row 3 | cut -f8) == *'"dbip-city-ipv6.mmdb"'* ]] ||
     { cat "$scratch/report.tsv"; fail "hop 3 not placed by the IPv6 city database"; }
   echo "the report placed hops from the installed data: $(row 1 | cut -f9); $(row 2 | cut -f9)"
+
+  # The update command's checker passes the packaged data within its own
+  # bounds; the command itself, without a network, keeps ~/.hopglobe/ as it
+  # was and says why in one line.
+  chroot "$root" /usr/libexec/hopglobe/hopglobe-check-data "${data_files[@]/#//usr/share/hopglobe/}" \
+    >"$scratch/check.out" 2>&1 || { cat "$scratch/check.out"; fail "the packaged data fail the check"; }
+  status=0
+  unshare --net chroot "$root" hopglobe-update-data >"$scratch/update.out" 2>"$scratch/update.err" ||
+    status=$?
+  [[ $status == 1 && ! -s $scratch/update.out && $(wc -l <"$scratch/update.err") == 1 ]] &&
+    grep -q "^hopglobe-update-data: .*; the data in $HOME/.hopglobe are unchanged\.\$" \
+      "$scratch/update.err" && [[ -z $(ls "$root$HOME/.hopglobe" 2>/dev/null) ]] ||
+    { cat "$scratch/update.out" "$scratch/update.err"
+      fail "hopglobe-update-data without a network: status $status"; }
+  echo "offline update: $(cat "$scratch/update.err")"
   exit 0
 fi
 
@@ -103,7 +118,9 @@ echo "Depends: $depends"
 # Contents: the program, its data and catalogue, the manual page, the
 # desktop entry and its icons, all below /usr.
 contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
-for file in ./usr/bin/hopglobe ./usr/share/hopglobe/earth.tif \
+for file in ./usr/bin/hopglobe ./usr/share/hopglobe/earth.tif ./usr/bin/hopglobe-update-data \
+            ./usr/libexec/hopglobe/hopglobe-check-data ./usr/libexec/hopglobe/default-geoip.sh \
+            ./usr/share/man/man1/hopglobe-update-data.1.gz \
             ./usr/share/locale/sv/LC_MESSAGES/hopglobe.mo ./usr/share/man/man1/hopglobe.1.gz \
             ./usr/share/applications/hopglobe.desktop \
             ./usr/share/icons/hicolor/48x48/apps/hopglobe.png \
