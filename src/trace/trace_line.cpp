@@ -8,6 +8,7 @@
 #include "model/i18n.h"
 #include "trace/hop_time.h"
 #include "trace/listing_formats.h"
+#include "trace/listing_split.h"
 
 namespace {
 
@@ -210,24 +211,45 @@ LineAssembler::LineAssembler(int size) : size_(std::clamp(size, 2, LINE_BUFFER_S
 {
 }
 
+void LineAssembler::start_next_line()
+{
+    memcpy(buffer_, next_, next_length_);
+    length_ = next_length_;
+    next_length_ = 0;
+    complete_ = false;
+}
+
 bool LineAssembler::feed(char c)
 {
     if (complete_)
-        clear();
+        start_next_line();
     if (c == '\n') {
         buffer_[length_] = '\n';
         buffer_[length_ + 1] = '\0';
         complete_ = true;
         return true;
     }
-    if (length_ < size_ - 2)
-        buffer_[length_++] = c;
-    return false;
+    if (length_ >= size_ - 2)
+        return false;
+    buffer_[length_++] = c;
+    if (c != ' ' && c != '\t')
+        return false;
+    size_t at = next_hop_at(buffer_, length_);
+    if (at == 0)
+        return false;
+    next_length_ = length_ - (int)at;
+    memcpy(next_, buffer_ + at, next_length_);
+    buffer_[at] = '\n';
+    buffer_[at + 1] = '\0';
+    complete_ = true;
+    return true;
 }
 
 bool LineAssembler::finish()
 {
-    if (complete_ || length_ == 0)
+    if (complete_)
+        start_next_line();
+    if (length_ == 0)
         return false;
     return feed('\n');
 }
@@ -235,5 +257,6 @@ bool LineAssembler::finish()
 void LineAssembler::clear()
 {
     length_ = 0;
+    next_length_ = 0;
     complete_ = false;
 }

@@ -55,7 +55,10 @@ void store_silent_hop(HostRecord *list, int index);
 // the reader drops the stars of lost probes and keeps those of an address a
 // paste masked ("(**.***.***.***)"). A line longer than the buffer keeps its
 // first LINE_BUFFER_SIZE - 2 characters; the rest up to its newline is
-// dropped, so the newline always fits.
+// dropped, so the newline always fits. A listing whose line ends were lost
+// (pasted into one line, its newlines turned into blanks) is broken into
+// lines again before each hop (listing_split): the line ends there, given a
+// newline, and the next one starts with the hop's number.
 class LineAssembler {
 public:
     // A shorter buffer, of size characters (2 up to LINE_BUFFER_SIZE), cuts
@@ -71,15 +74,21 @@ public:
     bool finish();
     // The line completed last (empty before any).
     const char *line() const { return buffer_; }
-    // Characters collected of the line being assembled; 0 right after a
-    // complete line.
-    int line_length() const { return complete_ ? 0 : length_; }
+    // Characters collected of the line being assembled; right after a
+    // complete line 0, or those of the next line when a line was broken
+    // before a hop.
+    int line_length() const { return complete_ ? next_length_ : length_; }
     // Drops the line being collected.
     void clear();
 
 private:
+    // Starts the line after a complete one: the words after its break.
+    void start_next_line();
+
     char buffer_[LINE_BUFFER_SIZE] = "";
     int size_;
     int length_ = 0;
-    bool complete_ = false; // buffer_ holds a complete line
+    bool complete_ = false;            // buffer_ holds a complete line
+    char next_[LINE_BUFFER_SIZE] = ""; // the start of the next line after a break
+    int next_length_ = 0;
 };

@@ -123,11 +123,13 @@ INSTANTIATE_TEST_SUITE_P(NewKinds, StdioKinds,
                          testing::Values("tracert", "tracert-d", "macos-a", "cisco-ios",
                                          "mtr-screen"),
                          test_name);
-// A Markdown-linked paste, a localised tracert, tracepath with its pmtu
-// lines, RIPE Atlas, a phone app's CSV, and NextTrace, whose names come on
-// the line after their hops: each row shows its hop's final texts.
+// A Markdown-linked paste, a localised tracert, a tracert pasted into one
+// line, tracepath with its pmtu lines, RIPE Atlas, a phone app's CSV, and
+// NextTrace, whose names come on the line after their hops: each row shows
+// its hop's final texts.
 INSTANTIATE_TEST_SUITE_P(PastedAndOtherTools, StdioKinds,
-                         testing::Values("paste-markdown-links", "tracert-zh", "tracepath-pmtu",
+                         testing::Values("paste-markdown-links", "tracert-zh",
+                                         "paste-one-line-tracert", "tracepath-pmtu",
                                          "atlas-examine", "csv-app", "nexttrace-names"),
                          test_name);
 

@@ -495,6 +495,23 @@ const KindCase kind_cases[] = {
      "| Hop | Host | IP | Time |\n|-----|------|----|------|\n| 1 | * | * | * |\n"
      "| 2 | r2.example.net (198.51.100.2) | | 8.4 ms |\n",
      {SILENT, {"r2.example.net", "198.51.100.2", 8, 0, ""}}},
+    {"Linux traceroute",
+     "pasted into one line",
+     "traceroute to www.example.com (203.0.113.80), 30 hops max, 60 byte packets  1  gw "
+     "(192.0.2.1)  0.5 ms  0.4 ms  2  * * *  3  r3 (198.51.100.3)  3.0 ms  3.1 ms",
+     {{"gw", "192.0.2.1", 0, 0, ""}, SILENT, {"r3", "198.51.100.3", 3, 0, ""}}},
+    {"Windows tracert",
+     "its newlines turned into blanks",
+     "Tracing route to www.example.com [203.0.113.80] over a maximum of 30 hops: 1 <1 ms <1 ms "
+     "<1 ms gw [192.0.2.1] 2 * * * Request timed out. 3 2 ms 3 ms 3 ms 198.51.100.3 Trace "
+     "complete.",
+     {{"gw", "192.0.2.1", 0, 0, ""}, SILENT, {"198.51.100.3", "198.51.100.3", 2, 0, ""}}},
+    {"mtr report",
+     "pasted into one line",
+     "Start: 2026-12-25T01:36:48+0000 HOST: desk Loss% Snt Last Avg Best Wrst StDev 1.|-- gw "
+     "0.0% 10 0.4 0.5 0.4 0.6 0.1 2.|-- r2 0.0% 10 8.1 8.3 7.9 9.0 0.3 |  `|-- r2b 3.|-- ??? "
+     "100.0 10 0.0 0.0 0.0 0.0 0.0",
+     {{"gw", "", 0, 0, ""}, {"r2", "", 8, 0, "r2b"}, SILENT}},
     {"tracepath",
      "-b, a second router",
      " 1:  r1.example.net (198.51.100.2)   31.116ms \n 1:  r2.example.net (198.51.100.3)   "
@@ -556,13 +573,13 @@ TEST(ListingKinds, EveryVariantGivesItsRows)
         SCOPED_TRACE(std::string(c.kind) + ", " + c.variant);
         clear_records();
         ListingContext context;
-        std::string lines = c.lines;
+        LineAssembler assembler; // as the trace collects the lines
         TraceLine last = {LINE_SKIPPED, -1};
-        for (size_t start = 0; start < lines.size();) {
-            size_t end = lines.find('\n', start) + 1;
-            last = store_listing_line(lines.substr(start, end - start).c_str(), records, context);
-            start = end;
-        }
+        for (const char *p = c.lines; *p; p++)
+            if (assembler.feed(*p))
+                last = store_listing_line(assembler.line(), records, context);
+        if (assembler.finish())
+            last = store_listing_line(assembler.line(), records, context);
         ASSERT_GE(last.format, 0);
         EXPECT_STREQ(LISTING_KINDS[last.format].name, c.kind);
         EXPECT_EQ(kind_rows(), c.rows);
