@@ -17,21 +17,6 @@
 
 namespace {
 
-// Reads listing as a trace and waits until the trace has ended.
-bool read_listing(const TempDir &dir, const std::string &listing)
-{
-    std::string path = dir.file("listing.txt");
-    if (!write_file(path, listing))
-        return false;
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    clear_hops();
-    begin_trace(window_trace(), trace_of_listing(fd, nullptr));
-    return wait_until(
-        [] { return !window_trace().trace_running() && !window_trace().trace_stream_open(); });
-}
-
 std::vector<std::string> time_column()
 {
     std::vector<std::string> texts;
@@ -87,7 +72,7 @@ TEST_F(HopListTimes, BestTimeAsTheListingWroteItAndEmptyWithout)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.kind);
-        ASSERT_TRUE(read_listing(dir, c.listing));
+        ASSERT_TRUE(read_listing_as_trace(dir, c.listing));
         EXPECT_STREQ(gtk_clist_get_column_title(GTK_CLIST(the_window().hop_list), HOP_TIME_COLUMN),
                      "Best ms");
         EXPECT_EQ(time_column(), c.column);
@@ -95,7 +80,7 @@ TEST_F(HopListTimes, BestTimeAsTheListingWroteItAndEmptyWithout)
 
     // Record info shows the value of the list with its unit; a silent hop
     // has none.
-    ASSERT_TRUE(read_listing(dir, cases[0].listing));
+    ASSERT_TRUE(read_listing_as_trace(dir, cases[0].listing));
     record_info_dialog(window_trace(), window_sources(), 0);
     settle_display();
     EXPECT_EQ(record_info_value("Best time:"), "0.391 ms");

@@ -519,19 +519,6 @@ TEST_F(NewRecordDialog, HostInfoRowShowsItIsNotKept)
     }
 }
 
-// Reads listing as a new trace does and waits until it has ended.
-bool read_as_trace(const TempDir &dir, const char *listing)
-{
-    std::string path = dir.file("listing.txt");
-    int fd = write_file(path, listing) ? open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
-    if (fd < 0)
-        return false;
-    clear_hops();
-    begin_trace(window_trace(), trace_of_listing(fd, nullptr));
-    return wait_until(
-        [] { return !window_trace().trace_running() && !window_trace().trace_stream_open(); });
-}
-
 // The shown message box whose text is text, or null.
 GtkWidget *box_saying(const char *text)
 {
@@ -550,7 +537,7 @@ TEST_F(NewRecordDialog, SetMyPlaceFillsTheNewHostDialogAndTheNextTraceStartsTher
     TempDir dir;
     const char *listing = " 1  gw.home.example (192.0.2.254)  0.612 ms  0.508 ms\n";
     const char *warning = "You should enter better\ndata for your site!";
-    ASSERT_TRUE(read_as_trace(dir, listing));
+    ASSERT_TRUE(read_listing_as_trace(dir, listing));
     ASSERT_TRUE(wait_until([&] { return box_saying(warning) != nullptr; }));
     GtkWidget *box = box_saying(warning);
     ASSERT_NE(find_button(box, "OK"), nullptr) << "OK stays";
@@ -572,7 +559,7 @@ TEST_F(NewRecordDialog, SetMyPlaceFillsTheNewHostDialogAndTheNextTraceStartsTher
 
     // The next trace starts from the stored place: green, without a warning.
     view_home(globe_view().trackball, globe_view().zoom);
-    ASSERT_TRUE(read_as_trace(dir, listing));
+    ASSERT_TRUE(read_listing_as_trace(dir, listing));
     settle_display();
     EXPECT_EQ(window_trace().hop_record(0).info_source, SOURCE_PERSONAL);
     EXPECT_EQ(box_saying(warning), nullptr);

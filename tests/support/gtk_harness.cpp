@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <fcntl.h>
+
 #include <gtest/gtest.h>
 
 #include "app/main_window.h"
@@ -189,6 +191,18 @@ void clear_hops()
 {
     window_trace().reset_host_list();
     gtk_clist_clear(GTK_CLIST(the_window().hop_list));
+}
+
+bool read_listing_as_trace(const TempDir &dir, const std::string &listing)
+{
+    std::string path = dir.file("listing.txt");
+    int fd = write_file(path, listing) ? open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    if (fd < 0)
+        return false;
+    clear_hops();
+    begin_trace(window_trace(), trace_of_listing(fd, nullptr));
+    return wait_until(
+        [] { return !window_trace().trace_running() && !window_trace().trace_stream_open(); });
 }
 
 MainWindow &the_window()

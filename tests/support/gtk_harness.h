@@ -62,6 +62,12 @@ MainWindow &open_main_window();
 // Empties the host list and the window's hop list: no trace shown.
 void clear_hops();
 
+class TempDir;
+// Reads listing (written to dir's "listing.txt") as a new trace does, into
+// the emptied lists, and waits until that trace has ended; false when the
+// file cannot be written or read, or the trace does not end.
+bool read_listing_as_trace(const TempDir &dir, const std::string &listing);
+
 // The fixture of the tests of the main window: opened before each test; after
 // it, the windows it opened closed and its hops cleared.
 class WindowTest : public testing::Test {
