@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include <gtk/gtk.h>
 
@@ -36,6 +37,13 @@ struct GlobeViewState {
     bool globe_caching = true;
     bool globe_list_built[MAX_GLOBE_LOD + 1] = {};
     GLUquadric *marker_quadric = nullptr;
+    // The wire sphere around a marker whose place its round-trip time rules
+    // out (made at realize, as the marker's).
+    GLUquadric *outline_quadric = nullptr;
+    // Per level, the globe cut into small pieces with bounding spheres:
+    // picking emits only the pieces that can touch the pick region. Made at
+    // the first pick of each level.
+    std::vector<GlobeChunk> pick_chunks[MAX_GLOBE_LOD + 1];
     // The map on the globe, uploaded at realize; the view owns it (null for
     // an untextured globe).
     EarthTexture *texture = nullptr;

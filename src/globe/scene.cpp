@@ -30,6 +30,8 @@ void free_globe_view(gpointer data)
         g_source_remove(view->refine_idle);
     if (view->marker_quadric != nullptr)
         gluDeleteQuadric(view->marker_quadric);
+    if (view->outline_quadric != nullptr)
+        gluDeleteQuadric(view->outline_quadric);
     free_earth_texture(view->texture);
     delete view;
 }
@@ -52,10 +54,6 @@ gboolean refine_globe(gpointer data)
         redraw_scene(view);
     return FALSE;
 }
-// Per level, the globe cut into small pieces with bounding spheres: picking
-// emits only the pieces that can touch the pick region. Geometry alone,
-// the same for every view.
-std::vector<GlobeChunk> pick_chunks[MAX_GLOBE_LOD + 1];
 
 constexpr GLfloat GLOBE_DIFFUSE[4] = {0.8f, 0.8f, 0.8f, 1.0f};
 constexpr GLfloat RED[4] = {1.0f, 0.1f, 0.1f, 1.0f};
@@ -135,10 +133,11 @@ void multiply(const double a[16], const double b[16], double out[16])
 // record (name, depths) is therefore the one the whole globe gives, at a
 // fraction of the cost; the compiled list itself cannot be replayed in
 // GL_SELECT on Mesa 22.3.
-void emit_pick_globe(int lod)
+void emit_pick_globe(GlobeViewState &view, int lod)
 {
-    if (pick_chunks[lod].empty())
-        pick_chunks[lod] = globe_chunks(lod);
+    std::vector<GlobeChunk> &pick_chunks = view.pick_chunks[lod];
+    if (pick_chunks.empty())
+        pick_chunks = globe_chunks(lod);
     double projection[16], modelview[16], clip[16];
     glGetDoublev(GL_PROJECTION_MATRIX, projection);
     glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
@@ -146,7 +145,7 @@ void emit_pick_globe(int lod)
     int n = 1 << lod, face = -1, row = -1;
     GlobeRow cache;
     GlVertexSink sink;
-    for (const GlobeChunk &chunk : pick_chunks[lod]) {
+    for (const GlobeChunk &chunk : pick_chunks) {
         if (!sphere_may_be_visible(clip, chunk.centre, chunk.radius))
             continue;
         if (chunk.face != face || chunk.row != row) {
@@ -163,20 +162,17 @@ void emit_pick_globe(int lod)
 
 // A wire sphere around a marker whose hop cannot be where it is placed
 // (its round-trip time rules the place out); it glows on the night side too.
-void draw_impossible_outline(float latitude, float longitude, int level)
+void draw_impossible_outline(const GlobeViewState &view, float latitude, float longitude, int level)
 {
-    static GLUquadricObj *outline_quadric; // client-side: not tied to a context
-    if (outline_quadric == nullptr) {
-        outline_quadric = gluNewQuadric();
-        gluQuadricDrawStyle(outline_quadric, GLU_LINE);
-    }
+    if (view.outline_quadric == nullptr)
+        return;
     glPushMatrix();
     float r = 1.0f + MARKER_STEP * level;
     GeoVector p = geo_to_xyz(latitude, longitude);
     glTranslated(r * p.x, r * p.y, r * p.z);
     glMaterialfv(GL_FRONT, GL_EMISSION, IMPOSSIBLE_OUTLINE);
     glMaterialfv(GL_FRONT, GL_DIFFUSE, IMPOSSIBLE_OUTLINE);
-    gluSphere(outline_quadric, IMPOSSIBLE_OUTLINE_RADIUS, 8, 6);
+    gluSphere(view.outline_quadric, IMPOSSIBLE_OUTLINE_RADIUS, 8, 6);
     glMaterialfv(GL_FRONT, GL_EMISSION, NO_GLOW);
     glPopMatrix();
 }
@@ -197,7 +193,7 @@ public:
         // beside it, within its wire, takes the click.
         if (view_.pick_mode == 0 && source != SOURCE_NONE && name >= 0 && name < HOST_LIST_SIZE &&
             impossible_[name])
-            draw_impossible_outline(latitude, longitude, level);
+            draw_impossible_outline(view_, latitude, longitude, level);
     }
     void arc(float latitude1, float longitude1, float latitude2, float longitude2) override
     {
@@ -274,7 +270,7 @@ void emit_scene_contents(GlobeViewState &view)
     if (view.pick_mode == 1)
         glLoadName(GLOBE_PICK_NAME);
     if (view.globe_caching && view.pick_mode == 1)
-        emit_pick_globe(lod);
+        emit_pick_globe(view, lod);
     else if (view.globe_caching && view.globe_list_built[lod])
         glCallList(GLOBE_LIST_BASE + lod);
     else
@@ -324,6 +320,10 @@ void globe_realize(GtkWidget *widget, gpointer data)
     if (gtk_gl_area_begingl(GTK_GL_AREA(widget))) {
         if (view.marker_quadric == nullptr)
             view.marker_quadric = gluNewQuadric();
+        if (view.outline_quadric == nullptr) {
+            view.outline_quadric = gluNewQuadric();
+            gluQuadricDrawStyle(view.outline_quadric, GLU_LINE);
+        }
         glEnable(GL_NORMALIZE);
         glEnable(GL_DEPTH_TEST);
         glEnable(GL_LIGHTING);
