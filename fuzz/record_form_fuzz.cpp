@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     DbRecord record;
     RecordKind kind = dialog == 3 ? HOST_RECORD : (RecordKind)dialog;
     std::string problem =
-        dialog == 3 ? build_hop_record(form, &record) : build_db_record(kind, form, &record);
+        dialog == 3 ? build_hop_record(form, true, &record) : build_db_record(kind, form, &record);
     if (!problem.empty())
         return 0;
     check_terminated(record.address, "DbRecord::address");
