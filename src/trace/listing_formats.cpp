@@ -162,32 +162,38 @@ int leading_hop(const ListingLine &line)
 }
 
 // A word of a text put where a host a paste hid stood: letters (of any
-// script), a bracket or angle around them, a hyphen; no digit, dot or colon.
-bool is_placeholder_word(TextSpan word)
+// script), a bracket or angle around them, a hyphen; with digits also when
+// digits are allowed; never a dot or colon (a name, an address).
+bool is_placeholder_word(TextSpan word, bool digits)
 {
     bool letter = false;
     for (size_t k = 0; k < word.length; k++) {
         unsigned char c = (unsigned char)word.start[k];
         if (isalpha(c) || c >= 0x80)
             letter = true;
-        else if (!strchr("[]<>()-_'", c))
+        else if (!strchr("[]<>()-_'", c) && !(digits && isdigit(c)))
             return false;
     }
-    return letter;
+    return letter || digits;
 }
 
 // Words first to end - 1 put in place of a hidden host: "Private IP",
 // "Hidden for privacy", "<ISP WAN IP>", a lone "[redacted]" or
-// "(hidden)". A single plain word is read as a name anyway.
-bool read_placeholder(const ListingLine &line, int first, int end, HostGroup *host)
+// "(hidden)"; with digits allowed also "Private IP 2", which no other
+// reading of the line takes. A single plain word is read as a name anyway.
+bool read_placeholder(const ListingLine &line, int first, int end, HostGroup *host,
+                      bool digits = false)
 {
     if (first >= end)
         return false;
-    for (int j = first; j < end; j++)
-        if (!is_placeholder_word(line.words[j]))
+    bool letters = false;
+    for (int j = first; j < end; j++) {
+        if (!is_placeholder_word(line.words[j], digits))
             return false;
+        letters = letters || is_placeholder_word(line.words[j], false);
+    }
     TextSpan word = line.words[first];
-    if (end - first == 1 && !strchr("[<(", word.front()))
+    if (!letters || (end - first == 1 && !strchr("[<(", word.front())))
         return false;
     uint32_t as;
     if (read_as_tag(line, first, false, &as))
@@ -458,19 +464,27 @@ ListingVerdict read_linux(const ListingLine &line, ListingContext &, ListingHop 
     const ProbeRules rules = {UNIT_MS, false, HOST_PAREN | HOST_BRACKET};
     int timed_at = first_time(line, 1, rules.units);
     int i;
+    bool marked;
     if (read_placeholder(line, 1, timed_at, &hop->host) || removed_host(line, 1, timed_at)) {
         i = timed_at;
     } else {
         i = read_host(line, 1, rules.host_forms, &hop->host);
-        if (i < 0)
+        if (i >= 0) {
+            // The AS column of a RIPE Atlas report ("AS64496"), or
+            // traceroute -A's tag.
+            i += read_as_tag(line, i, true, &hop->as_number);
+            i = read_tags(line, i, &hop->as_number);
+            if (read_probes(line, i, rules, hop, &marked) && hop->timed) // a mark follows a time
+                return answered(hop);
+        }
+        // No host and its probes: a placeholder with a number in it?
+        *hop = ListingHop();
+        hop->number = leading_hop(line);
+        if (!read_placeholder(line, 1, timed_at, &hop->host, true))
             return LISTING_NOT_MINE;
+        i = timed_at;
     }
-    // The AS column of a RIPE Atlas report ("AS64496"), or traceroute -A's
-    // tag.
-    i += read_as_tag(line, i, true, &hop->as_number);
-    i = read_tags(line, i, &hop->as_number);
-    bool marked;
-    if (!read_probes(line, i, rules, hop, &marked) || !hop->timed) // a mark follows a time
+    if (!read_probes(line, i, rules, hop, &marked) || !hop->timed)
         return LISTING_NOT_MINE;
     return answered(hop);
 }
@@ -600,8 +614,14 @@ ListingVerdict read_tracert(const ListingLine &line, ListingContext &, ListingHo
         if (i == line.count || removed_host(line, i, line.count) ||
             read_placeholder(line, i, line.count, &hop->host))
             return answered(hop);
-        if (read_host(line, i, HOST_BRACKET | HOST_PAREN, &hop->host) < 0)
+        int end = read_host(line, i, HOST_BRACKET | HOST_PAREN, &hop->host);
+        if (end < 0)
             return LISTING_NOT_MINE;
+        // A name without its address, more words after it: the whole of a
+        // placeholder ("Private IP 2"), not a piece of it.
+        if (hop->host.address.empty() && end < line.count && !skip_annotation(line, end) &&
+            read_placeholder(line, i, line.count, &hop->host, true))
+            return answered(hop);
         return answered(hop); // what may follow ("reports: ...") adds nothing
     }
     // "reports:", "meldet:", French "rapports :" with its blank.
