@@ -1,9 +1,11 @@
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
 #include "app/main_window.h"
 #include "app/version.h"
+#include "locate/data_release.h"
 #include "locate/location_sources.h"
 #include "model/i18n.h"
 #include "widgets/message_box.h"
@@ -63,6 +65,15 @@ gint about_box(const LocationSources &sources)
         g_free(valid);
         g_free(line);
     }
+    // When each data file was released, and whether the IP data are old.
+    for (const std::string &text :
+         {data_release_line(sources), old_ip_data_notice(sources, time(nullptr))})
+        if (!text.empty()) {
+            gchar *valid = g_utf8_make_valid(text.c_str(), -1);
+            about += valid;
+            about += '\n';
+            g_free(valid);
+        }
     message_box(about.c_str());
     return TRUE;
 }

@@ -24,6 +24,7 @@
 #include "globe/scene.h"
 #include "globe/texture.h"
 #include "locate/builtin_tables.h"
+#include "locate/data_release.h"
 #include "locate/location_sources.h"
 #include "model/core_hooks.h"
 #include "model/file_replace.h"
@@ -112,12 +113,17 @@ void start_first_trace(Trace &trace, const CommandLine &line, bool begin = true)
 }
 
 // The location sources as the command line chose them, then the sizes of
-// the built-in tables: the lines start-up prints, in their order, whether a
+// the built-in tables, the data files' releases and, once, the notice that
+// the IP data are old: the lines start-up prints, in their order, whether a
 // window follows or a report.
 void open_sources(LocationSources &sources, const CommandLine &line)
 {
     open_location_sources(sources, line.sources);
     printf(_("Known countries: %d\nBuilt-in database: %d\n"), COUNTRY_COUNT, BUILTIN_SITE_COUNT);
+    for (const std::string &text :
+         {data_release_line(sources), old_ip_data_notice(sources, time(nullptr))})
+        if (!text.empty())
+            printf("%s\n", text.c_str());
     fflush(stdout);
 }
 

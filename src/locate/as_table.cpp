@@ -456,6 +456,11 @@ void AsTables::ranges(int index, uint32_t *v4, uint32_t *v6) const
     *v6 = known ? tables_[index]->v6_count : 0;
 }
 
+std::string AsTables::path(int index) const
+{
+    return index >= 0 && index < count() ? tables_[index]->path : std::string();
+}
+
 std::string AsTables::description(int index) const
 {
     if (index < 0 || index >= count())

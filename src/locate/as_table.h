@@ -59,6 +59,8 @@ public:
     int count() const;
     // The numbers of IPv4 and IPv6 ranges of table index (0 for none).
     void ranges(int index, uint32_t *v4, uint32_t *v6) const;
+    // Its path as it was opened.
+    std::string path(int index) const;
     // The table's description for About: the first line of "<file>.about"
     // beside it, else its file name.
     std::string description(int index) const;

@@ -292,6 +292,11 @@ const char *GeoipDatabases::name(int index) const
     return index >= 0 && index < count() ? databases_[index]->name : "";
 }
 
+const char *GeoipDatabases::path(int index) const
+{
+    return index >= 0 && index < count() ? databases_[index]->path.c_str() : "";
+}
+
 const char *GeoipDatabases::description(int index) const
 {
     return index >= 0 && index < count() ? databases_[index]->description.c_str() : "";

@@ -48,6 +48,8 @@ public:
     int count() const;
     // The file name of database index (without its directory).
     const char *name(int index) const;
+    // Its path as it was opened.
+    const char *path(int index) const;
     // The database's own description (English when it has one, else its
     // first), else the first line of a file "<file>.about" beside it, else
     // its type.

@@ -88,6 +88,8 @@ TEST(GeoipView, StdioTraceShowsTheDatabasePositionsInTheirColourAndInRecordInfo)
     ASSERT_TRUE(write_mmdb(dir.file("test-flat.mmdb"), 4, "Flat test data",
                            {{"198.51.100.0/24", R"({"latitude":25.0,"longitude":15.0,)"
                                                 R"("city":"Flatville","country_code":"AU"})"}}));
+    // The release the set-up scripts write beside a file.
+    ASSERT_TRUE(write_file(dir.file("test-flat.mmdb.about"), "Flat\nReleased: 2020-02-01\n"));
     std::string named[] = {dir.file("test-city.mmdb"), dir.file("test-flat.mmdb")};
     for (const std::string &file : named)
         ASSERT_EQ(window_sources().geoip.open(file.c_str()), 1);
@@ -160,6 +162,13 @@ TEST(GeoipView, StdioTraceShowsTheDatabasePositionsInTheirColourAndInRecordInfo)
     EXPECT_NE(texts[0].find("\nIP geolocation: test-city.mmdb (Test cities, public domain)\n"
                             "IP geolocation: test-flat.mmdb (Flat test data)\n"),
               std::string::npos)
+        << texts[0];
+    // Then when each file was released, and that the IP data are old.
+    EXPECT_NE(texts[0].find("test-flat.mmdb 2020-02-01"), std::string::npos) << texts[0];
+    EXPECT_NE(
+        texts[0].find("\nThe IP location data are more than six months old (released "
+                      "2020-02-01): run hopglobe-update-data to fetch the current release.\n"),
+        std::string::npos)
         << texts[0];
     close_extra_windows();
 
