@@ -104,12 +104,26 @@ bool ends_hop(Word word)
     return is_numeric_address(word);
 }
 
-// A word that ends the heading a paste put before the first hop.
+// A word that ends the heading a paste put before the first hop: a colon
+// (tracert's "hops:" in any language, a full-width "："), traceroute's
+// "packets", tracert's "hops" when it traces an address, mtr's last column.
 bool ends_heading(Word word)
 {
-    static const char *const LAST_WORDS[] = {"packets", "payload", "StDev", "Wrst", "Avg",
-                                             "Best",    "Last",    "Jttr",  "Gmean"};
-    if (word.back() == ':')
+    static const char *const LAST_WORDS[] = {"packets",
+                                             "payload",
+                                             "hops",
+                                             "Hops",
+                                             "saltos",
+                                             "sauts",
+                                             "\xe3\x81\xa7\xe3\x81\x99", // です
+                                             "StDev",
+                                             "Wrst",
+                                             "Avg",
+                                             "Best",
+                                             "Last",
+                                             "Jttr",
+                                             "Gmean"};
+    if (word.back() == ':' || word.ends("\xef\xbc\x9a"))
         return true;
     for (const char *last : LAST_WORDS)
         if (word.is(last))

@@ -41,6 +41,12 @@ TEST(ListingSplit, NextHopBeginsAtItsNumber)
         {"hop 1 after traceroute's heading",
          "traceroute to x (203.0.113.80), 60 byte packets 1 gw ", "1 gw "},
         {"hop 1 after tracert's heading", "over a maximum of 30 hops: 1 <1 ms ", "1 <1 ms "},
+        {"hop 1 after tracert's heading for an address",
+         "Tracing route to 192.0.2.9 over a maximum of 30 hops 1 <1 ms ", "1 <1 ms "},
+        {"hop 1 after a Japanese heading without its colon",
+         "192.0.2.9 \xe3\x81\xb8\xe3\x81\xae\xe3\x83\xab\xe3\x83\xbc\xe3\x83\x88 30 "
+         "\xe3\x81\xa7\xe3\x81\x99 1 3 ms ",
+         "1 3 ms "},
         {"mtr", "1.|-- gw 0.0% 10 0.4 0.5 0.4 0.6 0.1 2.|-- r2 ", "2.|-- r2 "},
         {"mtr's heading", "Start: 2026-12-25T01:36:48+0000 HOST: desk ", "HOST: desk "},
         {"hop 1 after mtr's heading", "HOST: desk Loss% Snt Last Avg Best Wrst StDev 1.|-- gw ",
