@@ -394,15 +394,35 @@ bool no_host(TextSpan cell)
     return cell.empty() || cell.is("*") || cell.is("???") || cell.is("-") || cell.is("--");
 }
 
+// Whether text holds the start of a hop column's name ("hop", "ttl", "#",
+// "nr", "no", "step", in any case): a quick look before the cells are cut.
+bool names_a_hop_column(TextSpan text)
+{
+    for (size_t k = 0; k < text.length; k++) {
+        char c = (char)tolower((unsigned char)text.start[k]);
+        char d = k + 1 < text.length ? (char)tolower((unsigned char)text.start[k + 1]) : '\0';
+        if (c == '#' || (c == 'h' && d == 'o') || (c == 't' && d == 't') ||
+            (c == 'n' && (d == 'r' || d == 'o')) || (c == 's' && d == 't'))
+            return true;
+    }
+    return false;
+}
+
 ListingVerdict read_table(const ListingLine &line, ListingContext &context, ListingHop *hop)
 {
     if (line.count == 0)
         return LISTING_NOT_MINE;
     ListingTable &table = context.table;
     if (table.separator == 0 || !memchr(line.text.start, table.separator, line.text.length)) {
-        // Only a header starts a table: its first cells name columns.
+        // Only a header starts a table: its cells name columns, the hop's
+        // among them.
         char first = line.text.front();
         if (!(first == '|' || first == '#' || isalpha((unsigned char)first) || first == '"'))
+            return LISTING_NOT_MINE;
+        bool separated = false;
+        for (char separator : {'\t', '|', ',', ';'})
+            separated = separated || memchr(line.text.start, separator, line.text.length);
+        if (!separated || !names_a_hop_column(line.text))
             return LISTING_NOT_MINE;
         return read_table_header(line, &table) ? LISTING_FRAME : LISTING_NOT_MINE;
     }
