@@ -74,8 +74,8 @@ Refusal take_report(CommandLine &line, const char *, const char *format)
     if (format == nullptr)
         format = "text";
     if (!report_format_named(format, &line.report_format))
-        return owned(g_strdup_printf(
-            _("Unknown report format \"%s\": use text, tsv, json or geojson.\n"), format));
+        return owned(g_strdup_printf(_("Unknown report format \"%s\": use one of %s.\n"), format,
+                                     report_format_names()));
     line.report = true;
     return "";
 }
@@ -101,13 +101,17 @@ struct Option {
     Value value;
     const char *value_name; // as the usage text names the value (untranslated)
     // Its line of the usage text after the first four, which are one text;
-    // nullptr for those and for the toolkit's.
+    // nullptr for those and for the toolkit's. A "%s" in it stands for
+    // what values gives.
     const char *usage;
     bool window_free;  // needs no window
     bool ends_reading; // what follows is not read
     // Takes the option as spelt (and its value: nullptr for none); nullptr
     // for the toolkit's options, which are passed over.
     Refusal (*take)(CommandLine &line, const char *option, const char *value);
+    // The values it takes, as its usage line and its refusal name them
+    // ("text|tsv|json"), from the table that knows them; nullptr for none.
+    const char *(*values)() = nullptr;
 };
 
 const Option OPTIONS[] = {
@@ -144,8 +148,8 @@ const Option OPTIONS[] = {
      }},
     {"--wait", nullptr, Value::NEXT, N_("<seconds>"), N_("                   [--wait <seconds>]\n"),
      false, false, take_wait},
-    {"--report", nullptr, Value::JOINED, "text|tsv|json|geojson",
-     N_("                   [--report[=text|tsv|json|geojson]]\n"), true, false, take_report},
+    {"--report", nullptr, Value::JOINED, nullptr, N_("                   [--report[=%s]]\n"), true,
+     false, take_report, report_format_names},
     // The toolkit's own, which gtk_init takes out of the command line.
     {"--display", nullptr, Value::TOOLKIT, nullptr, nullptr, false, false, nullptr},
     {"--screen", nullptr, Value::TOOLKIT, nullptr, nullptr, false, false, nullptr},
@@ -244,6 +248,8 @@ void print_usage()
               "                   [--version]\n"),
             version_line().c_str());
     for (const Option &option : OPTIONS)
-        if (option.usage != nullptr)
+        if (option.usage != nullptr && option.values != nullptr)
+            g_print(_(option.usage), option.values());
+        else if (option.usage != nullptr)
             g_print("%s", _(option.usage));
 }

@@ -5,6 +5,12 @@
 
 #include "model/host_list.h"
 
+bool on_earth(double latitude, double longitude)
+{
+    return std::isfinite(latitude) && std::isfinite(longitude) && std::fabs(latitude) <= 90.0 &&
+           std::fabs(longitude) <= 180.0;
+}
+
 double great_circle_km(double latitude1, double longitude1, double latitude2, double longitude2)
 {
     const double degree = M_PI / 180.0;
@@ -23,8 +29,10 @@ int32_t path_distance(const HostRecord *list, int n)
         n = HOST_LIST_SIZE - 1;
     int32_t sum = 0;
     for (int i = 0; i < n; i++)
-        sum +=
-            (int32_t)std::rint(1000 * great_circle_km(list[i].latitude, list[i].longitude,
-                                                      list[i + 1].latitude, list[i + 1].longitude));
+        if (on_earth(list[i].latitude, list[i].longitude) &&
+            on_earth(list[i + 1].latitude, list[i + 1].longitude))
+            sum += (int32_t)std::rint(1000 * great_circle_km(list[i].latitude, list[i].longitude,
+                                                             list[i + 1].latitude,
+                                                             list[i + 1].longitude));
     return sum;
 }

@@ -14,12 +14,19 @@ constexpr double RADIAN_TO_DEGREE = 57.29578;
 // bound's): 6378.137 km, the equator's.
 constexpr double EARTH_RADIUS_KM = 6378.137;
 
+// A position a hop can stand at: both degrees finite, the latitude within
+// -90 ... 90 and the longitude within -180 ... 180. Every source checks its
+// positions with it, so a damaged or hostile file (a "nan", an "inf", a
+// latitude of 200) places no hop.
+bool on_earth(double latitude, double longitude);
+
 // Great-circle distance in km between two positions in degrees on that
 // sphere (haversine, well-conditioned for near and far points alike).
 double great_circle_km(double latitude1, double longitude1, double latitude2, double longitude2);
 
 // Route length in whole metres from record 0 through record n (n <= 0: 0)
 // of list, HOST_LIST_SIZE records shaped like the host list: the sum of its
-// legs' great_circle_km, each to the nearest metre.
+// legs' great_circle_km, each to the nearest metre (a leg with an end off
+// the earth, which no source gives, adds nothing).
 struct HostRecord;
 int32_t path_distance(const HostRecord *list, int n);

@@ -21,6 +21,7 @@
 #include "db/db_files.h"
 #include "db/db_paths.h"
 #include "db/mapped_files.h"
+#include "locate/geo_math.h"
 #include "model/fixed_text.h"
 #include "model/i18n.h"
 
@@ -136,7 +137,7 @@ void read_record(MMDB_entry_s *entry, GeoipAnswer *answer)
                          (get(entry, &data, flat_latitude) && read_number(data, &latitude));
     bool have_longitude = (get(entry, &data, nested_longitude) && read_number(data, &longitude)) ||
                           (get(entry, &data, flat_longitude) && read_number(data, &longitude));
-    if (have_latitude && have_longitude && fabs(latitude) <= 90 && fabs(longitude) <= 180) {
+    if (have_latitude && have_longitude && on_earth(latitude, longitude)) {
         answer->has_position = 1;
         answer->latitude = latitude;
         answer->longitude = longitude;

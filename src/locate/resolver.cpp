@@ -7,6 +7,7 @@
 
 #include "locate/as_table.h"
 #include "locate/builtin_tables.h"
+#include "locate/geo_math.h"
 #include "locate/geoip.h"
 #include "locate/iso_countries.h"
 #include "locate/name_hints.h"
@@ -40,11 +41,18 @@ void copy_info(HostRecord *record, const char *info, bool own_text = false)
     record->place.info_is_own_text = own_text;
 }
 
-void take_position(HostRecord *record, const DbCache *table, int i)
+// Takes the position of record i of table; false, the hop untouched, for
+// a position off the earth (a file edited by hand may hold "200 0 0n"),
+// which is no answer: the next record or source is asked.
+bool take_position(HostRecord *record, const DbCache *table, int i)
 {
-    record->latitude = table->entries.latitude(i);
-    record->longitude = table->entries.longitude(i);
+    double latitude = table->entries.latitude(i), longitude = table->entries.longitude(i);
+    if (!on_earth(latitude, longitude))
+        return false;
+    record->latitude = latitude;
+    record->longitude = longitude;
     record->valid = 1;
+    return true;
 }
 
 // DNS names are case-insensitive: "SE", "se" and "Se" are one label.
@@ -187,10 +195,7 @@ int match_host_file(const DbCache *table, HostRecord *record)
     int by_name = find_db_record(table, DB_KEY_NAME, record->name);
     int by_address = find_db_record(table, DB_KEY_ADDRESS, record->address);
     int found = by_name < 0 || (by_address >= 0 && by_address < by_name) ? by_address : by_name;
-    if (found < 0)
-        return 0;
-    take_position(record, table, found);
-    return 1;
+    return found >= 0 && take_position(record, table, found) ? 1 : 0;
 }
 
 int match_net_file(const DbCache *table, HostRecord *record)
@@ -206,8 +211,7 @@ int match_net_file(const DbCache *table, HostRecord *record)
             return 0;
         *dot = '\0';
         int found = find_db_record(table, DB_KEY_ADDRESS, network);
-        if (found >= 0) {
-            take_position(record, table, found);
+        if (found >= 0 && take_position(record, table, found)) {
             copy_info(record, table->entries.info(found));
             return 1;
         }
@@ -243,8 +247,8 @@ int match_generic_table(const DbCache *table, HostRecord *record, bool any_case)
         char folded[sizeof record->name + 1];
         if (any_case)
             fold_text(pattern, folded, sizeof folded);
-        if (any_case ? contains_text(folded, name) : contains_text(pattern, record->name)) {
-            take_position(record, table, i);
+        if ((any_case ? contains_text(folded, name) : contains_text(pattern, record->name)) &&
+            take_position(record, table, i)) {
             copy_info(record, table->entries.info(i));
             return 1;
         }

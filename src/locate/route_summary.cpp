@@ -6,7 +6,10 @@
 
 bool hop_is_placed(const HostRecord &record)
 {
-    return record.valid && record.info_source != SOURCE_NONE;
+    // Every source checks its positions; a record made otherwise (a test's,
+    // a fuzzer's) with one off the earth is no place all the same.
+    return record.valid && record.info_source != SOURCE_NONE &&
+           on_earth(record.latitude, record.longitude);
 }
 
 RouteSummary summarise_route(const HostRecord *list, int last_index)

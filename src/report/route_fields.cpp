@@ -1,5 +1,7 @@
 #include "report/route_fields.h"
 
+#include <cmath>
+
 #include <glib.h>
 
 #include "model/i18n.h"
@@ -24,7 +26,7 @@ FieldValue unknown()
 
 FieldValue degrees(bool placed, double value)
 {
-    if (!placed)
+    if (!placed || !std::isfinite(value))
         return unknown();
     char formatted[G_ASCII_DTOSTR_BUF_SIZE];
     g_ascii_formatd(formatted, sizeof formatted, "%.6f", value);

@@ -29,21 +29,38 @@ std::string number(const char *format, double value)
 
 } // namespace
 
+namespace {
+
+// The formats of --report by name, in the order the usage text gives them.
+const struct {
+    const char *name;
+    ReportFormat format;
+} REPORT_FORMATS[] = {
+    {"text", REPORT_TEXT},       {"tsv", REPORT_TSV}, {"json", REPORT_JSON},
+    {"geojson", REPORT_GEOJSON}, {"kml", REPORT_KML},
+};
+
+} // namespace
+
 bool report_format_named(const char *name, ReportFormat *format)
 {
-    static const struct {
-        const char *name;
-        ReportFormat format;
-    } names[] = {{"text", REPORT_TEXT},
-                 {"tsv", REPORT_TSV},
-                 {"json", REPORT_JSON},
-                 {"geojson", REPORT_GEOJSON}};
-    for (const auto &entry : names)
+    for (const auto &entry : REPORT_FORMATS)
         if (name != nullptr && strcmp(name, entry.name) == 0) {
             *format = entry.format;
             return true;
         }
     return false;
+}
+
+const char *report_format_names()
+{
+    static const std::string names = [] {
+        std::string joined;
+        for (const auto &entry : REPORT_FORMATS)
+            joined += (joined.empty() ? "" : "|") + std::string(entry.name);
+        return joined;
+    }();
+    return names.c_str();
 }
 
 bool export_format_of(const char *path, ReportFormat *format)
@@ -83,6 +100,9 @@ double antimeridian_latitude(double latitude1, double longitude1, double latitud
         // The same or opposite points: no one plane; straight across instead.
         double east2 = longitude2 + (longitude2 < longitude1 ? 360.0 : -360.0);
         double side = longitude1 >= 0 ? 180.0 : -180.0;
+        // Both on the line itself (180 and -180): the first is where it meets.
+        if (east2 == longitude1)
+            return latitude1;
         double t = (side - longitude1) / (east2 - longitude1);
         return latitude1 + t * (latitude2 - latitude1);
     }

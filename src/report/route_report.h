@@ -17,6 +17,10 @@
 //            with fewer than two placed hops
 //   kml      a Placemark per placed hop (the fields but name and position
 //            as its Data) and one with the route's LineString
+//
+// Every writer gives what its format can hold: texts as valid UTF-8 (what
+// is not becomes U+FFFD), in XML without the characters XML 1.0 forbids
+// (U+FFFD instead), and no number that is not finite (JSON null).
 #pragma once
 
 #include <cstdint>
@@ -29,9 +33,12 @@
 
 enum ReportFormat { REPORT_TEXT, REPORT_TSV, REPORT_JSON, REPORT_GEOJSON, REPORT_KML };
 
-// The format of --report=NAME: "text", "tsv", "json" or "geojson". false for
-// any other name.
+// The format of --report=NAME: "text", "tsv", "json", "geojson" or "kml".
+// false for any other name.
 bool report_format_named(const char *name, ReportFormat *format);
+// The names report_format_named takes, as the usage text gives them:
+// "text|tsv|json|geojson|kml".
+const char *report_format_names();
 
 // The export format by a file name's suffix (any case): ".geojson", ".kml",
 // ".tsv". false for any other name.

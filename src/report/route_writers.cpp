@@ -101,7 +101,7 @@ std::string json_ms(const std::string &ms)
 std::string tsv_field(const std::string &text)
 {
     std::string out;
-    for (char c : text) {
+    for (char c : valid_utf8(text)) {
         switch (c) {
         case '\t':
             out += "\\t";
@@ -122,10 +122,25 @@ std::string tsv_field(const std::string &text)
     return out;
 }
 
+// The characters XML 1.0 can hold: TAB, LF, CR, U+0020 to U+D7FF, U+E000
+// to U+FFFD and U+10000 up. Not the other control characters, the
+// surrogates (which valid UTF-8 never holds) or U+FFFE and U+FFFF.
+bool xml_character(gunichar c)
+{
+    return c == '\t' || c == '\n' || c == '\r' || (c >= 0x20 && c <= 0xD7FF) ||
+           (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// A text as XML character data or an attribute's value: the five markup
+// characters as entities, and every character XML cannot hold as U+FFFD,
+// so that the file stays one any XML parser reads and the text keeps its
+// length in characters.
 std::string xml_text(const std::string &text)
 {
     std::string out;
-    for (unsigned char c : valid_utf8(text)) {
+    std::string valid = valid_utf8(text);
+    for (const char *p = valid.c_str(); *p != '\0'; p = g_utf8_next_char(p)) {
+        gunichar c = g_utf8_get_char(p);
         switch (c) {
         case '&':
             out += "&amp;";
@@ -143,17 +158,19 @@ std::string xml_text(const std::string &text)
             out += "&apos;";
             break;
         default:
-            // XML 1.0 has no place for the other control characters.
-            if (c >= 0x20 || c == '\t' || c == '\n' || c == '\r')
-                out += (char)c;
+            if (xml_character(c))
+                out.append(p, (size_t)(g_utf8_next_char(p) - p));
+            else
+                out += "\xEF\xBF\xBD"; // U+FFFD
         }
     }
     return out;
 }
 
+// JSON has no NaN and no infinity: such a value is null.
 std::string json_number_or_null(double value, const char *format, bool known)
 {
-    return known ? number(format, value) : "null";
+    return known && std::isfinite(value) ? number(format, value) : "null";
 }
 
 // The summary members shared by json and geojson, without braces.
@@ -163,7 +180,8 @@ std::string json_summary(const Route &route)
     std::string when = iso_time(route.start_time);
     return "\"target\": " + json_string(route.target) +
            ", \"start_time\": " + (when.empty() ? std::string("null") : json_string(when)) +
-           ", \"route_length_km\": " + number("%.3f", s.length_km) + ", \"great_circle_km\": " +
+           ", \"route_length_km\": " + json_number_or_null(s.length_km, "%.3f", true) +
+           ", \"great_circle_km\": " +
            json_number_or_null(s.great_circle_km, "%.3f", s.first_placed >= 0) +
            ", \"detour\": " + json_number_or_null(s.detour, "%.3f", s.detour > 0);
 }
@@ -209,25 +227,43 @@ std::string json_position(double longitude, double latitude)
     return "[" + degrees(longitude) + ", " + degrees(latitude) + "]";
 }
 
+using Position = std::pair<double, double>; // longitude, latitude
+
 // The placed hops' positions in hop order, cut where a leg crosses the
-// antimeridian: each part a list of [longitude, latitude].
-std::vector<std::vector<std::pair<double, double>>> line_parts(const Route &route)
+// antimeridian: each part a list of [longitude, latitude] of two positions
+// or more. A hop on the line (longitude 180 or -180) is where its leg meets
+// it: the part before ends there and the next begins at the same latitude
+// on the other side, and no part is the lone point of a cut.
+std::vector<std::vector<Position>> line_parts(const Route &route)
 {
-    std::vector<std::vector<std::pair<double, double>>> parts(1);
+    std::vector<std::vector<Position>> parts(1);
     const RouteHop *previous = nullptr;
+    // The first position of the last part is where a cut put it.
+    bool cut_start = false;
     for (const RouteHop &hop : route.hops) {
         if (!hop.placed)
             continue;
+        Position here = {hop.longitude, hop.latitude};
         if (previous != nullptr && std::fabs(hop.longitude - previous->longitude) > 180.0) {
-            double latitude = antimeridian_latitude(previous->latitude, previous->longitude,
-                                                    hop.latitude, hop.longitude);
+            double latitude = std::fabs(previous->longitude) == 180.0 ? previous->latitude
+                              : std::fabs(hop.longitude) == 180.0
+                                  ? hop.latitude
+                                  : antimeridian_latitude(previous->latitude, previous->longitude,
+                                                          hop.latitude, hop.longitude);
             double side = previous->longitude >= 0 ? 180.0 : -180.0;
-            parts.back().push_back({side, latitude});
+            if (parts.back().back() != Position(side, latitude))
+                parts.back().push_back({side, latitude});
             parts.push_back({{-side, latitude}});
+            cut_start = true;
         }
-        parts.back().push_back({hop.longitude, hop.latitude});
+        if (!(cut_start && parts.back().size() == 1 && parts.back()[0] == here))
+            parts.back().push_back(here);
+        cut_start = cut_start && parts.back().size() == 1;
         previous = &hop;
     }
+    parts.erase(std::remove_if(parts.begin(), parts.end(),
+                               [](const std::vector<Position> &part) { return part.size() < 2; }),
+                parts.end());
     return parts;
 }
 
@@ -284,9 +320,9 @@ std::string route_geojson(const Route &route)
                     json_position(hop.longitude, hop.latitude) + "}",
                 json_hop_members(hop));
     }
-    if (placed >= 2) {
-        auto parts = line_parts(route);
-        auto positions = [](const std::vector<std::pair<double, double>> &part) {
+    auto parts = placed >= 2 ? line_parts(route) : std::vector<std::vector<Position>>();
+    if (!parts.empty()) {
+        auto positions = [](const std::vector<Position> &part) {
             std::string text = "[";
             for (size_t i = 0; i < part.size(); i++)
                 text += (i ? ", " : "") + json_position(part[i].first, part[i].second);

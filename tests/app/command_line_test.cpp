@@ -18,14 +18,15 @@
 namespace {
 
 const std::string VERSION_LINE = std::string("Hopglobe version ") + HOPGLOBE_VERSION;
-const std::string USAGE = VERSION_LINE + "\n\nUsage: hopglobe [--texture <texturename>]\n"
-                                         "                   [--lod <level-of-detail>]\n"
-                                         "                   [--stdio | <site> ]\n"
-                                         "                   [--version]\n"
-                                         // The program's own option, after those.
-                                         "                   [--geoip <file.mmdb>]\n"
-                                         "                   [--wait <seconds>]\n"
-                                         "                   [--report[=text|tsv|json|geojson]]\n";
+const std::string USAGE = VERSION_LINE +
+                          "\n\nUsage: hopglobe [--texture <texturename>]\n"
+                          "                   [--lod <level-of-detail>]\n"
+                          "                   [--stdio | <site> ]\n"
+                          "                   [--version]\n"
+                          // The program's own option, after those.
+                          "                   [--geoip <file.mmdb>]\n"
+                          "                   [--wait <seconds>]\n"
+                          "                   [--report[=text|tsv|json|geojson|kml]]\n";
 const std::string TABLE_SIZES = "Known countries: 239\nBuilt-in database: 87\n";
 
 // A two-channel separated (ink) image: a valid TIFF that the RGBA interface
@@ -175,8 +176,9 @@ TEST_F(CommandLine, RefusalsNameWhatIsRefused)
         {{"--wait", "", "x.example"}, seconds + "\"\".\n"},
         {{"--wait", "99999999999999999999", "x.example"}, seconds + "\"99999999999999999999\".\n"},
         {{"--report=xml", "--stdio"},
-         "Unknown report format \"xml\": use text, tsv, json or geojson.\n"},
-        {{"--report=", "--stdio"}, "Unknown report format \"\": use text, tsv, json or geojson.\n"},
+         "Unknown report format \"xml\": use one of text|tsv|json|geojson|kml.\n"},
+        {{"--report=", "--stdio"},
+         "Unknown report format \"\": use one of text|tsv|json|geojson|kml.\n"},
         {{"--report"}, "--report needs a target or --stdio.\n"},
         // Nothing before the refusal was done: no texture loaded (this one
         // would end the program), no level of detail told, no version.
