@@ -260,6 +260,73 @@ const char *check_table(Table &table)
     return nullptr;
 }
 
+// Reads size bytes at offset of fd; false when the file ends before.
+bool read_at(int fd, unsigned char *out, size_t size, off_t offset)
+{
+    while (size > 0) {
+        ssize_t got = pread(fd, out, size, offset);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        out += got;
+        size -= (size_t)got;
+        offset += got;
+    }
+    return true;
+}
+
+// The order a lookup relies on, checked once at open: each run sorted by
+// its first address, no range ending before it begins, none overlapping
+// the one before. A table that breaks it would answer wrongly (a binary
+// search in an unsorted run misses, an overlap gives either AS). The
+// ranges are read from the file in pieces rather than through the
+// mapping, which a lookup touches only a few pages of: the check leaves
+// none of it resident. The reason the table is refused, or null.
+const char *check_order(int fd, const Table &table)
+{
+    unsigned char piece[V4_SIZE * V6_SIZE * 64];
+    off_t offset = (off_t)HEADER_SIZE;
+    uint32_t first4 = 0, last4 = 0;
+    unsigned char first6[16] = {}, last6[16] = {};
+    for (int run = 0; run < 2; run++) {
+        size_t entry_size = run == 0 ? V4_SIZE : V6_SIZE;
+        uint32_t count = run == 0 ? table.v4_count : table.v6_count;
+        for (uint32_t done = 0; done < count;) {
+            uint32_t n = std::min<uint32_t>(count - done, (uint32_t)(sizeof piece / entry_size));
+            if (!read_at(fd, piece, n * entry_size, offset))
+                return "it was cut short while it was read";
+            for (uint32_t k = 0; k < n; k++) {
+                const unsigned char *entry = piece + k * entry_size;
+                bool later = done + k > 0;
+                if (run == 0) {
+                    uint32_t first = read_u32(entry), last = read_u32(entry + 4);
+                    if (first > last)
+                        return "a range of it ends before it begins";
+                    if (later && first < first4)
+                        return "its ranges are not in order";
+                    if (later && first <= last4)
+                        return "its ranges overlap";
+                    first4 = first;
+                    last4 = last;
+                } else {
+                    if (memcmp(entry, entry + 16, 16) > 0)
+                        return "a range of it ends before it begins";
+                    if (later && memcmp(entry, first6, 16) < 0)
+                        return "its ranges are not in order";
+                    if (later && memcmp(entry, last6, 16) <= 0)
+                        return "its ranges overlap";
+                    memcpy(first6, entry, 16);
+                    memcpy(last6, entry + 16, 16);
+                }
+            }
+            done += n;
+            offset += (off_t)(n * entry_size);
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 bool build_as_table(const std::vector<std::string> &csv_paths, const std::string &path,
@@ -405,6 +472,8 @@ int AsTables::open(const char *path)
         if (map != MAP_FAILED) {
             table->map = static_cast<const unsigned char *>(map);
             problem = check_table(*table);
+            if (problem == nullptr)
+                problem = check_order(fd, *table);
         }
     }
     close(fd);

@@ -48,8 +48,9 @@ public:
     ~AsTables();
 
     // Opens one table and prints its line: "Found the IP-to-AS table
-    // <path> ..." with its number of ranges, or why it was skipped. 1 =
-    // opened.
+    // <path> ..." with its number of ranges, or why it was skipped (not a
+    // regular file, not a table, its ranges out of order or overlapping,
+    // which is checked once here). 1 = opened.
     int open(const char *path);
 
     // Opens $HOME/.hopglobe/ip-asn.table and then the data directory's,

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <glib.h>
+
 #include "db/db_files.h"
 #include "db/db_paths.h"
 #include "model/fixed_text.h"
@@ -22,64 +25,240 @@
 namespace {
 
 const char HEADER[] = "# hopglobe place hints 1\n";
+constexpr size_t HEADER_LENGTH = sizeof HEADER - 1;
+// A line is read into a buffer of this size: a longer one is no hint.
+constexpr size_t LONGEST_LINE = 255;
+constexpr int FIELD_COUNT = 8;
+// The file is read in pieces of this size, each looked through while it is
+// fresh in the cache: every byte is fetched from memory once.
+constexpr size_t READ_PIECE = 1u << 20;
 
-// The key of the line starting at offset: up to its first TAB.
-size_t key_length(const PlaceHints &dictionary, uint32_t offset)
+struct Span {
+    const char *text;
+    size_t length;
+};
+
+// The eight fields of a line (without its newline): key, kind, latitude,
+// longitude, country, region, place, weight; the last takes the rest of
+// the line. False when a field is missing or the line is too long.
+bool split_fields(const char *line, size_t length, Span fields[FIELD_COUNT])
 {
-    const char *start = dictionary.text + offset;
-    const char *end = dictionary.text + dictionary.size;
-    const char *tab = static_cast<const char *>(memchr(start, '\t', (size_t)(end - start)));
-    const char *newline = static_cast<const char *>(memchr(start, '\n', (size_t)(end - start)));
-    const char *stop = tab != nullptr && (newline == nullptr || tab < newline) ? tab : newline;
-    return stop != nullptr ? (size_t)(stop - start) : (size_t)(end - start);
+    if (length > LONGEST_LINE)
+        return false;
+    const char *end = line + length;
+    for (int i = 0; i < FIELD_COUNT; i++) {
+        const char *tab = i + 1 < FIELD_COUNT
+                              ? static_cast<const char *>(memchr(line, '\t', (size_t)(end - line)))
+                              : end;
+        if (tab == nullptr)
+            return false;
+        fields[i] = {line, (size_t)(tab - line)};
+        line = tab + (tab < end ? 1 : 0);
+    }
+    return true;
 }
 
-int compare_key(const PlaceHints &dictionary, uint32_t offset, const char *key, size_t length)
+// A degree field: a decimal number ("51.4700", "-0.46", ".5") within limit
+// of zero, the value strtod gives it. No "nan", no "inf", no exponent or
+// hexadecimal (none of which a position is written as), and nothing
+// around it.
+bool read_degrees(Span field, double limit, double *value)
 {
-    size_t have = key_length(dictionary, offset);
-    int order = memcmp(dictionary.text + offset, key, std::min(have, length));
+    const char *p = field.text, *end = field.text + field.length;
+    bool negative = p < end && *p == '-';
+    if (p < end && (*p == '-' || *p == '+'))
+        p++;
+    uint64_t mantissa = 0;
+    int digits = 0, decimals = 0;
+    bool point = false, any_digit = false;
+    for (; p < end; p++) {
+        if (*p == '.' && !point) {
+            point = true;
+            continue;
+        }
+        if (*p < '0' || *p > '9')
+            return false;
+        any_digit = true;
+        if (digits == 0 && *p == '0' && !point)
+            continue; // a leading zero counts for nothing
+        digits++;
+        decimals += point;
+        if (digits <= 15)
+            mantissa = mantissa * 10 + (uint64_t)(*p - '0');
+    }
+    if (!any_digit)
+        return false;
+    double magnitude;
+    if (digits <= 15) {
+        static const double TENS[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        // Both exact, so the quotient is the correctly rounded value.
+        magnitude = (double)mantissa / TENS[decimals];
+    } else {
+        // More digits than a double holds exactly: the library's reading.
+        char text[LONGEST_LINE + 1];
+        memcpy(text, field.text, field.length);
+        text[field.length] = '\0';
+        magnitude = std::fabs(g_ascii_strtod(text, nullptr));
+    }
+    if (!(magnitude <= limit))
+        return false;
+    *value = negative ? -magnitude : magnitude;
+    return true;
+}
+
+// Whether a line is a hint: every field there, a key, a kind it knows and
+// a position on the earth.
+bool read_hint(const char *line, size_t length, Span fields[FIELD_COUNT], HintKind *kind,
+               double *latitude, double *longitude)
+{
+    return split_fields(line, length, fields) && fields[0].length > 0 && fields[1].length == 1 &&
+           hint_kind_of(fields[1].text[0], kind) && read_degrees(fields[2], 90.0, latitude) &&
+           read_degrees(fields[3], 180.0, longitude);
+}
+
+int compare_keys(const char *a, size_t a_length, const char *b, size_t b_length)
+{
+    int order = memcmp(a, b, std::min(a_length, b_length));
     if (order != 0)
         return order;
-    return have < length ? -1 : have > length ? 1 : 0;
+    return a_length < b_length ? -1 : a_length > b_length ? 1 : 0;
 }
 
-// Splits one line into a candidate; false for a line that is no hint.
-bool read_candidate(const PlaceHints &dictionary, uint32_t offset, PlaceCandidate *out)
+int compare_key(const PlaceHints &dictionary, const HintLine &line, const char *key, size_t length)
 {
-    const char *start = dictionary.text + offset;
-    size_t rest = dictionary.size - offset;
+    return compare_keys(dictionary.text + line.offset, line.key_length, key, length);
+}
+
+// A line written with CR LF ends is read without its CR.
+size_t without_carriage_return(const char *line, size_t length)
+{
+    return length > 0 && line[length - 1] == '\r' ? length - 1 : length;
+}
+
+// The line of a hint, without its newline.
+Span line_of(const PlaceHints &dictionary, const HintLine &line)
+{
+    const char *start = dictionary.text + line.offset;
+    size_t rest = dictionary.size - line.offset;
     const char *newline = static_cast<const char *>(memchr(start, '\n', rest));
-    size_t length = newline != nullptr ? (size_t)(newline - start) : rest;
-    char line[256];
-    if (length >= sizeof line)
+    return {start,
+            without_carriage_return(start, newline != nullptr ? (size_t)(newline - start) : rest)};
+}
+
+// A field into a fixed text, cut to fit.
+template <size_t N> void copy_field(char (&out)[N], Span field)
+{
+    char text[LONGEST_LINE + 1];
+    memcpy(text, field.text, field.length);
+    text[field.length] = '\0';
+    copy_text(out, text);
+}
+
+// The candidate of one hint's line (the reader let only hints in).
+bool read_candidate(const PlaceHints &dictionary, const HintLine &hint, PlaceCandidate *out)
+{
+    Span line = line_of(dictionary, hint);
+    Span fields[FIELD_COUNT];
+    if (!read_hint(line.text, line.length, fields, &out->kind, &out->latitude, &out->longitude))
         return false;
-    memcpy(line, start, length);
-    line[length] = '\0';
-    char *fields[8];
-    int count = 0;
-    for (char *p = line; count < 8;) {
-        fields[count++] = p;
-        char *tab = strchr(p, '\t');
-        if (tab == nullptr)
-            break;
-        *tab = '\0';
-        p = tab + 1;
-    }
-    if (count < 8 || fields[1][0] == '\0' || fields[1][1] != '\0' ||
-        !hint_kind_of(fields[1][0], &out->kind))
-        return false;
-    char *end;
-    out->latitude = strtod(fields[2], &end);
-    if (*end != '\0' || out->latitude < -90 || out->latitude > 90)
-        return false;
-    out->longitude = strtod(fields[3], &end);
-    if (*end != '\0' || out->longitude < -180 || out->longitude > 180)
-        return false;
-    out->weight = strtol(fields[7], &end, 10);
-    copy_text(out->country, fields[4]);
-    copy_text(out->region, fields[5]);
-    copy_text(out->place, fields[6]);
+    char weight[LONGEST_LINE + 1];
+    memcpy(weight, fields[7].text, fields[7].length);
+    weight[fields[7].length] = '\0';
+    out->weight = strtol(weight, nullptr, 10);
+    copy_field(out->country, fields[4]);
+    copy_field(out->region, fields[5]);
+    copy_field(out->place, fields[6]);
     return true;
+}
+
+// The reading of one file, line by line as its pieces come in.
+class DictionaryReader {
+public:
+    explicit DictionaryReader(PlaceHints &dictionary) : d_(dictionary) {}
+
+    // Looks through the lines of [at_, have) that are whole (all of them at
+    // the end of the file). False as soon as the file shows it is no
+    // dictionary (why() then says why).
+    bool take(size_t have, bool at_end)
+    {
+        while (at_ < have) {
+            const char *newline =
+                static_cast<const char *>(memchr(d_.text + searched_, '\n', have - searched_));
+            if (newline == nullptr && !at_end) {
+                searched_ = have; // the line goes on in the next piece
+                return true;
+            }
+            size_t end = newline != nullptr ? (size_t)(newline - d_.text) : have;
+            if (!take_line(at_, end))
+                return false;
+            at_ = searched_ = end + 1;
+        }
+        return true;
+    }
+
+    // After the last piece: whether the whole file is a dictionary.
+    bool finish()
+    {
+        if (hints_ == 0)
+            return refuse("none of its lines is a place hint");
+        return true;
+    }
+
+    const std::string &why() const { return why_; }
+    long skipped() const { return lines_ - hints_; }
+    bool sorted() const { return sorted_; }
+
+private:
+    bool refuse(const std::string &why)
+    {
+        why_ = why;
+        return false;
+    }
+
+    bool take_line(size_t start, size_t end)
+    {
+        const char *line = d_.text + start;
+        size_t length = without_carriage_return(line, end - start);
+        if (length == 0 || line[0] == '#')
+            return true;
+        lines_++;
+        Span fields[FIELD_COUNT];
+        HintKind kind;
+        double latitude, longitude;
+        if (read_hint(line, length, fields, &kind, &latitude, &longitude)) {
+            HintLine hint = {(uint32_t)start, (uint32_t)fields[0].length};
+            if (sorted_ && !d_.lines.empty() &&
+                compare_key(d_, d_.lines.back(), line, hint.key_length) > 0)
+                sorted_ = false;
+            d_.lines.push_back(hint);
+            hints_++;
+            const char *at_sign = static_cast<const char *>(memchr(line, '@', hint.key_length));
+            if (at_sign != nullptr)
+                d_.domains.insert(std::string(at_sign + 1, line + hint.key_length));
+        }
+        if (lines_ == PLACE_HINTS_FIRST_LINES && hints_ == 0)
+            return refuse("none of its first " + std::to_string(PLACE_HINTS_FIRST_LINES) +
+                          " lines is a place hint");
+        if (lines_ >= PLACE_HINTS_FIRST_LINES && lines_ - hints_ > hints_)
+            return refuse(std::to_string(lines_ - hints_) + " of its first " +
+                          std::to_string(lines_) + " lines are no place hints");
+        return true;
+    }
+
+    PlaceHints &d_;
+    size_t at_ = HEADER_LENGTH;       // the start of the next line
+    size_t searched_ = HEADER_LENGTH; // how far its newline was looked for
+    long lines_ = 0, hints_ = 0;
+    bool sorted_ = true;
+    std::string why_;
+};
+
+// Prints the line that refuses path.
+void skip(const char *path, const std::string &why)
+{
+    printf("Skipped %s: %s.\n", path, why.c_str());
+    fflush(stdout);
 }
 
 } // namespace
@@ -107,11 +286,10 @@ std::vector<PlaceCandidate> look_up_place_key(const PlaceHints &dictionary, cons
     std::vector<PlaceCandidate> found;
     if (dictionary.lines.empty() || key.empty())
         return found;
-    auto first =
-        std::lower_bound(dictionary.lines.begin(), dictionary.lines.end(), key,
-                         [&](uint32_t offset, const std::string &k) {
-                             return compare_key(dictionary, offset, k.data(), k.size()) < 0;
-                         });
+    auto first = std::lower_bound(dictionary.lines.begin(), dictionary.lines.end(), key,
+                                  [&](const HintLine &line, const std::string &k) {
+                                      return compare_key(dictionary, line, k.data(), k.size()) < 0;
+                                  });
     for (auto it = first;
          it != dictionary.lines.end() && compare_key(dictionary, *it, key.data(), key.size()) == 0;
          ++it) {
@@ -127,63 +305,73 @@ std::unique_ptr<PlaceHints> open_place_hints(const char *path)
     if (path == nullptr)
         return nullptr;
     int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return nullptr;
-    struct stat info;
-    // Only a regular file: a pipe or a directory is no dictionary.
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-        info.st_size < (off_t)sizeof HEADER - 1 || (uint64_t)info.st_size > 0xffffffffu) {
-        close(fd);
-        printf("Skipped %s: it is no place-hint dictionary.\n", path);
+    if (fd < 0) {
+        if (errno != ENOENT)
+            skip(path, strerror(errno));
         return nullptr;
     }
-    // Read into memory in one piece rather than mapped: every page is read
-    // once here anyway, and a file replaced or cut short under the running
-    // program can then never fault a lookup.
+    struct stat info;
+    // Only a regular file: a FIFO, a directory or a device is no dictionary,
+    // and would block the reader or never end.
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        skip(path, "it is not a regular file");
+        return nullptr;
+    }
+    if ((uint64_t)info.st_size > PLACE_HINTS_MOST_BYTES) {
+        close(fd);
+        skip(path, "it is larger than the " + std::to_string(PLACE_HINTS_MOST_BYTES >> 20) +
+                       " MiB a place-hint dictionary may be");
+        return nullptr;
+    }
+    // Read into memory rather than mapped: a file replaced or cut short
+    // under the running program can then never fault a lookup. The buffer
+    // is left as new gives it: only the pages read into are ever touched.
     auto dictionary = std::make_unique<PlaceHints>();
-    dictionary->storage.resize((size_t)info.st_size);
+    PlaceHints &d = *dictionary;
+    size_t capacity = (size_t)info.st_size;
+    d.storage.reset(new char[capacity + 1]);
+    d.text = d.storage.get();
+    DictionaryReader reader(d);
     size_t size = 0;
-    while (size < dictionary->storage.size()) {
-        ssize_t got = read(fd, &dictionary->storage[size], dictionary->storage.size() - size);
+    bool header_checked = false, refused = false;
+    std::string why = "it is no place-hint dictionary";
+    for (bool at_end = false; !at_end && !refused;) {
+        size_t want = std::min(READ_PIECE, capacity - size);
+        ssize_t got = want > 0 ? read(fd, d.storage.get() + size, want) : 0;
         if (got < 0 && errno == EINTR)
             continue;
-        if (got <= 0)
-            break;
-        size += (size_t)got;
+        at_end = got <= 0; // the end, or a file cut short while it was read
+        if (got > 0)
+            size += (size_t)got;
+        d.size = size;
+        if (!header_checked && (size >= HEADER_LENGTH || at_end)) {
+            header_checked = true;
+            if (size < HEADER_LENGTH || memcmp(d.text, HEADER, HEADER_LENGTH) != 0) {
+                refused = true;
+                break;
+            }
+        }
+        if (header_checked && !reader.take(size, at_end)) {
+            why = reader.why();
+            refused = true;
+        }
     }
     close(fd);
-    dictionary->storage.resize(size);
-    dictionary->text = dictionary->storage.data();
-    dictionary->size = size;
-    const char *text = dictionary->text;
-    if (size < sizeof HEADER - 1 || memcmp(text, HEADER, sizeof HEADER - 1) != 0) {
-        printf("Skipped %s: it is no place-hint dictionary.\n", path);
+    if (!refused && !reader.finish()) {
+        why = reader.why();
+        refused = true;
+    }
+    if (refused) {
+        skip(path, why);
         return nullptr;
     }
-    PlaceHints &d = *dictionary;
-    // One pass over the lines: their starts, and the operators' domains.
-    bool sorted = true;
-    for (size_t at = sizeof HEADER - 1; at < size;) {
-        const char *line = text + at;
-        const char *newline = static_cast<const char *>(memchr(line, '\n', size - at));
-        size_t length = newline != nullptr ? (size_t)(newline - line) : size - at;
-        if (length > 0 && line[0] != '#') {
-            if (sorted && !d.lines.empty() &&
-                compare_key(d, d.lines.back(), line, key_length(d, (uint32_t)at)) > 0)
-                sorted = false;
-            d.lines.push_back((uint32_t)at);
-            const char *tab = static_cast<const char *>(memchr(line, '\t', length));
-            const char *at_sign = static_cast<const char *>(memchr(line, '@', length));
-            if (at_sign != nullptr && tab != nullptr && at_sign < tab)
-                d.domains.insert(std::string(at_sign + 1, tab));
-        }
-        at += length + 1;
-    }
     // Set-up writes the lines in key order; one written by hand may not be.
-    if (!sorted)
-        std::stable_sort(d.lines.begin(), d.lines.end(), [&d](uint32_t a, uint32_t b) {
-            return compare_key(d, a, d.text + b, key_length(d, b)) < 0;
-        });
+    if (!reader.sorted())
+        std::stable_sort(d.lines.begin(), d.lines.end(),
+                         [&d](const HintLine &a, const HintLine &b) {
+                             return compare_key(d, a, d.text + b.offset, b.key_length) < 0;
+                         });
     d.path = path;
     // Its sources' attribution, which set-up writes beside it.
     std::string about = std::string(path) + ".about";
@@ -195,7 +383,11 @@ std::unique_ptr<PlaceHints> open_place_hints(const char *path)
         }
         fclose(file);
     }
-    printf("Found a %s with %d place hints.\n", path, place_hint_count(&d));
+    if (reader.skipped() > 0)
+        printf("Found a %s with %d place hints; skipped %ld lines that are none.\n", path,
+               place_hint_count(&d), reader.skipped());
+    else
+        printf("Found a %s with %d place hints.\n", path, place_hint_count(&d));
     fflush(stdout);
     return dictionary;
 }
@@ -206,10 +398,18 @@ std::unique_ptr<PlaceHints> open_default_place_hints()
     if (home != nullptr && home[0] != '\0') {
         std::string personal = std::string(home) + "/.hopglobe/" + PLACE_HINTS_FILE;
         struct stat info;
-        // A personal file is read only when it is the user's own.
-        if (stat(personal.c_str(), &info) == 0 && is_own_personal_file(personal))
-            if (std::unique_ptr<PlaceHints> hints = open_place_hints(personal.c_str()))
-                return hints;
+        // A personal file is read only when it is the user's own (another
+        // user's says so on standard error) and a regular file.
+        if (lstat(personal.c_str(), &info) == 0) {
+            if (is_own_personal_file(personal)) {
+                if (std::unique_ptr<PlaceHints> hints = open_place_hints(personal.c_str()))
+                    return hints;
+            } else if (errno == EINVAL) {
+                skip(personal.c_str(), "it is not a regular file");
+            } else if (errno != EPERM) {
+                skip(personal.c_str(), strerror(errno));
+            }
+        }
     }
     std::string path = std::string(data_directory()) + "/" + PLACE_HINTS_FILE;
     return open_place_hints(path.c_str());

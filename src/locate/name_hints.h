@@ -16,19 +16,35 @@
 // The dictionary's file in the data directory.
 constexpr const char *PLACE_HINTS_FILE = "place_hints.tsv";
 
+// The largest dictionary that is read (the shared one is a few MiB): a
+// larger file is refused before a byte of it is read.
+constexpr size_t PLACE_HINTS_MOST_BYTES = 64u << 20;
+// A file none of whose first lines (comments and blank lines aside) is a
+// hint is no dictionary, and neither is one with more lines that are no
+// hint than hints: either is refused as soon as it shows.
+constexpr int PLACE_HINTS_FIRST_LINES = 100;
+
+// One hint of the dictionary: where its line starts and how long its key is.
+struct HintLine {
+    uint32_t offset;
+    uint32_t key_length;
+};
+
 // A dictionary file in memory (one hint a line, sorted by key; see
-// data/make_place_hints.cpp), with the start of each line. It is part of
-// the location tables (LocationSources::place_hints) and goes with them.
+// data/make_place_hints.cpp), with its hints' lines: only lines that are
+// hints (every field there, a kind it knows, a position on the earth). It
+// is part of the location tables (LocationSources::place_hints) and goes
+// with them.
 struct PlaceHints {
     PlaceHints() = default;
     PlaceHints(const PlaceHints &) = delete;
     PlaceHints &operator=(const PlaceHints &) = delete;
     ~PlaceHints();
 
-    std::string storage; // the file's bytes
+    std::unique_ptr<char[]> storage; // the file's bytes
     const char *text = nullptr;
     size_t size = 0;
-    std::vector<uint32_t> lines;
+    std::vector<HintLine> lines; // in key order
     // The domains that have codes of their own ("he.net"): only names under
     // one of them are looked up by operator code.
     std::set<std::string> domains;
@@ -37,11 +53,18 @@ struct PlaceHints {
 };
 
 // Reads a dictionary file and prints "Found a <path> with <n> place hints."
-// Null (nothing printed) when the file is missing, and one line saying why
-// when it is no dictionary.
+// (and how many lines that are no hints it skipped). Null (nothing
+// printed) when the file is missing, and one line "Skipped <path>: <why>."
+// when it is no dictionary: not a regular file, larger than
+// PLACE_HINTS_MOST_BYTES, without the header line, or with too few hints
+// (PLACE_HINTS_FIRST_LINES). The file is read once, in time linear in its
+// size whatever it holds, and no further than what shows it is none.
 std::unique_ptr<PlaceHints> open_place_hints(const char *path);
 // The dictionary in $HOME/.hopglobe/ when there is one there (it replaces
-// the shared one), else the data directory's, when there is one.
+// the shared one), else the data directory's, when there is one. A
+// personal one that cannot be read (a FIFO, a directory, a link to a
+// device, one that is no dictionary) is skipped with its line, and the
+// shared one is read instead.
 std::unique_ptr<PlaceHints> open_default_place_hints();
 // Number of hints; 0 for no dictionary.
 int place_hint_count(const PlaceHints *hints);

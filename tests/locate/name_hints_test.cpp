@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -334,11 +336,23 @@ TEST_F(NameHints, ADictionaryThatIsNoneIsSkippedWithOneLine)
         {"another file", "lhr\ta\t51\t0\tGB\tENG\tLondon\t1\n",
          "Skipped %s: it is no place-hint dictionary.\n"},
         {"empty", "", "Skipped %s: it is no place-hint dictionary.\n"},
-        // Broken lines are left out, the rest is read.
+        // Broken lines are left out and counted, the rest is read: a
+        // latitude off the earth, a field missing, a position strtod would
+        // read but no dictionary writes.
         {"broken lines",
          "# hopglobe place hints 1\nlhr\ta\t91\t0\tGB\tENG\tLondon\t1\nsyd\n"
+         "syd\ta\t-33.95\t151.18\tAU\tNSW\tSydney\t2000000\n"
+         "syd\ta\t-0x10\t1e2\tAU\tNSW\tSydney\t1\n"
+         "syd\ta\t-33.95\t151.18\tAU\tNSW\tSydney\t2000000\n"
+         "syd\ta\t-33.95\t151.18\tAU\tNSW\tSydney\t2000000\n"
          "syd\ta\t-33.95\t151.18\tAU\tNSW\tSydney\t2000000\n",
-         "Found a %s with 3 place hints.\n"},
+         "Found a %s with 4 place hints; skipped 3 lines that are none.\n"},
+        // Written on another system: CR LF line ends, comments, blank lines.
+        {"CR LF",
+         "# hopglobe place hints 1\n# mine\r\n\r\n\nsyd\ta\t-33.95\t151.18\tAU\tNSW\tSydney\t2000000\r\n",
+         "Found a %s with 1 place hints.\n"},
+        {"lines that are none", "# hopglobe place hints 1\nsyd a -33.95 151.18 AU NSW Sydney 1\n",
+         "Skipped %s: none of its lines is a place hint.\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -360,6 +374,53 @@ TEST_F(NameHints, ADictionaryThatIsNoneIsSkippedWithOneLine)
     EXPECT_EQ(
         printed([&] { EXPECT_EQ(open_place_hints(data.file("missing.tsv").c_str()), nullptr); }),
         "");
+}
+
+// The reader takes a position as the decimal text strtod reads: to the
+// last bit, for every length of number a dictionary may write (the
+// longest ones the library reads itself), and no other form.
+TEST_F(NameHints, PositionsAreTheValuesTheirTextsSay)
+{
+    std::vector<std::string> texts = {"0",
+                                      "-0",
+                                      "+1.5",
+                                      ".5",
+                                      "7.",
+                                      "90",
+                                      "-90",
+                                      "180.0000",
+                                      "-179.999999999999999",
+                                      "51.47000000000000000000001",
+                                      "0.000000000000001",
+                                      "12.345678901234567"};
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    for (int i = 0; i < 2000; i++) {
+        std::string text = next() % 2 ? "-" : "";
+        text += std::to_string(next() % 90);
+        int decimals = (int)(next() % 16);
+        if (decimals > 0)
+            text += ".";
+        for (int d = 0; d < decimals; d++)
+            text += (char)('0' + next() % 10);
+        texts.push_back(text);
+    }
+    std::string dictionary = "# hopglobe place hints 1\n";
+    auto key = [](size_t i) { return "k" + std::to_string(100000 + i); };
+    for (size_t i = 0; i < texts.size(); i++) {
+        dictionary += key(i) + "\tn\t" + (texts[i].size() < 6 ? "1" : "2") + "\t" + texts[i] +
+                      "\tSE\t\tPlace\t1\n";
+    }
+    write_file(data.file("numbers.tsv"), dictionary);
+    std::unique_ptr<PlaceHints> hints;
+    printed([&] { hints = open_place_hints(data.file("numbers.tsv").c_str()); });
+    ASSERT_NE(hints, nullptr);
+    ASSERT_EQ(place_hint_count(hints.get()), (int)texts.size());
+    for (size_t i = 0; i < texts.size(); i++) {
+        std::vector<PlaceCandidate> found = look_up_place_key(*hints, key(i));
+        ASSERT_EQ(found.size(), 1u) << texts[i];
+        EXPECT_EQ(found[0].longitude, strtod(texts[i].c_str(), nullptr)) << texts[i];
+    }
 }
 
 // Runs the set-up step that builds the dictionary in target's "data", with a
