@@ -61,6 +61,16 @@ bool generic(const std::string &token)
         "test", "dev", "prod", "stage", "api", "app", "web", "ftp", "cache", "proxy",
         // Point-to-point links; research backbones' own names.
         "ptp", "p2p", "abilene", "vbns",
+        // More router roles (cross-connect, border, provider-edge, aggregation
+        // and switch abbreviations) that are small airports somewhere: "xcr1"
+        // is no Vatry, "ibr2" no Ibaraki.
+        "xcr", "bcr", "icr", "ecr", "pcr", "scr", "dcr", "acr", "tcr", "ucr", "crs", "crr",
+        "bpr", "ibr", "lsr", "ler", "asbr", "bpe", "ape", "mpe", "ppe", "spe", "upe", "mbr",
+        "ncore", "mcore", "bcore", "ulrt", "tbone", "csw", "esw", "dsw", "agw", "cgw", "pgw",
+        "sgw", "spine", "leaf", "fabric", "dslam", "msan", "distr", "isp",
+        // Words of network and company names that are small towns as well.
+        "pacific", "atlantic", "summit", "alliance", "hurricane", "globe", "sunrise", "magenta",
+        "sakura", "orion",
     };
     // clang-format on
     return words.count(token) != 0;
@@ -120,6 +130,15 @@ bool second_level(const std::string &label)
 {
     static const std::set<std::string> labels = {"co", "com", "net", "org", "ac", "ad", "ne",
                                                  "or", "gov", "edu", "go",  "gr", "ed", "lg"};
+    return labels.count(label) != 0;
+}
+
+// The provinces and territories under which Canada's registry gives domains
+// ("orion.on.ca").
+bool canadian_province(const std::string &label)
+{
+    static const std::set<std::string> labels = {"ab", "bc", "mb", "nb", "nl", "ns", "nt",
+                                                 "nu", "on", "pe", "qc", "sk", "yk"};
     return labels.count(label) != 0;
 }
 
@@ -394,7 +413,10 @@ NameDomain find_domain(const SplitName &name, const std::set<std::string> &opera
     // The registered domain is no hint: "level3.net" holds no city.
     const std::vector<std::string> &labels = name.labels;
     size_t n = labels.size();
-    size_t registered = n >= 3 && labels[n - 1].size() == 2 && second_level(labels[n - 2]) ? 3 : 2;
+    bool three = n >= 3 && labels[n - 1].size() == 2 &&
+                 (second_level(labels[n - 2]) ||
+                  (labels[n - 1] == "ca" && canadian_province(labels[n - 2])));
+    size_t registered = three ? 3 : 2;
     domain.own = n > registered ? n - registered : (n == 1 ? 1 : 0);
     for (size_t size : {(size_t)2, (size_t)3})
         if (n >= size && operator_domains.count(last_labels(name, size)))
@@ -424,8 +446,12 @@ PlaceLabels find_place_labels(const SplitName &name, const NameDomain &domain)
 {
     PlaceLabels found;
     const std::vector<std::string> &labels = name.labels;
-    if (labels.size() >= 2 && two_letters(labels.back()) && !name.cut_short)
+    size_t n = labels.size();
+    if (n >= 2 && two_letters(labels.back()) && !name.cut_short)
         found.all.insert(labels.back());
+    // A Canadian province's domain says the province too ("orion.on.ca").
+    if (n >= 3 && labels.back() == "ca" && canadian_province(labels[n - 2]) && !name.cut_short)
+        found.all.insert(labels[n - 2]);
     for (size_t l = 0; l < domain.own; l++) {
         const std::string &label = labels[l];
         if (two_letters(label) && !generic(label)) {

@@ -84,6 +84,7 @@ TEST(NameReading, FindDomainSetsTheNamesOwnLabelsApart)
         {"a single label is its own", "lhr", 1, ""},
         {"three labels under a second level", "lax.aarnet.net.au", 1, ""},
         {"under .co.uk too", "ae-1.lon.example.co.uk", 2, ""},
+        {"under a Canadian province", "xe-1.tor2.example.on.ca", 2, ""},
         {"a two-letter second level under a longer top level is not one", "a.co.example", 1, ""},
         {"cut short: the operator's domain its last label begins",
          "fourhundredge-0-0-0-17.4079.core1.seat.net.intern", 5, "internet2.edu"},
@@ -112,6 +113,7 @@ TEST(NameReading, FindPlaceLabelsReadsCountryAndStateLabels)
         {"before a dash at a label's start", "tx-dal1.example.net", "tx", ""},
         {"interface and role words are no countries", "ae-1.xe-2.br.example.net", "", ""},
         {"the domain's own labels are none", "xe-1.example.de.net", "", ""},
+        {"but a Canadian province's domain says it", "xe-1.tor2.example.on.ca", "ca on", ""},
         {"a name cut short has lost its top-level domain",
          "ae-11.mpr1.lhr15.core-network-and-more-thingss.se", "", ""},
     };
@@ -196,8 +198,12 @@ const char DICTIONARY[] = "# hopglobe place hints 1\n"
                           "dublin\tn\t53.35\t-6.26\tIE\tL\tDublin\t1024027\n"
                           "dublin\tn\t40.10\t-83.11\tUS\tOH\tDublin\t49328\n"
                           "fmtx*@he.net\to\t37.55\t-121.99\tUS\tCA\tFremont\t100000000\n"
+                          "ibr\ta\t36.18\t140.41\tJP\t08\tOmitama\t246538\n"
+                          "lon\tm\t51.51\t-0.13\tGB\tENG\tLondon\t100000000\n"
+                          "sttlwa\tc\t47.61\t-122.33\tUS\tWA\tSeattle\t684451\n"
                           "ty@equinix.com\to\t35.68\t139.65\tJP\t13\tTokyo\t100000000\n"
-                          "win\ta\t-22.36\t143.09\tAU\tQLD\tWinton Airport\t1238\n";
+                          "win\ta\t-22.36\t143.09\tAU\tQLD\tWinton Airport\t1238\n"
+                          "xcr\ta\t48.78\t4.21\tFR\tGES\tVatry\t51257\n";
 
 class NameLookup : public testing::Test {
 protected:
@@ -271,6 +277,41 @@ TEST_F(NameLookup, LookUpTokensGivesEveryReadingWithAllItsCandidates)
     std::vector<PlaceCandidate> rows = look_up_place_key(*hints, "buffny");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].kind, HintKind::Clli);
+}
+
+// What the whole reader makes of a name: codes are read from whole tokens
+// (runs of letters, words joined across dashes) and the splits operators
+// write (a CLLI code's first six letters, a code in two labels, an
+// operator's four-letter prefixes under its own domain), never from inside
+// or the start of a longer word; router roles are no places.
+TEST_F(NameLookup, CodesAreReadFromWholeTokensOnly)
+{
+    struct Case {
+        const char *what, *name;
+        const char *chosen; // "token place"; empty: none
+    } cases[] = {
+        {"a code at the start of a longer word", "core1.longbeach.example.net", ""},
+        {"at its end", "xe-1.avalon2.example.net", ""},
+        {"a word of its own", "lon-core1.example.net", "lon London, GB"},
+        {"between digits", "r1lon2.example.net", "lon London, GB"},
+        {"a CLLI code's place from a token of its length", "xe-1.sttlwamd01.example.net",
+         "sttlwa Seattle, WA, US"},
+        {"not from a longer word", "xe-1.sttlwaterfront.example.net", ""},
+        {"nor from inside one", "xe-1.asttlwa.example.net", ""},
+        {"an operator's prefix rule under its domain", "ae1.fmtxb2.he.net",
+         "fmtxb Fremont, CA, US"},
+        {"nowhere else", "ae1.fmtxb2.example.net", ""},
+        {"a role word is no airport", "ae-1.xcr1.example.net", ""},
+        {"the place beside it is read", "ae-1.ibr2.lon.example.net", "lon London, GB"},
+        {"an operator's code before the generic one", "core1.ash1.he.net", "ash Ashburn, VA, US"},
+        {"the generic one elsewhere", "core1.ash1.example.net", "ash Nashua, NH, US"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        NameHint hint = {};
+        int placed = choose_name_hint(read_name(hints.get(), c.name), nullptr, -1, &hint);
+        EXPECT_EQ(placed ? std::string(hint.token) + " " + hint.place : "", c.chosen);
+    }
 }
 
 PlaceCandidate place(const char *name, const char *country, const char *region, long weight,
