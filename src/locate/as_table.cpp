@@ -62,6 +62,19 @@ struct AsTableFile {
     ino_t inode = 0;
     int watch = -1;       // its mapping, watched (db/mapped_files.h)
     bool dropped = false; // changed under the program: unmapped, never asked
+
+    AsTableFile() = default;
+    AsTableFile(const AsTableFile &) = delete;
+    AsTableFile &operator=(const AsTableFile &) = delete;
+    // The mapping goes with the table, however the table goes (the owner
+    // destroyed, or replaced by another).
+    ~AsTableFile()
+    {
+        if (map != nullptr && !dropped) {
+            forget_mapped_file(watch);
+            munmap(const_cast<unsigned char *>(map), size);
+        }
+    }
 };
 
 namespace {
@@ -434,14 +447,7 @@ AsTables::AsTables() = default;
 AsTables::AsTables(AsTables &&) noexcept = default;
 AsTables &AsTables::operator=(AsTables &&) noexcept = default;
 
-AsTables::~AsTables()
-{
-    for (const std::unique_ptr<Table> &table : tables_)
-        if (!table->dropped) {
-            forget_mapped_file(table->watch);
-            munmap(const_cast<unsigned char *>(table->map), table->size);
-        }
-}
+AsTables::~AsTables() = default;
 
 int AsTables::open(const char *path)
 {
@@ -479,9 +485,7 @@ int AsTables::open(const char *path)
     close(fd);
     if (problem != nullptr) {
         printf("Skipped %s: %s.\n", path, problem);
-        if (table->map)
-            munmap(const_cast<unsigned char *>(table->map), table->size);
-        return 0;
+        return 0; // the table unmaps itself
     }
     table->path = path;
     table->device = info.st_dev;

@@ -33,7 +33,21 @@ struct GeoipFile {
     std::string path;
     std::string description;
     int watch = -1;       // its mapping, watched (db/mapped_files.h)
+    bool opened = false;  // MMDB_open took the file
     bool dropped = false; // changed under the program: closed, never asked
+
+    GeoipFile() = default;
+    GeoipFile(const GeoipFile &) = delete;
+    GeoipFile &operator=(const GeoipFile &) = delete;
+    // Closed with the database, however it goes (its owner destroyed, or
+    // replaced by another set).
+    ~GeoipFile()
+    {
+        if (opened && !dropped) {
+            forget_mapped_file(watch);
+            MMDB_close(&mmdb);
+        }
+    }
 };
 
 namespace {
@@ -220,14 +234,7 @@ GeoipDatabases::GeoipDatabases() = default;
 GeoipDatabases::GeoipDatabases(GeoipDatabases &&) noexcept = default;
 GeoipDatabases &GeoipDatabases::operator=(GeoipDatabases &&) noexcept = default;
 
-GeoipDatabases::~GeoipDatabases()
-{
-    for (const std::unique_ptr<GeoipFile> &db : databases_)
-        if (!db->dropped) {
-            forget_mapped_file(db->watch);
-            MMDB_close(&db->mmdb);
-        }
-}
+GeoipDatabases::~GeoipDatabases() = default;
 
 int GeoipDatabases::open(const char *path)
 {
@@ -253,6 +260,7 @@ int GeoipDatabases::open(const char *path)
                MMDB_strerror(status));
         return 0;
     }
+    db->opened = true;
     db->device = info.st_dev;
     db->inode = info.st_ino;
     copy_text(db->name, base_name(path));
