@@ -17,6 +17,7 @@
 #include <gtkgl/gdkgl.h>
 
 #include "app/command_line.h"
+#include "app/end_signals.h"
 #include "app/main_window.h"
 #include "app/version.h"
 #include "dialogs/dialogs.h"
@@ -157,10 +158,12 @@ int run_report(const CommandLine &line)
 
     // The trace runs as the window's would, on the GLib main loop alone.
     Trace trace(hooks, &sources);
+    EndOnSignals signals(trace, nullptr);
     start_first_trace(trace, line);
     while (trace.trace_stream_open())
         g_main_context_iteration(nullptr, TRUE);
     fflush(stdout);
+    signals.die_of_received(); // no report of a trace cut short
     // Nothing came: the target is unknown or traceroute did not start, as
     // the notice on standard error says.
     if (trace.hop_count() == 0 && notices > 0)
@@ -224,6 +227,7 @@ int run_hopglobe(int argc, char **argv)
     // The window's trace: it lives until the main loop has ended, and its
     // notices are message boxes from the start.
     Trace trace(notice_hooks());
+    EndOnSignals signals(trace, gtk_main_quit);
     bool asked = !line.target_given && !line.standard_input;
     start_first_trace(trace, line, !asked);
     if (asked)
@@ -245,5 +249,6 @@ int run_hopglobe(int argc, char **argv)
     redraw_first_frame(*window.view);
     gtk_main();
     trace.locate_with(nullptr);
+    signals.die_of_received();
     return 0;
 }

@@ -132,6 +132,7 @@ private:
     // The watches' handlers; data is the trace.
     static gboolean trace_input(GIOChannel *, GIOCondition, gpointer data);
     static void leader_ended(GPid pid, gint status, gpointer data);
+    static gboolean output_grace_over(gpointer data);
 
     void tell_hops_changed(HopChange change, int index);
     void tell_running(int running);
@@ -162,6 +163,7 @@ private:
     GPid group_ = 0;             // process group (and pid) of the command; 0 when none
     guint child_watch_ = 0;      // the child watch on group_'s leader; 0 when none
     bool leader_reaped_ = false; // the command itself has ended; its group may live on
+    guint grace_ = 0;            // ends the trace a while after the command exited; 0 when none
     bool got_output_ = false;    // the stream delivered its first character
     bool of_file_ = false;       // the stream is a listing (standard input or a file)
 };
@@ -172,3 +174,8 @@ private:
 // the emptied host list is told, and the source's stream starts. Returns at
 // once: the main loop reads the output.
 void begin_trace(Trace &trace, const TraceSource &source);
+
+// Waits until the process groups of the commands that traces ended are gone,
+// SIGKILL to those that outlast a short wait, and reaps their commands: what
+// happens at exit, for a program that ends otherwise (on a signal).
+void finish_ending_groups();

@@ -26,6 +26,10 @@ namespace {
 constexpr int STDIN_FD = 0;
 // How long an ended command's group has after SIGTERM before SIGKILL.
 constexpr int KILL_DELAY_MS = 500;
+// How long the output of a command that has exited is read on before the
+// trace ends: what it wrote is in the pipe by then; a process it started that
+// still holds the pipe open adds nothing to the trace.
+constexpr int OUTPUT_GRACE_MS = 100;
 
 // A command's group that was sent SIGTERM: SIGKILL follows unless every
 // process of it has gone by then. The groups being ended belong to no
@@ -93,10 +97,12 @@ void end_group(GPid group, bool leader_reaped)
         g_child_watch_add(group, ending_leader_reaped, nullptr);
 }
 
+} // namespace
+
 // At exit the main loop no longer runs: the groups ended just before (Quit
 // during a trace) get their SIGKILL here if they outlast the wait, and the
 // commands are reaped, so nothing of them outlives the program.
-void end_groups_at_exit()
+void finish_ending_groups()
 {
     gint64 deadline = g_get_monotonic_time() + KILL_DELAY_MS * 1000;
     for (const EndingGroup &ending : ending_groups) {
@@ -113,6 +119,8 @@ void end_groups_at_exit()
         }
     }
 }
+
+namespace {
 
 // In the child before exec: its own process group, so that ending the trace
 // reaches whatever the command has started as well. Outside the terminal's
@@ -193,6 +201,42 @@ void Trace::leader_ended(GPid pid, gint, gpointer data)
     trace.child_watch_ = 0; // a child watch runs once
     trace.leader_reaped_ = true;
     g_spawn_close_pid(pid);
+    // A process the command started may hold its output open for long
+    // after: the trace ends once what the command wrote is read.
+    if (trace.trace_stream_open() && trace.grace_ == 0)
+        trace.grace_ = g_timeout_add(OUTPUT_GRACE_MS, output_grace_over, &trace);
+}
+
+// The command exited a while ago and its output is still open: what is in
+// the pipe is read, and the trace ends as at the end of its output, the
+// command's group with it.
+gboolean Trace::output_grace_over(gpointer data)
+{
+    Trace &trace = *static_cast<Trace *>(data);
+    trace.grace_ = 0;
+    if (!trace.trace_stream_open())
+        return FALSE;
+    if (trace.watch_) {
+        g_source_remove(trace.watch_);
+        trace.watch_ = 0;
+    }
+    int flags = fcntl(trace.fd_, F_GETFL);
+    if (flags >= 0)
+        fcntl(trace.fd_, F_SETFL, flags | O_NONBLOCK);
+    char chunk[4096];
+    // Bounded: a descendant that writes without end stops the trace anyway.
+    for (int reads = 0; reads < 256 && trace.trace_stream_open(); reads++) {
+        ssize_t got = read(trace.fd_, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        trace.got_output_ = true;
+        trace.collect(chunk, (size_t)got);
+    }
+    if (trace.trace_stream_open())
+        trace.finish();
+    return FALSE;
 }
 
 // Starts traceroute on the target with its output on a pipe. Returns the
@@ -222,7 +266,7 @@ int Trace::spawn_traceroute()
     leader_reaped_ = false;
     static bool exit_handler_registered = false;
     if (!exit_handler_registered)
-        exit_handler_registered = atexit(end_groups_at_exit) == 0;
+        exit_handler_registered = atexit(finish_ending_groups) == 0;
     child_watch_ = g_child_watch_add(pid, leader_ended, this);
     return out_fd;
 }
@@ -232,6 +276,10 @@ int Trace::spawn_traceroute()
 // stream.
 void Trace::close_stream()
 {
+    if (grace_) {
+        g_source_remove(grace_);
+        grace_ = 0;
+    }
     if (watch_) {
         g_source_remove(watch_);
         watch_ = 0;

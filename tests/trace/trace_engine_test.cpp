@@ -172,6 +172,22 @@ TEST_F(TraceEngine, NeverEndingCommandIsEnded)
     EXPECT_TRUE(recorded_hop_changes.empty());
 }
 
+// A command that exits while a process it started still holds its output
+// open: the trace ends once the command's output is read, with its hops,
+// and the process left holding the pipe is ended with the command's group.
+TEST_F(TraceEngine, CommandWhoseChildHoldsTheOutputEnds)
+{
+    write_stand_in("printf ' 1  gw.example.net (10.0.0.1)  1.0 ms\\n'\n"
+                   "sleep 600 &\necho $! > \"$DIR/sleeper\"\nexit 0\n");
+    begin_trace(trace, trace_of_target("held.example"));
+    ASSERT_TRUE(loop_until([&] { return trace_ended(); }, 3000))
+        << "the trace waited on the process that holds the pipe";
+    EXPECT_EQ(names(), std::vector<std::string>{"gw.example.net"});
+    EXPECT_EQ(told(TRACE_ENDED), 1);
+    EXPECT_EQ(recorded_running.back(), 0);
+    EXPECT_TRUE(nothing_left());
+}
+
 // A listing read as standard input is read, and a listing file the same
 // way under its own name; the trace closes the file but keeps descriptor 0
 // taken. Empty input is an unknown host, as traceroute's is.

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -165,6 +166,77 @@ TEST_F(TraceProgram, ClosingTheWindowDuringATraceLeavesNoProcess)
         // not be running (reaping it is the system's business).
         EXPECT_TRUE(gone(sleeper));
     }
+}
+
+// SIGTERM, SIGINT and SIGHUP end the program as closing its window does, in
+// the window and in a report alike: the command's whole group goes, a member
+// that ignores SIGTERM too, and the program dies of the signal it got.
+TEST_F(TraceProgram, EndingSignalsLeaveNothingOfTheCommandsGroup)
+{
+    use_stuck_stand_in(true);
+    auto gone = [](long pid) {
+        char state = process_state(pid);
+        return state == 0 || state == 'Z';
+    };
+    for (int number : {SIGTERM, SIGINT, SIGHUP})
+        for (bool report : {false, true}) {
+            SCOPED_TRACE(std::string(strsignal(number)) + (report ? ", --report" : ", window"));
+            unlink(home.file("pid").c_str());
+            unlink(home.file("sleeper").c_str());
+            RunOptions sending = options;
+            bool sent = false;
+            sending.stop_when = [&](pid_t pid, const RunResult &) {
+                if (!sent && read_pid(home.file("sleeper")) > 0) {
+                    kill(pid, number);
+                    sent = true;
+                }
+                return false;
+            };
+            std::vector<std::string> args = {"stuck.example"};
+            if (report)
+                args.insert(args.begin(), "--report");
+            RunResult run = run_hopglobe(args, sending);
+            auto ended = Clock::now();
+            ASSERT_TRUE(sent) << "the trace never started: " << run.err;
+            EXPECT_EQ(run.exit_code, 128 + number) << run.err;
+            EXPECT_TRUE(run.out.find("gw.example.net") == std::string::npos || !report)
+                << "a report of a trace cut short: " << run.out;
+            long command = read_pid(home.file("pid")), sleeper = read_pid(home.file("sleeper"));
+            EXPECT_TRUE(eventually([&] { return gone(command) && gone(sleeper); }, 3000))
+                << "the command's group outlived the program";
+            EXPECT_LT(elapsed_ms(ended, Clock::now()), 3000);
+            if (!gone(sleeper))
+                kill((pid_t)sleeper, SIGKILL);
+        }
+}
+
+// A command that exits while a process it started holds its output open:
+// the report is written once the command's output is read, and the process
+// holding the pipe is ended with the command's group.
+TEST_F(TraceProgram, ReportEndsWhenTheCommandExitsThoughItsChildHoldsTheOutput)
+{
+    std::string bin = home.file("bin");
+    mkdir(bin.c_str(), 0755);
+    ASSERT_TRUE(
+        write_file(bin + "/traceroute", "#!/bin/sh\necho ' 1  gw.example.net (10.0.0.1)  1.0 ms'\n"
+                                        "sleep 600 &\necho $! > '" +
+                                            home.file("sleeper") + "'\nexit 0\n"));
+    chmod((bin + "/traceroute").c_str(), 0755);
+    const char *path = getenv("PATH");
+    options.env.push_back("PATH=" + bin + ":" + (path ? path : "/usr/bin:/bin"));
+    auto started = Clock::now();
+    RunResult run = run_hopglobe({"--report=tsv", "held.example"}, options);
+    EXPECT_LT(elapsed_ms(started, Clock::now()), 5000) << "the report waited on the held pipe";
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_NE(run.out.find("gw.example.net"), std::string::npos) << run.out;
+    long sleeper = read_pid(home.file("sleeper"));
+    EXPECT_TRUE(eventually(
+        [&] {
+            char state = process_state(sleeper);
+            return state == 0 || state == 'Z';
+        },
+        3000))
+        << "the process holding the pipe outlived the trace";
 }
 
 // The resident size of process pid in kB, 0 when it is gone.
