@@ -54,18 +54,35 @@ Refusal take_lod(CommandLine &line, const char *, const char *text)
     return "";
 }
 
-// traceroute's -w: a whole decimal number from TRACE_WAIT_MIN to
-// TRACE_WAIT_MAX and nothing else.
-Refusal take_wait(CommandLine &line, const char *option, const char *text)
+// A whole decimal number from low to high and nothing else, into *value.
+bool whole_number(const char *text, long low, long high, int *value)
 {
+    if (!g_ascii_isdigit(text[0]))
+        return false;
     char *end;
     errno = 0;
-    long value = g_ascii_isdigit(text[0]) ? strtol(text, &end, 10) : -1;
-    if (!g_ascii_isdigit(text[0]) || errno != 0 || *end != '\0' || value < TRACE_WAIT_MIN ||
-        value > TRACE_WAIT_MAX)
+    long read = strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || read < low || read > high)
+        return false;
+    *value = (int)read;
+    return true;
+}
+
+// traceroute's -w.
+Refusal take_wait(CommandLine &line, const char *option, const char *text)
+{
+    if (!whole_number(text, TRACE_WAIT_MIN, TRACE_WAIT_MAX, &line.wait_seconds))
         return owned(g_strdup_printf(_("%s takes whole seconds from %d to %d, not \"%s\".\n"),
                                      option, TRACE_WAIT_MIN, TRACE_WAIT_MAX, text));
-    line.wait_seconds = (int)value;
+    return "";
+}
+
+// Silent hops in a row that end a trace.
+Refusal take_max_silent(CommandLine &line, const char *option, const char *text)
+{
+    if (!whole_number(text, TRACE_MAX_SILENT_MIN, TRACE_MAX_SILENT_MAX, &line.max_silent))
+        return owned(g_strdup_printf(_("%s takes a number of hops from %d to %d, not \"%s\".\n"),
+                                     option, TRACE_MAX_SILENT_MIN, TRACE_MAX_SILENT_MAX, text));
     return "";
 }
 
@@ -148,6 +165,8 @@ const Option OPTIONS[] = {
      }},
     {"--wait", nullptr, Value::NEXT, N_("<seconds>"), N_("                   [--wait <seconds>]\n"),
      false, false, take_wait},
+    {"--max-silent", nullptr, Value::NEXT, N_("<hops>"),
+     N_("                   [--max-silent <hops>]\n"), false, false, take_max_silent},
     {"--report", nullptr, Value::JOINED, nullptr, N_("                   [--report[=%s]]\n"), true,
      false, take_report, report_format_names},
     // The toolkit's own, which gtk_init takes out of the command line.

@@ -27,6 +27,7 @@ struct CommandLine {
     std::string
         notices; // lines told once the line is followed (a level of detail brought into range)
     int wait_seconds = 0;  // --wait; 0 when not given
+    int max_silent = -1;   // --max-silent; -1 when not given
     SourceChoices sources; // --geoip, asked before the other databases
     bool report = false;   // --report: the route on standard output, no window
     ReportFormat report_format = REPORT_TEXT;

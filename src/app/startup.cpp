@@ -102,12 +102,14 @@ int follow_command_line(const CommandLine &line, int texture_side, EarthTexture 
 }
 
 // The trace of the command line, which waits --wait's seconds for each
-// answer; it begins on the line's target, or standard input with --stdio,
+// answer and ends after --max-silent silent hops in a row; it begins on the line's target, or standard input with --stdio,
 // when begin is true.
 void start_first_trace(Trace &trace, const CommandLine &line, bool begin = true)
 {
     if (line.wait_seconds > 0)
         trace.set_trace_wait(line.wait_seconds);
+    if (line.max_silent >= 0)
+        trace.set_max_silent(line.max_silent);
     if (begin)
         begin_trace(trace, line.standard_input ? trace_of_listing(0, nullptr)
                                                : trace_of_target(line.target.c_str()));

@@ -14,6 +14,15 @@ bool in_list(int index)
     return index >= 0 && index < HOST_LIST_SIZE;
 }
 
+// Hops without an answer in a row up to and including record last.
+int silent_run(const HostList &list, int last)
+{
+    int run = 0;
+    while (last - run >= 0 && !list[last - run].answered)
+        run++;
+    return run;
+}
+
 } // namespace
 
 TraceSource trace_of_target(const char *target)
@@ -132,9 +141,13 @@ void Trace::parse_trace_line(const char *line)
     case LINE_SILENT_HOP:
         break;
     }
-    // The 30th hop ends the trace before it is told, so that it is shown
-    // once, as the last hop of an ended trace.
-    if (parsed.index >= HOST_LIST_SIZE - 1)
+    // The 30th hop, and on the command's output the last silent hop of
+    // max_silent in a row, end the trace before it is told, so that it is
+    // shown once, as the last hop of an ended trace.
+    bool silent_end = !of_file_ && trace_stream_open() && max_silent_ > 0 &&
+                      parsed.kind == LINE_SILENT_HOP &&
+                      silent_run(read, parsed.index) >= max_silent_;
+    if (parsed.index >= HOST_LIST_SIZE - 1 || silent_end)
         end_trace();
     if (parsed.kind == LINE_ANSWERED_HOP) {
         static const LocationSources none;

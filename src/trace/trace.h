@@ -23,6 +23,11 @@ constexpr int TRACE_TARGET_SIZE = 100;
 constexpr int TRACE_WAIT_MIN = 1;
 constexpr int TRACE_WAIT_MAX = 60;
 constexpr int TRACE_WAIT_DEFAULT = 20;
+// Silent hops in a row (after the last answer) that end a running command's
+// trace, 0..30; 0 never ends it so, 5 unless set.
+constexpr int TRACE_MAX_SILENT_MIN = 0;
+constexpr int TRACE_MAX_SILENT_MAX = HOST_LIST_SIZE;
+constexpr int TRACE_MAX_SILENT_DEFAULT = 5;
 
 // What a trace reads: made by trace_of_target or trace_of_listing.
 struct TraceSource {
@@ -61,6 +66,11 @@ public:
     void set_hooks(const CoreHooks &hooks) { hooks_ = hooks; }
     // The -w the next command gets, clamped to TRACE_WAIT_MIN..MAX.
     void set_trace_wait(int seconds);
+    // How many hops in a row without an answer end a trace of the command
+    // (a listing is always read whole), clamped to TRACE_MAX_SILENT_MIN..MAX;
+    // 0: only the 30th hop or the command's end ends it.
+    void set_max_silent(int hops);
+    int max_silent() const { return max_silent_; }
 
     // --- What it is ---
 
@@ -124,7 +134,9 @@ public:
     // reader knows), has it located and tells that it is stored (once); a
     // line of further responders stores the hop it belongs to again. Ends
     // the trace on an unknown-host line and at the 30th hop. Lines without a
-    // hop in 1..30 are skipped.
+    // hop in 1..30 are skipped. A running command's trace also ends at the
+    // max_silent-th hop in a row without an answer: the hops beyond it would
+    // be as silent, each after the full wait.
     void parse_trace_line(const char *line);
 
 private:
@@ -149,6 +161,7 @@ private:
     CoreHooks hooks_;
     const LocationSources *tables_;
     int wait_ = TRACE_WAIT_DEFAULT;
+    int max_silent_ = TRACE_MAX_SILENT_DEFAULT;
 
     char target_[TRACE_TARGET_SIZE] = "";
     int running_ = 0;

@@ -457,3 +457,8 @@ void Trace::set_trace_wait(int seconds)
 {
     wait_ = std::clamp(seconds, TRACE_WAIT_MIN, TRACE_WAIT_MAX);
 }
+
+void Trace::set_max_silent(int hops)
+{
+    max_silent_ = std::clamp(hops, TRACE_MAX_SILENT_MIN, TRACE_MAX_SILENT_MAX);
+}

@@ -26,6 +26,7 @@ const std::string USAGE = VERSION_LINE +
                           // The program's own option, after those.
                           "                   [--geoip <file.mmdb>]\n"
                           "                   [--wait <seconds>]\n"
+                          "                   [--max-silent <hops>]\n"
                           "                   [--report[=text|tsv|json|geojson|kml]]\n";
 const std::string TABLE_SIZES = "Known countries: 239\nBuilt-in database: 87\n";
 
@@ -119,6 +120,8 @@ TEST_F(CommandLine, ArgumentsThatEndTheProgramAtOnce)
         {{"--LOD", "8", "--LOD", "word", "--version"}, VERSION_LINE + "\n", 0},
         // traceroute's -w: whole seconds from 1 to 60.
         {{"--wait", "1", "--wait", "60", "--version"}, VERSION_LINE + "\n", 0},
+        // Silent hops that end a trace: 0 (never) to 30.
+        {{"--max-silent", "0", "--max-silent", "30", "--version"}, VERSION_LINE + "\n", 0},
         // Reading ends at --version: what follows is not looked at.
         {{"--version", "--wait", "0", "one.example", "two.example"}, VERSION_LINE + "\n", 0},
     };
@@ -139,6 +142,7 @@ TEST_F(CommandLine, RefusalsNameWhatIsRefused)
     const std::string long_target(100, 'a');
     const std::string too_many = " (a trace has one host, or --stdio).\n";
     const std::string seconds = "--wait takes whole seconds from 1 to 60, not ";
+    const std::string hops = "--max-silent takes a number of hops from 0 to 30, not ";
     const struct {
         std::vector<std::string> args; // "@name" is a file in the test's directory
         std::string line;
@@ -175,6 +179,10 @@ TEST_F(CommandLine, RefusalsNameWhatIsRefused)
         {{"--wait", "word", "x.example"}, seconds + "\"word\".\n"},
         {{"--wait", "", "x.example"}, seconds + "\"\".\n"},
         {{"--wait", "99999999999999999999", "x.example"}, seconds + "\"99999999999999999999\".\n"},
+        {{"--max-silent"}, "--max-silent needs a value (<hops>).\n"},
+        {{"--max-silent", "31", "x.example"}, hops + "\"31\".\n"},
+        {{"--max-silent", "-1", "x.example"}, hops + "\"-1\".\n"},
+        {{"--max-silent", "5 ", "x.example"}, hops + "\"5 \".\n"},
         {{"--report=xml", "--stdio"},
          "Unknown report format \"xml\": use one of text|tsv|json|geojson|kml.\n"},
         {{"--report=", "--stdio"},

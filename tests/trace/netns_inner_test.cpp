@@ -200,3 +200,47 @@ TEST(NetnsRoute6, EveryHopIsARowPlacedByTheDatabase)
     check_hops();
     window_sources().geoip = GeoipDatabases();
 }
+
+namespace {
+
+// Traces NETNS_SILENT_TARGET with the given -w and silent hops that end
+// it; returns the seconds it took.
+double trace_into_silence(int wait, int max_silent)
+{
+    window_trace().set_trace_wait(wait);
+    window_trace().set_max_silent(max_silent);
+    gint64 start = g_get_monotonic_time();
+    begin_trace(window_trace(), trace_of_target(NETNS_SILENT_TARGET));
+    EXPECT_TRUE(wait_until([] { return !window_trace().trace_stream_open(); }, 50000));
+    double took = (g_get_monotonic_time() - start) / 1e6;
+    window_trace().set_trace_wait(TRACE_WAIT_DEFAULT);
+    window_trace().set_max_silent(TRACE_MAX_SILENT_DEFAULT);
+    return took;
+}
+
+} // namespace
+
+// A target beyond which nothing answers: the two routers, then the trace
+// ends with the fifth silent hop, the rows stopping there, as soon as those
+// hops' probes have waited once. Without the limit it goes on to hop 30.
+TEST(NetnsSilent, TraceEndsWithTheFifthSilentHop)
+{
+    ASSERT_NE(getenv(NETNS_INNER_FLAG), nullptr) << "run by trace_netns_test only";
+    open_main_window();
+    const int wait = 2;
+    double took = trace_into_silence(wait, TRACE_MAX_SILENT_DEFAULT);
+    std::vector<Row> expected;
+    for (int i = 0; i < 2; i++)
+        expected.push_back({std::to_string(i), NETNS_HOPS[i].name, NETNS_HOPS[i].address});
+    for (int i = 2; i < 7; i++)
+        expected.push_back({std::to_string(i), "No response", "No response"});
+    EXPECT_EQ(hop_rows(), expected);
+    EXPECT_EQ(window_trace().trace_running(), 0);
+    EXPECT_EQ(progress_text(), " ");
+    EXPECT_LT(took, wait + 1.5) << "more than one wait";
+
+    trace_into_silence(1, 0);
+    std::vector<Row> rows = hop_rows();
+    ASSERT_EQ(rows.size(), (size_t)HOST_LIST_SIZE);
+    EXPECT_EQ(rows.back(), (Row{"29", "No response", "No response"}));
+}

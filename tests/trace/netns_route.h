@@ -23,5 +23,9 @@ constexpr NetnsHop NETNS6_HOPS[] = {
     {"end.netns6.test", "2001:db8:201:3::2"},
 };
 constexpr const char *NETNS6_TARGET = "2001:db8:201:3::2";
+// Beyond the target: the two routers forward 10.201.9.0/24 to the target,
+// which drops it without a word (a blackhole route): from hop 3 on nothing
+// answers.
+constexpr const char *NETNS_SILENT_TARGET = "10.201.9.9";
 // Set in the environment of the inner test run inside the first namespace.
 constexpr const char *NETNS_INNER_FLAG = "HOPGLOBE_NETNS_ROUTE";

@@ -252,6 +252,61 @@ TEST_F(TraceEngine, WaitReachesTheCommand)
     trace.set_trace_wait(TRACE_WAIT_DEFAULT);
 }
 
+// Hops without an answer in a row end the command's trace at the last of
+// max_silent (the command ended, nothing after it read); a run cut short by
+// an answer starts again, and 0 reads on to the command's end.
+TEST_F(TraceEngine, SilentHopsInARowEndTheCommand)
+{
+    // Hops 1 to 30 from pattern: 'a' answered, '.' silent.
+    auto output_of = [](const std::string &pattern) {
+        std::string lines;
+        for (size_t i = 0; i < pattern.size(); i++) {
+            char line[80];
+            int hop = (int)i + 1;
+            if (pattern[i] == 'a')
+                snprintf(line, sizeof line, "%2d  r%d.example.net (10.0.%d.1)  1.5 ms\\n", hop, hop,
+                         hop);
+            else
+                snprintf(line, sizeof line, "%2d  * *\\n", hop);
+            lines += line;
+        }
+        return lines;
+    };
+    const struct {
+        int max_silent;
+        const char *pattern;
+        int hops; // stored when the trace ends
+        bool ended_by_silence;
+    } cases[] = {
+        {5, "aa.....a", 7, true},
+        {5, "a....a.....a", 11, true},
+        {5, ".....a", 5, true}, // nothing answered at all
+        {5, "aa....a", 7, false},
+        {1, "aa.a", 3, true},
+        {0, "a.........................a", 27, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.pattern) + " max " + std::to_string(c.max_silent));
+        unlink(dir.file("sleeper").c_str());
+        // The command lives on unless the trace ends it.
+        write_stand_in("printf '" + output_of(c.pattern) + "'\n" +
+                       (c.ended_by_silence ? RUN_FOREVER : ""));
+        trace.set_max_silent(c.max_silent);
+        recorded_running.clear();
+        begin_trace(trace, trace_of_target("silent.example"));
+        ASSERT_TRUE(loop_until([&] { return trace_ended(); }));
+        EXPECT_EQ(trace.hop_count(), c.hops);
+        EXPECT_EQ(trace.hop_record(c.hops - 1).answered, !c.ended_by_silence);
+        EXPECT_EQ(recorded_running, (std::vector<int>{1, 0}));
+        if (c.ended_by_silence) {
+            EXPECT_TRUE(nothing_left());
+        }
+    }
+    trace.set_max_silent(40);
+    EXPECT_EQ(trace.max_silent(), TRACE_MAX_SILENT_MAX);
+    trace.set_max_silent(TRACE_MAX_SILENT_DEFAULT);
+}
+
 } // namespace
 
 namespace {
@@ -301,6 +356,21 @@ TEST_F(StdioTrace, LastLineWithoutItsNewlineIsRead)
     EXPECT_EQ(told(TRACE_ENDED), 1);
     for (const std::string &notice : recorded_notices) // the resolver may warn about the site
         EXPECT_EQ(notice.find("listing"), std::string::npos) << notice;
+}
+
+// A listing is read whole, however many of its hops gave no answer.
+TEST_F(StdioTrace, SilentHopsDoNotEndAListing)
+{
+    std::string listing = "traceroute to far.example (10.0.9.9), 30 hops max\n"
+                          " 1  gw.example.net (192.0.2.1)  0.5 ms\n";
+    for (int hop = 2; hop <= 12; hop++)
+        listing += (hop < 10 ? " " : "") + std::to_string(hop) + "  * *\n";
+    listing += "13  far.example (10.0.9.9)  21.3 ms\n";
+    StandardInput input(listing);
+    begin_trace(trace, trace_of_listing(0, nullptr));
+    ASSERT_TRUE(loop_until([&] { return trace_ended(); }));
+    EXPECT_EQ(trace.hop_count(), 13);
+    EXPECT_STREQ(trace.hop_record(12).name, "far.example");
 }
 
 // Input without a single hop line says so once, in the words Open listing

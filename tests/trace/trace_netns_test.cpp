@@ -120,6 +120,11 @@ public:
                 if (!ip({"netns", "exec", names_[i], "sysctl", "-q", "-w", "net.ipv4.ip_forward=1",
                          "net.ipv4.icmp_ratelimit=0"}))
                     return failure_;
+            // The silent subnet behind the target (NETNS_SILENT_TARGET).
+            if (!ip({"-n", names_[1], "route", "add", "10.201.9.0/24", "via", "10.201.2.2"}) ||
+                !ip({"-n", names_[2], "route", "add", "10.201.9.0/24", "via", "10.201.3.2"}) ||
+                !ip({"-n", names_[3], "route", "add", "blackhole", "10.201.9.0/24"}))
+                return failure_;
         }
 
         std::string hosts = "127.0.0.1 localhost\n";
@@ -229,6 +234,11 @@ TEST(TraceNetns, MtrAndTracepathListingsOfTheRoute)
 TEST(TraceNetns, NumericListingsOfTheRoute)
 {
     run_inside_route("NetnsNumeric.*");
+}
+
+TEST(TraceNetns, TraceEndsAfterFiveSilentHops)
+{
+    run_inside_route("NetnsSilent.*");
 }
 
 TEST(TraceNetns, Ipv6RouteAndItsListing)
