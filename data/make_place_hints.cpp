@@ -11,7 +11,8 @@
 // Each line of the result is one hint, sorted by key (bytes, C order):
 //   key TAB kind TAB latitude TAB longitude TAB country TAB region TAB place TAB weight
 // kind: a = IATA airport code, m = IATA metro code, c = CLLI-style code (four
-// letters of the city, two of the state, province or country), l = UN/LOCODE-
+// letters of the city, two of the state, province or country; for a large
+// city its four letters alone as well), l = UN/LOCODE-
 // style code (country and place), n = city name, o = an operator's own code
 // ("code@domain", or "prefix*@domain" for the first four letters of a label).
 // weight orders a key's candidates: population, airport size (2000000 for a
@@ -354,6 +355,26 @@ struct NearbyCities {
     }
 };
 
+// The population from which a city's four-letter code is read without its
+// state or country.
+constexpr long LARGE_CITY = 500000;
+
+// English words that are the four letters of a large city as well ("port"
+// of Port Harcourt, "cape" of Cape Town): in a router's name they are words.
+bool common_word(const std::string &code)
+{
+    static const std::set<std::string> words = {
+        "adds", "alma", "anti", "bare", "barn", "bert", "call", "camp", "cape", "char",
+        "city", "colo", "cont", "cope", "done", "free", "gold", "hand", "harb", "harr",
+        "king", "kins", "lang", "live", "luck", "mana", "mars", "miss", "mont", "more",
+        "news", "nort", "nova", "okay", "oran", "pale", "pert", "pimp", "ping", "poin",
+        "port", "publ", "quee", "rash", "sale", "salt", "same", "sand", "sang", "scar",
+        "send", "sing", "situ", "sola", "sout", "take", "tang", "than", "trip", "turn",
+        "vale", "visa", "bras", "band", "bang", "hang", "kind", "mand",
+    };
+    return words.count(code) != 0;
+}
+
 void add_cities(const std::vector<City> &cities)
 {
     for (const City &city : cities) {
@@ -364,6 +385,13 @@ void add_cities(const std::vector<City> &cities)
         for (const std::string &key : name_keys(city.name, city.population >= 500000))
             add(key, 'n', city.latitude, city.longitude, city.country, region, city.name,
                 city.population);
+        // A large city's four letters alone, as operators write them
+        // without the state ("chic", "sttl", "lsan").
+        if (city.population >= LARGE_CITY)
+            for (const std::string &place : clli_places(city.name))
+                if (!common_word(place))
+                    add(place, 'c', city.latitude, city.longitude, city.country, region, city.name,
+                        city.population);
         // CLLI-style codes: the towns of North America, the large cities
         // elsewhere.
         bool north_america = city.country == "US" || city.country == "CA";

@@ -77,7 +77,9 @@ fi
   echo "place_hints.tsv: where router names put hopglobe's hops."
   echo
   echo "Built by scripts/place-hints.sh from hopglobe's own table data/place_hints.tsv"
-  echo "(router spellings, metro, CLLI-style and operator codes, written for hopglobe)"
+  echo "(router spellings, metro, CLLI-style and operator codes, written for hopglobe;"
+  echo "operators' own codes restate facts from the operators' published naming"
+  echo "conventions and lists of sites, each table with its source in the table's notes)"
   if ((${#sources[@]})); then
     cat <<EOF
 and from:
@@ -87,7 +89,8 @@ and from:
   https://creativecommons.org/licenses/by/4.0/). Packed as cities.pbf by the
   npm package $cities_package (package code under the MIT licence).
   Changes: names folded to lower-case letters, CLLI-style codes derived from
-  names and states, cities under 5000 people left out.
+  names and states (and, for cities of 500000 people or more, their four
+  letters alone), cities under 5000 people left out.
 - IATA airport codes and positions: OurAirports (https://ourairports.com/data/),
   released into the public domain. Packed as data/airports.json by the npm
   package $airports_package (package code under the ISC licence).

@@ -293,6 +293,10 @@ bool ruled_out(const HintCandidates &h, const PlaceCandidate &c, const PlaceLabe
     // "rome"): short words name small towns everywhere.
     if (h.kind == HintKind::City && h.word.size() <= 4 && c.weight < SHORT_NAME_PLACE_SIZE)
         return true;
+    // A large city's four letters alone are the weakest reading: no place
+    // of another country than a label gives.
+    if (h.kind == HintKind::Clli && h.word.size() == 4)
+        return !labels.all.empty() && !matches_label(c, labels.all);
     if (h.kind != HintKind::Airport)
         return false;
     // The airport of a small town is a router's code only when a label of
@@ -315,7 +319,9 @@ void prune_candidates(HintCandidates &h, const PlaceLabels &labels)
     c.erase(std::remove_if(c.begin(), c.end(),
                            [&](const PlaceCandidate &one) { return ruled_out(h, one, labels); }),
             c.end());
-    if ((h.kind == HintKind::Airport || h.kind == HintKind::Metro) && !labels.inner.empty() &&
+    bool short_code = h.kind == HintKind::Airport || h.kind == HintKind::Metro ||
+                      (h.kind == HintKind::Clli && h.word.size() == 4);
+    if (short_code && !labels.inner.empty() &&
         std::none_of(c.begin(), c.end(),
                      [&](const PlaceCandidate &one) { return matches_label(one, labels.inner); }))
         c.clear();
@@ -503,7 +509,7 @@ int hint_specificity(HintKind kind, size_t length)
     case HintKind::Operator:
         return 1000;
     case HintKind::Clli:
-        return length == 6 ? 800 : 0;
+        return length == 6 ? 800 : length == 4 ? 290 : 0;
     case HintKind::Locode:
         return length == 5 ? 600 : 0;
     case HintKind::City:

@@ -93,7 +93,8 @@ struct HintCandidates {
 // How specific a hint of kind read from a code of length letters is: an
 // operator's own code most, then a CLLI-style code of six letters, a
 // UN/LOCODE of five, a city's name (the longer the more), an airport or
-// metro code of three. 0 for a kind that no code of that length can be.
+// metro code of three, and last a large city's four CLLI letters without
+// their state ("chic"). 0 for a kind that no code of that length can be.
 int hint_specificity(HintKind kind, size_t length);
 
 // Every reading of the tokens that the dictionary has rows for, each with

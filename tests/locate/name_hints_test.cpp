@@ -461,6 +461,13 @@ TEST_F(NameHints, SetUpBuildsTheDictionaryOrSaysWhyNot)
         {"linx-224.example.net", "London, GB"},
         {"ae6.bucarest1.buc.example.net", "Bucharest, RO"},
         {"ae2-298.rt.spb.example.net", "Saint Petersburg, RU"},
+        // Operators' site codes of three letters and digits after a role
+        // word: under its domain the operator's place, not the airport of
+        // that code (BLR is Bangalore); a whole label of its table first.
+        {"dcr02-hu-0-0-0-0.blr01.twdx.net", "Billerica, MA, US"},
+        {"ibr01-be-7922.bsn04.twdx.net", "Somerville, MA, US"},
+        {"bbr01-fh-0-2-0-7.ewr02.twdx.net", "Secaucus, NJ, US"},
+        {"ae1.egh1.combahton.net", "Eygelshoven, NL"},
     };
     for (const Case &c : cases)
         expect_place(c.name, SOURCE_NAME_HINT, c.info);
@@ -542,6 +549,8 @@ TEST_F(NameHints, SetUpBuildsTheDictionaryFromTheFetchedLists)
         {"xe-0.bfi1.example.net", SOURCE_NAME_HINT, "Seattle, WA, US"},
         {"xe-0.win1.example.net", SOURCE_NONE, "I don't know where this is!"},
         {"xe-0.win1.au.example.net", SOURCE_NAME_HINT, "Winton, QLD, AU"},
+        // A large city's four CLLI letters without the state.
+        {"et-1.sttl2.example.net", SOURCE_NAME_HINT, "Seattle, WA, US"},
         // The project's own table is in it too.
         {"ldn-bb1-link.ip.twelve99.net", SOURCE_NAME_HINT, "London, GB"},
     };

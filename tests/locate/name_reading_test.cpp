@@ -165,8 +165,9 @@ TEST(NameReading, HintSpecificityByKindAndLength)
         size_t length;
     };
     const Reading surest_first[] = {
-        {HintKind::Operator, 3}, {HintKind::Clli, 6}, {HintKind::Locode, 5}, {HintKind::City, 9},
-        {HintKind::City, 6},     {HintKind::City, 5}, {HintKind::City, 4},   {HintKind::Airport, 3},
+        {HintKind::Operator, 3}, {HintKind::Clli, 6},    {HintKind::Locode, 5},
+        {HintKind::City, 9},     {HintKind::City, 6},    {HintKind::City, 5},
+        {HintKind::City, 4},     {HintKind::Airport, 3}, {HintKind::Clli, 4},
     };
     for (size_t i = 0; i + 1 < sizeof surest_first / sizeof surest_first[0]; i++) {
         const Reading &a = surest_first[i], &b = surest_first[i + 1];
@@ -194,6 +195,7 @@ const char DICTIONARY[] = "# hopglobe place hints 1\n"
                           "ash@he.net\to\t39.04\t-77.49\tUS\tVA\tAshburn\t100000000\n"
                           "buffny\tc\t42.89\t-78.88\tUS\tNY\tBuffalo\t278349\n"
                           "buffny\tx\t42.89\t-78.88\tUS\tNY\tUnknown kind\t1\n"
+                          "chic\tc\t41.85\t-87.65\tUS\tIL\tChicago\t2720546\n"
                           "dublin\tc\t39.81\t-85.21\tUS\tIN\tDublin\t790\n"
                           "dublin\tn\t53.35\t-6.26\tIE\tL\tDublin\t1024027\n"
                           "dublin\tn\t40.10\t-83.11\tUS\tOH\tDublin\t49328\n"
@@ -305,6 +307,10 @@ TEST_F(NameLookup, CodesAreReadFromWholeTokensOnly)
         {"the place beside it is read", "ae-1.ibr2.lon.example.net", "lon London, GB"},
         {"an operator's code before the generic one", "core1.ash1.he.net", "ash Ashburn, VA, US"},
         {"the generic one elsewhere", "core1.ash1.example.net", "ash Nashua, NH, US"},
+        {"a large city's four letters", "xe-1.chic2.example.net", "chic Chicago, IL, US"},
+        {"not against a country label", "xe-1.chic2.example.de", ""},
+        {"the weakest reading: an airport code before it", "xe-1.lon.chic.example.net",
+         "lon London, GB"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -388,6 +394,14 @@ TEST(NameReading, PruneHintsTakesOutWhatTheLabelsRuleOut)
          {reading("oslo", HintKind::City, whole, 1, {place("Oslo", "NO", "03", 580000)})},
          {},
          "oslo n whole 1 1"},
+        {"a large city's four letters against a country label",
+         {reading("chic", HintKind::Clli, whole, 1, {place("Chicago", "US", "IL", 2720546)})},
+         {{"de"}, {}},
+         ""},
+        {"or in its state",
+         {reading("chic", HintKind::Clli, whole, 1, {place("Chicago", "US", "IL", 2720546)})},
+         {{"il"}, {"il"}},
+         "chic c whole 1 1"},
         {"a reading of no specificity",
          {reading("buffn", HintKind::Clli, whole, 1, {place("Buffalo", "US", "NY", 278349)})},
          {},
