@@ -21,6 +21,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Most inputs should get past the header check.
     std::string dictionary =
         parts[0].rfind("# hopglobe", 0) == 0 ? parts[0] : "# hopglobe place hints 1\n" + parts[0];
+    // One input in eight is also read grown to a mebibyte, its lines
+    // repeated: reading is linear in the file whatever it holds, so even
+    // a megabyte of the worst lines ends well within the time limit.
+    if (size > 0 && data[size - 1] % 8 == 0 && dictionary.size() > 32) {
+        std::string body = dictionary.substr(dictionary.find('\n') + 1);
+        std::string grown = dictionary;
+        while (!body.empty() && grown.size() < (1u << 20))
+            grown += body;
+        open_place_hints(input.write(grown.data(), grown.size()).c_str());
+    }
     std::unique_ptr<PlaceHints> hints =
         open_place_hints(input.write(dictionary.data(), dictionary.size()).c_str());
     HostList list = {};

@@ -2,7 +2,9 @@
 # Builds the libFuzzer harnesses of fuzz/ with clang in build-fuzz/ and runs
 # them all at once, each for the given number of seconds (default 60), from
 # a copy of its seed corpus in fuzz/corpus/. Prints the executions and the
-# findings of each harness; exits 1 when any harness found something. A
+# findings of each harness; exits 1 when any harness found something (a
+# crash, a sanitizer's report, a property a harness checks, or an input that
+# took longer than $time_limit seconds). A
 # finding is kept in build-fuzz/findings/<harness>/; run the harness on that
 # file to see it again, and add it to the seed corpus with its fix.
 #   scripts/fuzz.sh [seconds]
@@ -10,6 +12,9 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${HOPGLOBE_FUZZ_BUILD:-$root/build-fuzz}
 seconds=${1:-60}
+# Every input ends within this many seconds, or it is a finding: the readers
+# are linear in what they read, and a harness's inputs are small.
+time_limit=10
 [[ $seconds =~ ^[0-9]+$ && $seconds -gt 0 ]] || { echo "usage: $0 [seconds]" >&2; exit 2; }
 
 "$root/scripts/setup.sh" --checks --no-build
@@ -37,7 +42,7 @@ for name in "${harnesses[@]}"; do
     exec env ASAN_OPTIONS=abort_on_error=1:detect_leaks=1 \
       LSAN_OPTIONS=suppressions=$root/fuzz/lsan.supp:print_suppressions=0 \
       UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-      "$build/fuzz/${name}_fuzz" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 \
+      "$build/fuzz/${name}_fuzz" -max_total_time="$seconds" -timeout="$time_limit" -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$findings/" \
       "$work" "$root/fuzz/corpus/$name" ) >"$log" 2>&1 &
   pids+=($!)

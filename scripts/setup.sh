@@ -36,6 +36,8 @@ fi
 if ((checks)); then
   # fuzzing: clang with its libFuzzer and sanitizer runtimes
   packages+=(clang libclang-rt-dev clang-format)
+  # the route harness's XML parser
+  packages+=(libxml2-dev)
   # the Debian package: dependencies from dpkg-shlibdeps
   packages+=(dpkg-dev)
 fi

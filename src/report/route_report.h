@@ -20,7 +20,8 @@
 //
 // Every writer gives what its format can hold: texts as valid UTF-8 (what
 // is not becomes U+FFFD), in XML without the characters XML 1.0 forbids
-// (U+FFFD instead), and no number that is not finite (JSON null).
+// (U+FFFD instead), the text for a person no control character (which a
+// terminal would obey), and no number that is not finite (JSON null).
 #pragma once
 
 #include <cstdint>

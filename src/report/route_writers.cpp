@@ -231,40 +231,59 @@ using Position = std::pair<double, double>; // longitude, latitude
 
 // The placed hops' positions in hop order, cut where a leg crosses the
 // antimeridian: each part a list of [longitude, latitude] of two positions
-// or more. A hop on the line (longitude 180 or -180) is where its leg meets
-// it: the part before ends there and the next begins at the same latitude
-// on the other side, and no part is the lone point of a cut.
+// or more. A hop on the line (longitude 180 or -180) is on the side of the
+// line its leg comes from, so a route that touches the line and turns back
+// is not cut; one that goes on across it is cut at that hop's latitude.
 std::vector<std::vector<Position>> line_parts(const Route &route)
 {
     std::vector<std::vector<Position>> parts(1);
-    const RouteHop *previous = nullptr;
-    // The first position of the last part is where a cut put it.
-    bool cut_start = false;
     for (const RouteHop &hop : route.hops) {
         if (!hop.placed)
             continue;
         Position here = {hop.longitude, hop.latitude};
-        if (previous != nullptr && std::fabs(hop.longitude - previous->longitude) > 180.0) {
-            double latitude = std::fabs(previous->longitude) == 180.0 ? previous->latitude
-                              : std::fabs(hop.longitude) == 180.0
-                                  ? hop.latitude
-                                  : antimeridian_latitude(previous->latitude, previous->longitude,
-                                                          hop.latitude, hop.longitude);
-            double side = previous->longitude >= 0 ? 180.0 : -180.0;
-            if (parts.back().back() != Position(side, latitude))
-                parts.back().push_back({side, latitude});
-            parts.push_back({{-side, latitude}});
-            cut_start = true;
+        if (!parts.back().empty()) {
+            Position before = parts.back().back();
+            if (std::fabs(here.first) == 180.0)
+                here.first = before.first < 0 ? -180.0 : 180.0;
+            if (std::fabs(here.first - before.first) > 180.0) {
+                double side = before.first >= 0 ? 180.0 : -180.0;
+                double latitude = std::fabs(before.first) == 180.0
+                                      ? before.second
+                                      : antimeridian_latitude(before.second, before.first,
+                                                              here.second, here.first);
+                if (before != Position(side, latitude))
+                    parts.back().push_back({side, latitude});
+                parts.push_back({{-side, latitude}});
+            }
         }
-        if (!(cut_start && parts.back().size() == 1 && parts.back()[0] == here))
-            parts.back().push_back(here);
-        cut_start = cut_start && parts.back().size() == 1;
-        previous = &hop;
+        parts.back().push_back(here);
     }
+    // A route that begins on the line and crosses it at once leaves the
+    // lone point it began with.
     parts.erase(std::remove_if(parts.begin(), parts.end(),
                                [](const std::vector<Position> &part) { return part.size() < 2; }),
                 parts.end());
     return parts;
+}
+
+// A text as the text for a person shows it: valid UTF-8, TAB, newline and
+// carriage return as spaces, and no other control character (which a
+// terminal would obey: a name from a listing could move its cursor or
+// change its title) but U+FFFD in its place.
+std::string shown_text(const std::string &text)
+{
+    std::string out;
+    std::string valid = valid_utf8(text);
+    for (const char *p = valid.c_str(); *p != '\0'; p = g_utf8_next_char(p)) {
+        gunichar c = g_utf8_get_char(p);
+        if (c == '\t' || c == '\n' || c == '\r')
+            out += ' ';
+        else if (c < 0x20 || (c >= 0x7F && c <= 0x9F))
+            out += "\xEF\xBF\xBD"; // U+FFFD
+        else
+            out.append(p, (size_t)(g_utf8_next_char(p) - p));
+    }
+    return out;
 }
 
 size_t display_width(const std::string &text)
@@ -413,15 +432,12 @@ std::string route_text(const Route &route)
     for (size_t c = 0; c < COLUMN_COUNT; c++) {
         widths[c] = display_width(_(columns[c]->title));
         for (const auto &row : rows)
-            widths[c] = std::max(widths[c], display_width(row[c]));
+            widths[c] = std::max(widths[c], display_width(shown_text(row[c])));
     }
     auto line = [&](const std::vector<std::string> &cells) {
         std::string text;
         for (size_t c = 0; c < COLUMN_COUNT; c++) {
-            std::string cell = valid_utf8(cells[c]);
-            for (char &ch : cell)
-                if (ch == '\t' || ch == '\n' || ch == '\r')
-                    ch = ' ';
+            std::string cell = shown_text(cells[c]);
             std::string pad(widths[c] - display_width(cell), ' ');
             if (c > 0)
                 text += "  ";
@@ -435,13 +451,14 @@ std::string route_text(const Route &route)
     std::string out;
     std::string when = iso_time(route.start_time);
     gchar *heading;
+    std::string target = shown_text(route.target);
     if (route.target.empty())
         heading = when.empty() ? g_strdup(_("Route"))
                                : g_strdup_printf(_("Route, started %s"), when.c_str());
     else
-        heading = when.empty() ? g_strdup_printf(_("Route to %s"), route.target.c_str())
-                               : g_strdup_printf(_("Route to %s, started %s"), route.target.c_str(),
-                                                 when.c_str());
+        heading = when.empty()
+                      ? g_strdup_printf(_("Route to %s"), target.c_str())
+                      : g_strdup_printf(_("Route to %s, started %s"), target.c_str(), when.c_str());
     out += std::string(heading) + "\n\n";
     g_free(heading);
     std::vector<std::string> titles;

@@ -230,7 +230,9 @@ TEST_F(ReportHostile, EveryFormatOfHostileTextsAndAntimeridianRoutesParses)
                                                       "192.0.2.3 beside 30 0 0n 179 0 0e\n"
                                                       "192.0.2.4 across 10 0 0s 179 0 0w\n"
                                                       "192.0.2.5 on-east-again 0 0 0n 180 0 0e\n"
-                                                      "192.0.2.6 west-again 5 0 0n 170 0 0w\n"));
+                                                      "192.0.2.6 west-again 5 0 0n 170 0 0w\n"
+                                                      "192.0.2.7 touch 8 0 0n 180 0 0e\n"
+                                                      "192.0.2.8 after-touch 10 0 0n 175 0 0w\n"));
     ASSERT_TRUE(
         write_file(home.file("ranges.csv"), "192.0.2.0,192.0.2.255,64496,\"" + odd + "\tNet\"\n"));
     std::string error;
@@ -249,7 +251,10 @@ TEST_F(ReportHostile, EveryFormatOfHostileTextsAndAntimeridianRoutesParses)
                     " 4  across (192.0.2.4)  4.0 ms\n"
                     " 5  zzplace.example.net (198.51.100.9)  60.0 ms\n"
                     " 6  on-east-again (192.0.2.5)  61.0 ms\n"
-                    " 7  west-again (192.0.2.6)  62.0 ms\n";
+                    " 7  west-again (192.0.2.6)  62.0 ms\n"
+                    // From the west to the line and back: no cut.
+                    " 8  touch (192.0.2.7)  63.0 ms\n"
+                    " 9  after-touch (192.0.2.8)  64.0 ms\n";
     const char *check = R"PY(
 import json, sys, xml.etree.ElementTree as ET
 form = sys.argv[1]
@@ -259,15 +264,19 @@ def refuse(name):
     raise ValueError("not JSON: " + name)
 def on_earth(p):
     assert len(p) == 2 and -180 <= p[0] <= 180 and -90 <= p[1] <= 90, p
+if form == "text":
+    # A terminal obeys control characters: the text for a person holds none.
+    assert not [c for c in text if (ord(c) < 32 and c != "\n") or 0x7f <= ord(c) <= 0x9f], text
+    assert "a\ufffeb\uffffc\ufffdd\ufffde<&>" in text, text
 if form in ("json", "geojson"):
     d = json.loads(text, parse_constant=refuse)
 if form == "json":
-    assert len(d["hops"]) == 7, d["hops"]
+    assert len(d["hops"]) == 9, d["hops"]
     assert all(h["latitude"] is not None for h in d["hops"]), d["hops"]
 if form == "geojson":
     features = d["features"]
     points = [f for f in features if f["geometry"]["type"] == "Point"]
-    assert len(points) == 7, len(points)
+    assert len(points) == 9, len(points)
     for f in points:
         on_earth(f["geometry"]["coordinates"])
     lines = [f["geometry"] for f in features if f["geometry"]["type"] != "Point"]
@@ -277,20 +286,23 @@ if form == "geojson":
         assert len(part) >= 2, parts
         for p in part:
             on_earth(p)
-    # Each cut ends one part on the line and starts the next across it.
+    # Each cut ends one part on the line and starts the next across it;
+    # the route is cut where it crosses, and only there.
     for a, b in zip(parts, parts[1:]):
         assert abs(a[-1][0]) == 180 and b[0][0] == -a[-1][0] and b[0][1] == a[-1][1], (a, b)
+    assert len(parts) == 2, parts
+    assert parts[-1][-3:] == [[-170, 5], [-180, 8], [-175, 10]], parts[-1]
 if form == "kml":
     root = ET.fromstring(data)
     ns = {"k": "http://www.opengis.net/kml/2.2"}
     names = [n.text or "" for n in root.iter("{http://www.opengis.net/kml/2.2}name")]
     assert any(n.startswith("1 a\ufffdb\ufffdc\ufffdd\ufffde<&>\"'") for n in names), names
-    assert len(root.findall(".//k:Placemark", ns)) == 8
+    assert len(root.findall(".//k:Placemark", ns)) == 10
 if form == "tsv":
     rows = text.split("\n")
     assert rows[-1] == "", rows[-1]
     width = len(rows[0].split("\t"))
-    assert len(rows) == 9, rows
+    assert len(rows) == 11, rows
     for row in rows[1:-1]:
         assert len(row.split("\t")) == width, row
 print("ok")
