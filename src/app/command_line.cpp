@@ -212,6 +212,10 @@ Refusal take_argument(int argc, char **argv, int *i, CommandLine &line)
     const char *arg = argv[*i];
     const char *value;
     const Option *option = option_of(arg, &value);
+    // No host name begins with "-": such a word is a mistyped option, which
+    // taken as the target would open the window and trace it.
+    if (option == nullptr && arg[0] == '-')
+        return owned(g_strdup_printf(_("Unknown option %s.\n"), arg));
     if (option == nullptr)
         return take_target(line, arg);
     if (value == nullptr && (option->value == Value::NEXT || option->value == Value::TOOLKIT)) {

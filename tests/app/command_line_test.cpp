@@ -153,12 +153,19 @@ TEST_F(CommandLine, RefusalsNameWhatIsRefused)
         // "--lod" takes the 4; the second target is the one too many.
         {{"--lod", "4", "one.example", "two.example"},
          "One target too many: two.example" + too_many},
-        // Options are compared whole and with case: these are targets.
-        {{"--Version", "x.example"}, "One target too many: x.example" + too_many},
-        {{"--versionx", "x.example"}, "One target too many: x.example" + too_many},
-        {{"-H", "x.example"}, "One target too many: x.example" + too_many},
-        {{"--LODX", "x.example"}, "One target too many: x.example" + too_many},
-        {{"--Lod", "x.example"}, "One target too many: x.example" + too_many},
+        // Options are compared whole and with case; a word beginning with
+        // "-" that is none is a mistyped option, never a target, wherever
+        // it stands.
+        {{"--Version", "x.example"}, "Unknown option --Version.\n"},
+        {{"--versionx", "x.example"}, "Unknown option --versionx.\n"},
+        {{"x.example", "-H"}, "Unknown option -H.\n"},
+        {{"--LODX", "3"}, "Unknown option --LODX.\n"},
+        {{"--Lod", "3"}, "Unknown option --Lod.\n"},
+        {{"--reprot=json", "--stdio"}, "Unknown option --reprot=json.\n"},
+        {{"--wait=3", "x.example"}, "Unknown option --wait=3.\n"},
+        {{"--stdio", "-"}, "Unknown option -.\n"},
+        {{"--", "x.example"}, "Unknown option --.\n"},
+        {{"--version=1"}, "Unknown option --version=1.\n"},
         {{"--report", "one.example", "two.example"}, "One target too many: two.example" + too_many},
         // A cut name would be another host: too long a target is refused whole.
         {{long_target}, "The target is too long (at most 99 characters).\n"},
