@@ -468,6 +468,9 @@ TEST_F(NameHints, SetUpBuildsTheDictionaryOrSaysWhyNot)
         {"ibr01-be-7922.bsn04.twdx.net", "Somerville, MA, US"},
         {"bbr01-fh-0-2-0-7.ewr02.twdx.net", "Secaucus, NJ, US"},
         {"ae1.egh1.combahton.net", "Eygelshoven, NL"},
+        // A research network's site code before the role (SVL is
+        // Savonlinna's airport).
+        {"hpr-svl-agg1.cenic.net", "Sunnyvale, CA, US"},
     };
     for (const Case &c : cases)
         expect_place(c.name, SOURCE_NAME_HINT, c.info);
