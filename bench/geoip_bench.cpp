@@ -1,6 +1,12 @@
 // Times the IP geolocation databases: opening them at start-up and looking a
 // hop's address up, alone and through the whole chain of sources (whose
-// other tables are empty here). Prints figures, is not a test:
+// other tables are empty here), and the same addresses looked up by a plain
+// loop over the library (each file opened by itself, its position, city and
+// country read by their keys in the default data's layout, no guard of the
+// mapping): the
+// ratio of the two is what the program's guard and reading cost. Rounds of
+// the two alternate, so that both see the same load of a shared machine.
+// Prints figures, is not a test:
 //   bench/geoip_bench [file.mmdb ...]
 // Without files it uses the *.mmdb of the build tree's data directory.
 #include <algorithm>
@@ -11,9 +17,12 @@
 #include <string>
 #include <vector>
 
+#include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <maxminddb.h>
 
 #include "locate/geoip.h"
 #include "locate/location_sources.h"
@@ -68,6 +77,69 @@ double open_all(const std::vector<std::string> &files, GeoipDatabases &databases
     fflush(stdout);
     return since(start);
 }
+
+// The plain loop's databases: opened by the library alone, asked in order,
+// the first with a position or a country answering.
+struct PlainDatabases {
+    std::vector<MMDB_s> files;
+    explicit PlainDatabases(const std::vector<std::string> &paths)
+    {
+        for (const std::string &path : paths) {
+            MMDB_s mmdb;
+            if (MMDB_open(path.c_str(), MMDB_MODE_MMAP, &mmdb) == MMDB_SUCCESS)
+                files.push_back(mmdb);
+        }
+    }
+    ~PlainDatabases()
+    {
+        for (MMDB_s &mmdb : files)
+            MMDB_close(&mmdb);
+    }
+    // The address is numeric: it is read with inet_pton rather than
+    // through the resolver that MMDB_lookup_string calls, and the values
+    // are read by their keys in the default data's layout.
+    int lookup(const char *address, GeoipAnswer *answer)
+    {
+        struct sockaddr_in v4 = {};
+        struct sockaddr_in6 v6 = {};
+        const struct sockaddr *socket_address;
+        if (inet_pton(AF_INET, address, &v4.sin_addr) == 1) {
+            v4.sin_family = AF_INET;
+            socket_address = (const struct sockaddr *)&v4;
+        } else if (inet_pton(AF_INET6, address, &v6.sin6_addr) == 1) {
+            v6.sin6_family = AF_INET6;
+            socket_address = (const struct sockaddr *)&v6;
+        } else {
+            return 0;
+        }
+        for (MMDB_s &mmdb : files) {
+            int error = 0;
+            MMDB_lookup_result_s result = MMDB_lookup_sockaddr(&mmdb, socket_address, &error);
+            if (error != MMDB_SUCCESS || !result.found_entry)
+                continue;
+            MMDB_entry_data_s latitude, longitude, city, country;
+            bool position =
+                MMDB_get_value(&result.entry, &latitude, "latitude", nullptr) == MMDB_SUCCESS &&
+                latitude.has_data &&
+                MMDB_get_value(&result.entry, &longitude, "longitude", nullptr) == MMDB_SUCCESS &&
+                longitude.has_data;
+            if (MMDB_get_value(&result.entry, &city, "city", nullptr) == MMDB_SUCCESS &&
+                city.has_data && city.type == MMDB_DATA_TYPE_UTF8_STRING)
+                snprintf(answer->city, sizeof answer->city, "%.*s", (int)city.data_size,
+                         city.utf8_string);
+            bool code =
+                MMDB_get_value(&result.entry, &country, "country_code", nullptr) == MMDB_SUCCESS &&
+                country.has_data;
+            if (position) {
+                answer->latitude = latitude.float_value;
+                answer->longitude = longitude.float_value;
+            }
+            if (position || code)
+                return 1;
+        }
+        return 0;
+    }
+};
 
 } // namespace
 
@@ -130,19 +202,29 @@ int main(int argc, char **argv)
     }
     sources.geoip = std::move(databases);
 
+    PlainDatabases plain(files);
     for (const auto *set : {&v4, &v6}) {
         const char *family = set == &v4 ? "IPv4" : "IPv6";
-        int answered = 0;
+        int answered = 0, plain_answered = 0;
         GeoipAnswer answer;
-        // Warm the pages the lookups touch, then time three rounds.
-        for (const std::string &a : *set)
+        // Warm the pages the lookups touch, then time rounds of each side by
+        // side.
+        for (const std::string &a : *set) {
             answered += sources.geoip.lookup(a.c_str(), &answer);
-        std::vector<double> lookup, chain;
-        for (int round = 0; round < 3; round++) {
+            plain_answered += plain.lookup(a.c_str(), &answer);
+        }
+        constexpr int ROUNDS = 9;
+        std::vector<double> lookup, library, ratio, chain;
+        for (int round = 0; round < ROUNDS; round++) {
             Clock::time_point start = Clock::now();
             for (const std::string &a : *set)
                 sources.geoip.lookup(a.c_str(), &answer);
             lookup.push_back(since(start) / set->size());
+            start = Clock::now();
+            for (const std::string &a : *set)
+                plain.lookup(a.c_str(), &answer);
+            library.push_back(since(start) / set->size());
+            ratio.push_back(lookup.back() / library.back());
             start = Clock::now();
             for (const std::string &a : *set) {
                 HostRecord record = {};
@@ -152,9 +234,14 @@ int main(int argc, char **argv)
             }
             chain.push_back(since(start) / set->size());
         }
-        printf("%s: %d of %zu addresses answered\n", family, answered, set->size());
-        printf("  lookup in the databases:   %6.3f us per hop (median of 3 rounds)\n",
-               median(lookup));
+        printf("%s: %d of %zu addresses answered (plain loop: %d)\n", family, answered, set->size(),
+               plain_answered);
+        printf("  lookup in the databases:   %6.3f us per hop (min %.3f, median of %d rounds)\n",
+               median(lookup), *std::min_element(lookup.begin(), lookup.end()), ROUNDS);
+        printf("  plain library loop:        %6.3f us per hop (min %.3f)\n", median(library),
+               *std::min_element(library.begin(), library.end()));
+        printf("  lookup / plain loop:       %6.2f x (min %.2f x, median of each round's ratio)\n",
+               median(ratio), *std::min_element(ratio.begin(), ratio.end()));
         printf("  whole chain of sources:    %6.3f us per hop\n", median(chain));
     }
     return 0;
