@@ -5,8 +5,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 
+#include <pthread.h>
 #include <sys/stat.h>
 
 #include "model/i18n.h"
@@ -15,6 +17,10 @@ namespace {
 
 constexpr int MOST_WATCHED = 64;
 
+// Lookups closer together than this after a file's last check make one
+// burst, which that check covers.
+constexpr long BURST_MS = 100;
+
 struct Watched {
     // Read by the signal handler: set before in_use, cleared after it.
     std::atomic<bool> in_use{false};
@@ -22,12 +28,26 @@ struct Watched {
     size_t length = 0;
 
     std::string path, kind;
-    bool dropped = false;
+    // Read without the lock by the lookups of a burst; written with it.
+    std::atomic<bool> dropped{false};
+    std::atomic<long> checked_at{0}; // milliseconds, coarse clock
+    std::atomic<unsigned> checked_round{0};
     struct stat stamp = {};
 };
 
 Watched watched[MOST_WATCHED];
 std::mutex watched_lock;
+// Raised by recheck_mapped_files: every file's next check is due.
+std::atomic<unsigned> check_round{0};
+
+// The coarse monotonic clock in milliseconds: read without entering the
+// kernel, to a few milliseconds, which is all a burst needs.
+long now_ms()
+{
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return (long)now.tv_sec * 1000 + now.tv_nsec / 1000000;
+}
 
 // The handler's way back into read_mapped, per thread.
 thread_local sigjmp_buf *fault_return = nullptr;
@@ -108,9 +128,10 @@ int watch_mapped_file(const char *path, const char *kind, const void *start, siz
             continue;
         file.path = path;
         file.kind = kind;
-        file.dropped = false;
-        if (stat(path, &file.stamp) != 0)
-            file.dropped = true;
+        file.dropped = stat(path, &file.stamp) != 0;
+        // The first lookup looks at the file: it may have changed since.
+        file.checked_at = now_ms();
+        file.checked_round = check_round.load() - 1;
         file.start = (const char *)start;
         file.length = length;
         file.in_use.store(true);
@@ -129,19 +150,31 @@ void forget_mapped_file(int handle)
     watched[handle].length = 0;
 }
 
+void recheck_mapped_files()
+{
+    check_round.fetch_add(1);
+}
+
 bool mapped_file_usable(int handle)
 {
     if (handle < 0 || handle >= MOST_WATCHED)
         return true;
-    std::lock_guard<std::mutex> hold(watched_lock);
     Watched &file = watched[handle];
+    // Within a burst the file's last check stands: no call into the kernel.
+    long now = now_ms();
+    if (file.in_use.load(std::memory_order_acquire) && !file.dropped.load() &&
+        file.checked_round.load() == check_round.load() && now - file.checked_at.load() < BURST_MS)
+        return true;
+    std::lock_guard<std::mutex> hold(watched_lock);
     if (!file.in_use.load() || file.dropped)
         return false;
-    struct stat now;
-    if (stat(file.path.c_str(), &now) != 0 || !same_stamp(now, file.stamp)) {
+    struct stat stamp;
+    if (stat(file.path.c_str(), &stamp) != 0 || !same_stamp(stamp, file.stamp)) {
         drop(handle);
         return false;
     }
+    file.checked_round = check_round.load();
+    file.checked_at = now;
     return true;
 }
 
@@ -149,7 +182,15 @@ bool read_mapped(int handle, void (*read)(void *data), void *data)
 {
     sigjmp_buf here;
     sigjmp_buf *outer = fault_return;
-    if (sigsetjmp(here, 1) != 0) {
+    // The signal mask is not saved on the way in (a call into the kernel
+    // each read): the one way back that changes it is the fault's, which
+    // leaves SIGBUS blocked, as the handler ran with it; it is unblocked
+    // here.
+    if (sigsetjmp(here, 0) != 0) {
+        sigset_t bus;
+        sigemptyset(&bus);
+        sigaddset(&bus, SIGBUS);
+        pthread_sigmask(SIG_UNBLOCK, &bus, nullptr);
         fault_return = outer;
         std::lock_guard<std::mutex> hold(watched_lock);
         drop(fault_handle);

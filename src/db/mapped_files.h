@@ -6,9 +6,11 @@
 // took in at the start.
 //
 // Each mapping is watched here. Before a lookup its reader asks
-// mapped_file_usable, which notices a change by the file's stamp; the
-// lookup itself runs through read_mapped, which catches the fault of a
-// change made between the two. Either way the file is dropped: one line on
+// mapped_file_usable, which notices a change by the file's stamp, looked at
+// at the first lookup, then once per burst of lookups (lookups within 100
+// ms of the file's last check) and again at the first lookup after
+// recheck_mapped_files (a new trace); the lookup itself runs through read_mapped, which catches the
+// fault of a change made in between (a truncated file's). Either way the file is dropped: one line on
 // standard output (dropped_file_line, which About shows again for the
 // files its sources dropped), and from then on mapped_file_usable is false,
 // so the reader skips it and the other sources answer. The watches are the
@@ -30,8 +32,15 @@ void forget_mapped_file(int handle);
 
 // False once the file has been dropped, or when it has been changed,
 // truncated, replaced or removed since it was watched (it is dropped now).
-// A handle of -1 is always usable.
+// The file itself is looked at only when its check is due: the first call,
+// the first after 100 ms without one, or after recheck_mapped_files; the calls of a
+// burst in between cost no call into the kernel. A handle of -1 is always
+// usable.
 bool mapped_file_usable(int handle);
+
+// Makes every watched file's next mapped_file_usable look at the file: a
+// new trace begins, whose first lookups see any change made before it.
+void recheck_mapped_files();
 
 // Runs read(data), which reads the mapping of handle. Returns false, the
 // file dropped, when a read of a watched mapping faulted: read was then

@@ -1,6 +1,7 @@
 #include "locate/geoip.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +36,9 @@ struct GeoipFile {
     int watch = -1;       // its mapping, watched (db/mapped_files.h)
     bool opened = false;  // MMDB_open took the file
     bool dropped = false; // changed under the program: closed, never asked
+    // The layout of its records asked first (geoip.cpp's Layout): the one
+    // its last answer had. Lookups of any thread update it.
+    std::atomic<int> layout{0};
 
     GeoipFile() = default;
     GeoipFile(const GeoipFile &) = delete;
@@ -133,36 +137,71 @@ bool get(MMDB_entry_s *entry, MMDB_entry_data_s *data, const char *const *path)
     return MMDB_aget_value(entry, data, path) == MMDB_SUCCESS && data->has_data;
 }
 
-// Reads both layouts: MaxMind's nested one and the flat one.
-void read_record(MMDB_entry_s *entry, GeoipAnswer *answer)
-{
-    static const char *const nested_latitude[] = {"location", "latitude", nullptr};
-    static const char *const nested_longitude[] = {"location", "longitude", nullptr};
-    static const char *const nested_city[] = {"city", "names", "en", nullptr};
-    static const char *const nested_country[] = {"country", "iso_code", nullptr};
-    static const char *const flat_latitude[] = {"latitude", nullptr};
-    static const char *const flat_longitude[] = {"longitude", nullptr};
-    static const char *const flat_city[] = {"city", nullptr};
-    static const char *const flat_country[] = {"country_code", nullptr};
+// The two layouts of a record: MaxMind's nested one and the flat one. A
+// database mostly holds one of them, so the one that gave the last
+// record's first value is asked first; the other is asked for what it
+// lacks.
+enum Layout { NESTED = 0, FLAT = 1 };
 
+struct LayoutPaths {
+    const char *const *latitude, *const *longitude, *const *city, *const *country;
+};
+
+const char *const NESTED_LATITUDE[] = {"location", "latitude", nullptr};
+const char *const NESTED_LONGITUDE[] = {"location", "longitude", nullptr};
+const char *const NESTED_CITY[] = {"city", "names", "en", nullptr};
+const char *const NESTED_COUNTRY[] = {"country", "iso_code", nullptr};
+const char *const FLAT_LATITUDE[] = {"latitude", nullptr};
+const char *const FLAT_LONGITUDE[] = {"longitude", nullptr};
+const char *const FLAT_CITY[] = {"city", nullptr};
+const char *const FLAT_COUNTRY[] = {"country_code", nullptr};
+
+const LayoutPaths LAYOUTS[2] = {
+    {NESTED_LATITUDE, NESTED_LONGITUDE, NESTED_CITY, NESTED_COUNTRY},
+    {FLAT_LATITUDE, FLAT_LONGITUDE, FLAT_CITY, FLAT_COUNTRY},
+};
+
+// One field of the record: the value at its path in the layout asked
+// first, else in the other, that take(data) finds of use; layout becomes
+// the one that had it.
+template <class Take>
+bool read_field(MMDB_entry_s *entry, const char *const *const LayoutPaths::*path, int &layout,
+                Take take)
+{
     MMDB_entry_data_s data;
+    for (int asked : {layout, 1 - layout})
+        if (get(entry, &data, LAYOUTS[asked].*path) && take(data)) {
+            layout = asked;
+            return true;
+        }
+    return false;
+}
+
+// Reads the record, asking layout first; layout becomes the one that had
+// the last value found.
+void read_record(MMDB_entry_s *entry, GeoipAnswer *answer, int &layout)
+{
     double latitude = 0, longitude = 0;
-    bool have_latitude = (get(entry, &data, nested_latitude) && read_number(data, &latitude)) ||
-                         (get(entry, &data, flat_latitude) && read_number(data, &latitude));
-    bool have_longitude = (get(entry, &data, nested_longitude) && read_number(data, &longitude)) ||
-                          (get(entry, &data, flat_longitude) && read_number(data, &longitude));
+    bool have_latitude =
+        read_field(entry, &LayoutPaths::latitude, layout,
+                   [&](const MMDB_entry_data_s &data) { return read_number(data, &latitude); });
+    bool have_longitude =
+        read_field(entry, &LayoutPaths::longitude, layout,
+                   [&](const MMDB_entry_data_s &data) { return read_number(data, &longitude); });
     if (have_latitude && have_longitude && on_earth(latitude, longitude)) {
         answer->has_position = 1;
         answer->latitude = latitude;
         answer->longitude = longitude;
     }
-    if (!(get(entry, &data, nested_city) && read_text(data, answer->city, sizeof answer->city)))
-        if (!(get(entry, &data, flat_city) && read_text(data, answer->city, sizeof answer->city)))
-            answer->city[0] = '\0';
+    if (!read_field(entry, &LayoutPaths::city, layout, [&](const MMDB_entry_data_s &data) {
+            return read_text(data, answer->city, sizeof answer->city);
+        }))
+        answer->city[0] = '\0';
     // A code that does not fit is no ISO code: it is dropped, not cut.
     char code[8];
-    if ((get(entry, &data, nested_country) && read_text(data, code, sizeof code)) ||
-        (get(entry, &data, flat_country) && read_text(data, code, sizeof code))) {
+    if (read_field(entry, &LayoutPaths::country, layout, [&](const MMDB_entry_data_s &data) {
+            return read_text(data, code, sizeof code);
+        })) {
         if (!copy_text(answer->country, code))
             answer->country[0] = '\0';
     }
@@ -174,6 +213,7 @@ void read_record(MMDB_entry_s *entry, GeoipAnswer *answer)
 struct Lookup {
     MMDB_s *mmdb;
     const struct sockaddr *address;
+    int layout; // asked first
     GeoipAnswer found;
 };
 
@@ -184,7 +224,7 @@ void look_up(void *data)
     // An IPv6 address in an IPv4-only database gives an error: no answer.
     MMDB_lookup_result_s result = MMDB_lookup_sockaddr(lookup.mmdb, lookup.address, &error);
     if (error == MMDB_SUCCESS && result.found_entry)
-        read_record(&result.entry, &lookup.found);
+        read_record(&result.entry, &lookup.found, lookup.layout);
 }
 
 // The database's file changed under the program: it is closed (its line has
@@ -335,11 +375,12 @@ int GeoipDatabases::lookup(const char *address, GeoipAnswer *answer, int first) 
             drop_database(db);
         if (db->dropped)
             continue;
-        Lookup lookup = {&db->mmdb, socket_address, {}};
+        Lookup lookup = {&db->mmdb, socket_address, db->layout.load(std::memory_order_relaxed), {}};
         if (!read_mapped(db->watch, look_up, &lookup)) {
             drop_database(db);
             continue;
         }
+        db->layout.store(lookup.layout, std::memory_order_relaxed);
         GeoipAnswer &found = lookup.found;
         if (found.has_position || found.country[0] != '\0') {
             found.database = i;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "db/mapped_files.h"
 #include "locate/resolver.h"
 #include "model/fixed_text.h"
 #include "model/i18n.h"
@@ -172,5 +173,7 @@ void begin_trace(Trace &trace, const TraceSource &source)
     trace.context_ = ListingContext();
     trace.listing_.clear();
     trace.reset_host_list(); // tells that the hops went
+    // The mapped databases are looked at again at the trace's first lookups.
+    recheck_mapped_files();
     trace.open_source(source);
 }

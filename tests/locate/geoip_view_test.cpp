@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "app/main_window.h"
+#include "db/mapped_files.h"
 #include "widgets/message_box.h"
 #include "dialogs/dialog_fixture.h"
 #include "globe/globe_view.h"
@@ -172,9 +173,10 @@ TEST(GeoipView, StdioTraceShowsTheDatabasePositionsInTheirColourAndInRecordInfo)
         << texts[0];
     close_extra_windows();
 
-    // A database truncated under the program is dropped at the next lookup,
-    // and About says so after the databases' own lines.
+    // A database truncated under the program is dropped at the next trace's
+    // first lookup, and About says so after the databases' own lines.
     ASSERT_EQ(truncate(dir.file("test-flat.mmdb").c_str(), 8), 0);
+    recheck_mapped_files(); // a new trace begins
     GeoipAnswer answer;
     EXPECT_EQ(window_sources().geoip.lookup("198.51.100.1", &answer), 0);
     about_box(window_sources());

@@ -5,8 +5,11 @@
 // during it), the database is dropped with one line, and the others answer.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
+
+#include <sched.h>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -65,14 +68,18 @@ TEST(MappedFiles, FaultOfATruncatedMappingIsCaught)
     EXPECT_EQ(count_of(out, "Dropped the test table " + path), 1u) << out;
     out = printed([&] { EXPECT_FALSE(mapped_file_usable(handle)); });
     EXPECT_EQ(out, "") << "dropped twice";
+    // The way back from the fault leaves SIGBUS blocked in the handler's
+    // mask unless it is restored: a second fault would then end the program.
+    out = printed([&] { EXPECT_FALSE(read_mapped(handle, touch, &after)); });
+    EXPECT_EQ(out, "") << "dropped twice";
     EXPECT_TRUE(mapped_file_dropped(handle));
     forget_mapped_file(handle);
     munmap(map, 3 * page);
 }
 
 // Each way a database file changes: the first database is dropped with one
-// line at the next lookup, which the second database answers; About's note
-// names it.
+// line at the next trace's first lookup, which the second database answers;
+// About's note names it.
 TEST(MappedFiles, ChangedGeolocationDatabaseIsDroppedAndTheNextAnswers)
 {
     struct Case {
@@ -119,6 +126,7 @@ TEST(MappedFiles, ChangedGeolocationDatabaseIsDroppedAndTheNextAnswers)
         EXPECT_EQ(answer.database, 0);
 
         c.make(first);
+        recheck_mapped_files(); // a new trace begins
         std::string out = printed([&] {
             EXPECT_EQ(databases.lookup("192.0.2.7", &answer), 1);
             EXPECT_EQ(databases.lookup("192.0.2.8", &answer), 1);
@@ -132,6 +140,44 @@ TEST(MappedFiles, ChangedGeolocationDatabaseIsDroppedAndTheNextAnswers)
         EXPECT_EQ(databases.dropped_lines(),
                   std::vector<std::string>{dropped_file_line("IP geolocation database", first)});
     }
+}
+
+// Within a trace the file is looked at once per burst of lookups: a change
+// made after the burst's check is seen by a lookup of a later burst,
+// without a new trace.
+TEST(MappedFiles, ChangeIsSeenByALaterBurst)
+{
+    TempDir dir;
+    std::string first = dir.file("first.mmdb"), second = dir.file("second.mmdb");
+    std::string error;
+    ASSERT_TRUE(write_mmdb(first, 4, "first",
+                           {{"192.0.2.0/24", R"({"latitude": 10.0, "longitude": 20.0})"}}, &error))
+        << error;
+    ASSERT_TRUE(write_mmdb(second, 4, "second",
+                           {{"192.0.2.0/24", R"({"latitude": 30.0, "longitude": 40.0})"}}, &error))
+        << error;
+    GeoipDatabases databases;
+    printed([&] {
+        databases.open(first.c_str());
+        databases.open(second.c_str());
+    });
+    GeoipAnswer answer = {};
+    ASSERT_EQ(databases.lookup("192.0.2.7", &answer), 1);
+    EXPECT_EQ(answer.database, 0);
+
+    // Replaced by another file: the old mapping still reads, so only the
+    // file's stamp tells. Lookups go on until one sees it.
+    ASSERT_TRUE(write_file(first + ".new", read_file(first)));
+    ASSERT_EQ(rename((first + ".new").c_str(), first.c_str()), 0);
+    std::string out = printed([&] {
+        auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (databases.lookup("192.0.2.7", &answer) == 1 && answer.database == 0 &&
+               std::chrono::steady_clock::now() < give_up)
+            sched_yield();
+    });
+    EXPECT_EQ(answer.database, 1);
+    EXPECT_EQ(databases.dropped(0), 1);
+    EXPECT_EQ(count_of(out, "Dropped the IP geolocation database " + first + ":"), 1u) << out;
 }
 
 // The IP-to-AS table is mapped too: one truncated under the program was a
