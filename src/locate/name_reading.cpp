@@ -309,6 +309,19 @@ bool ruled_out(const HintCandidates &h, const PlaceCandidate &c, const PlaceLabe
     return c.weight < LARGE_AIRPORT_WEIGHT && !labels.all.empty() && !matches_label(c, labels.all);
 }
 
+// Whether another country's candidate weighs a third or more of the largest.
+bool spans_countries(const std::vector<PlaceCandidate> &candidates)
+{
+    const PlaceCandidate *largest = nullptr;
+    for (const PlaceCandidate &c : candidates)
+        if (largest == nullptr || c.weight > largest->weight)
+            largest = &c;
+    return std::any_of(candidates.begin(), candidates.end(), [&](const PlaceCandidate &c) {
+        return strcmp(c.country, largest->country) != 0 &&
+               3.0 * (double)c.weight >= (double)largest->weight;
+    });
+}
+
 // Takes out the candidates of h that the labels rule out, and all of them
 // for a three-letter code none of whose places is in the country or state
 // the name's own labels give: it is some other word ("tnr.hki.fi" is not
@@ -324,6 +337,11 @@ void prune_candidates(HintCandidates &h, const PlaceLabels &labels)
     if (short_code && !labels.inner.empty() &&
         std::none_of(c.begin(), c.end(),
                      [&](const PlaceCandidate &one) { return matches_label(one, labels.inner); }))
+        c.clear();
+    // Four letters that begin the names of two large cities of other
+    // countries, neither three times the other, say neither ("nash" of
+    // Nashik and Nashville) unless a label chose.
+    if (h.kind == HintKind::Clli && h.word.size() == 4 && labels.all.empty() && spans_countries(c))
         c.clear();
     h.weight = 0;
     for (const PlaceCandidate &one : c)
