@@ -21,7 +21,7 @@ bool export_route_file(const Trace &trace, const char *path)
         return false;
     }
     Route route =
-        collect_route(trace.host_records(), trace.trace_target(), trace.trace_start_time());
+        collect_route(trace.host_records(), trace.route_target(), trace.trace_start_time());
     if (!write_file_atomically(path, format_route(route, format))) {
         tell_about_file(_("Could not write %s: %s"), path, strerror(errno));
         return false;

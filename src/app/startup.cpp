@@ -102,17 +102,20 @@ int follow_command_line(const CommandLine &line, int texture_side, EarthTexture 
 }
 
 // The trace of the command line, which waits --wait's seconds for each
-// answer and ends after --max-silent silent hops in a row; it begins on the line's target, or standard input with --stdio,
-// when begin is true.
+// answer and ends after --max-silent silent hops in a row; when begin is
+// true it begins on the line's target, or on standard input with --stdio
+// (a target named before it is kept as the trace's target, for messages
+// and for a listing that names none).
 void start_first_trace(Trace &trace, const CommandLine &line, bool begin = true)
 {
     if (line.wait_seconds > 0)
         trace.set_trace_wait(line.wait_seconds);
     if (line.max_silent >= 0)
         trace.set_max_silent(line.max_silent);
+    const char *target = line.target.c_str();
     if (begin)
-        begin_trace(trace, line.standard_input ? trace_of_listing(0, nullptr)
-                                               : trace_of_target(line.target.c_str()));
+        begin_trace(trace, line.standard_input ? trace_of_listing(0, *target ? target : nullptr)
+                                               : trace_of_target(target));
 }
 
 // The location sources as the command line chose them, then the sizes of
@@ -172,7 +175,7 @@ int run_report(const CommandLine &line)
         return EXIT_FATAL;
 
     Route route =
-        collect_route(trace.host_records(), trace.trace_target(), trace.trace_start_time());
+        collect_route(trace.host_records(), trace.route_target(), trace.trace_start_time());
     std::string report = format_route(route, line.report_format);
     if (!write_all(report_fd, report.data(), report.size())) {
         perror("hopglobe");

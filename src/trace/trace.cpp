@@ -7,6 +7,7 @@
 #include "locate/resolver.h"
 #include "model/fixed_text.h"
 #include "model/i18n.h"
+#include "trace/listing_heading.h"
 
 namespace {
 
@@ -130,6 +131,11 @@ void Trace::parse_trace_line(const char *line)
     switch (parsed.kind) {
     case LINE_IGNORED:
     case LINE_SKIPPED:
+        // A listing's heading, before its first hop, may name its target;
+        // a hop line skipped (tracert's hop 0, the source) is no heading.
+        if (of_file_ && listing_target_.empty() && count_hops(read) == 0 &&
+            (parsed.kind == LINE_IGNORED || parsed.format < 0))
+            listing_target_ = heading_target(line);
         return;
     case LINE_RESPONDER: // the hop stored last gained responders
         store_hop(parsed.index, read[parsed.index]);
@@ -172,6 +178,7 @@ void begin_trace(Trace &trace, const TraceSource &source)
     trace.lines_.clear();
     trace.context_ = ListingContext();
     trace.listing_.clear();
+    trace.listing_target_.clear();
     trace.reset_host_list(); // tells that the hops went
     // The mapped databases are looked at again at the trace's first lookups.
     recheck_mapped_files();

@@ -80,6 +80,16 @@ public:
     int trace_running() const { return running_; }
     // When the trace started; 0 before any.
     time_t trace_start_time() const { return start_time_; }
+    // The target a listing's heading names, read before its first hop
+    // (listing_heading.h); empty for a trace of the command and for a
+    // listing that names none.
+    const std::string &listing_target() const { return listing_target_; }
+    // The route's target as reports and exports name it: the listing's
+    // own, or else trace_target.
+    const char *route_target() const
+    {
+        return listing_target_.empty() ? target_ : listing_target_.c_str();
+    }
     // Every byte the stream delivered so far (at most LISTING_LIMIT).
     const std::string &trace_listing() const { return listing_; }
     // The line being assembled from the stream.
@@ -167,6 +177,7 @@ private:
     int running_ = 0;
     time_t start_time_ = 0;
     std::string listing_;
+    std::string listing_target_;
     LineAssembler lines_;
     ListingContext context_;
     HostList hops_ = {};

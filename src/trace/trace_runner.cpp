@@ -397,6 +397,7 @@ void Trace::watch_stream(int fd)
     // means, so the caller is never held up here.
     got_output_ = false;
     listing_.clear();
+    listing_target_.clear();
     context_ = ListingContext();
     fd_ = fd;
     running_ = 1;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app/main_window.h"
+#include "dialogs/listing_dialogs.h"
 #include "support/gtk_harness.h"
 #include "support/process.h"
 #include "trace/trace_fixture.h"
@@ -162,6 +163,31 @@ print("ok")
         << tsv;
     EXPECT_FALSE(shows_box_with("export"));
     EXPECT_FALSE(shows_box_with("Could not"));
+}
+
+// A listing opened from a file is exported under the target its heading
+// names ("traceroute to www.example.com ..."), not the file's name, which
+// only names the file offered.
+TEST_F(ExportRoute, AnOpenedListingKeepsItsOwnTarget)
+{
+    open_listing_file(window_trace(), EXAMPLE.c_str());
+    ASSERT_TRUE(wait_for_trace_end());
+    ASSERT_EQ(window_trace().hop_count(), 9);
+    export_as(dir.path(), "opened.kml");
+    std::string kml = read_file(dir.file("opened.kml"));
+    EXPECT_NE(kml.find("<Document>\n  <name>www.example.com</name>\n"), std::string::npos) << kml;
+    EXPECT_NE(kml.find("<name>www.example.com</name>\n    <LineString>"), std::string::npos) << kml;
+    export_as(dir.path(), "opened.geojson");
+    EXPECT_EQ(python(R"PY(
+import json, sys
+d = json.load(sys.stdin)
+line = [x for x in d["features"] if x["geometry"]["type"] == "LineString"]
+assert d["target"] == "www.example.com", d["target"]
+assert line[0]["properties"]["target"] == "www.example.com"
+print("ok")
+)PY",
+                     read_file(dir.file("opened.geojson"))),
+              "ok\n");
 }
 
 TEST_F(ExportRoute, NamesAndFilesItCannotWriteAreTold)

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
+#include <map>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -19,6 +21,7 @@
 #include "model/i18n.h"
 #include "support/hook_recorder.h"
 #include "trace/listing_formats.h"
+#include "trace/trace.h"
 #include "trace/trace_line.h"
 
 namespace {
@@ -81,6 +84,76 @@ TEST(ListingFixtures, EveryKindGivesItsRows)
             expected.push_back(row);
         ASSERT_FALSE(expected.empty()) << "no rows file";
         EXPECT_EQ(rows_of(file_text(FIXTURES + "/" + name + ".txt")), expected);
+    }
+}
+
+// The target each listing's heading names, read by a trace of the file as
+// Open listing reads it; "" for those that name none (tracepath, mtr's
+// report, whose "HOST:" is the machine it ran on, tables of hops), whose
+// route keeps the file's name.
+TEST(ListingFixtures, EveryKindNamesItsTarget)
+{
+    const std::map<std::string, std::string> named = {
+        {"busybox", "www.example.com"},
+        {"cisco-ios", "203.0.113.80"},
+        {"cisco-iosxr", "203.0.113.80"},
+        {"linux", "www.example.com"},
+        {"linux-A", "www.example.com"},
+        {"linux-A-n", "203.0.113.80"},
+        {"linux-masked", "www.example.com"},
+        {"linux-n", "203.0.113.80"},
+        {"macos", "www.example.com"},
+        {"macos-a", "www.example.com"},
+        {"macos-n", "203.0.113.80"},
+        {"mtr-json", "www.example.com"},
+        {"mtr-json-old", "www.example.com"},
+        {"mtr-screen", "www.example.com"},
+        {"mtr-screen-z", "203.0.113.80"},
+        {"nexttrace", "203.0.113.10"},
+        {"nexttrace-names", "203.0.113.8"},
+        {"nexttrace-no-tty", "203.0.113.196"},
+        {"paste-crlf-nbsp", "www.example.com"},
+        {"paste-markdown-indent", "www.example.com"},
+        {"paste-markdown-links", "www.example.com"},
+        {"paste-markdown-tracert", "www.g.example.jp"},
+        {"paste-one-line-linux", "www.example.com"},
+        {"paste-one-line-tracert", "www.example.com"},
+        {"paste-one-line-tracert-zh", "www.example.com"},
+        {"paste-placeholders", "www.example.com"},
+        {"paste-quoted-mail", "www.example.com"},
+        {"paste-removed-hosts", "www.example.com"},
+        {"paste-stars-stripped", "www.example.com"},
+        {"pathping", "www.example.com"},
+        {"traceproto", "www.example.com"},
+        {"traceroute6", "www.example.com"},
+        {"tracert", "www.example.com"},
+        {"tracert-d", "203.0.113.80"},
+        {"tracert-de", "www.example.com"},
+        {"tracert-es", "www.example.com"},
+        {"tracert-fr", "www.example.fr"},
+        {"tracert-ipv6-de", "www.example.com"},
+        {"tracert-ja", "www.example.jp"},
+        {"tracert-placeholders", "www.example.com"},
+        {"tracert-ru", "www.example.com"},
+        {"tracert-zh", "www.example.com"},
+        {"tracetcp", "www.example.com"},
+        {"tracetcp-spaces", "www.example.com"},
+    };
+    clear_recorded_hooks();
+    Trace trace;
+    for (const std::string &name : fixture_names()) {
+        SCOPED_TRACE(name);
+        std::string file = name + ".txt";
+        int fd = open((FIXTURES + "/" + file).c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        begin_trace(trace, trace_of_listing(fd, file.c_str()));
+        while (trace.trace_stream_open())
+            g_main_context_iteration(nullptr, TRUE);
+        auto target = named.find(name);
+        std::string expected = target == named.end() ? "" : target->second;
+        EXPECT_EQ(trace.listing_target(), expected);
+        EXPECT_STREQ(trace.route_target(), expected.empty() ? file.c_str() : expected.c_str());
+        EXPECT_STREQ(trace.trace_target(), file.c_str()) << "the window names the file";
     }
 }
 

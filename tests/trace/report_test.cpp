@@ -117,7 +117,7 @@ TEST_F(Report, JsonHoldsEveryFieldAndTheSummary)
     const char *check = R"PY(
 import json, sys, math
 d = json.load(sys.stdin)
-assert d["target"] == "", d["target"]
+assert d["target"] == "sfo.example.net", d["target"]
 assert d["start_time"].endswith("Z") and len(d["start_time"]) == 20, d["start_time"]
 hops = d["hops"]
 assert [h["hop"] for h in hops] == [1, 2, 3, 4, 5]
@@ -192,7 +192,7 @@ TEST_F(Report, TextIsAlignedColumnsAndTheSummary)
          start = end + 1)
         lines.push_back(r.out.substr(start, end - start));
     ASSERT_GE(lines.size(), 11u) << r.out;
-    EXPECT_EQ(lines[0].rfind("Route, started ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[0].rfind("Route to sfo.example.net, started ", 0), 0u) << lines[0];
     EXPECT_EQ(lines[2].rfind("Hop  Name ", 0), 0u) << lines[2];
     // Texts start where their column's title does, numbers end where it ends.
     struct Cell {
@@ -239,6 +239,68 @@ TEST_F(Report, TraceOfATarget)
 
     RunResult json = run_hopglobe({"--report=json", "sfo.example.net"}, options);
     EXPECT_NE(json.out.find("{\"target\": \"sfo.example.net\", "), std::string::npos) << json.out;
+}
+
+// A listing read with --stdio names its own target, as its heading does, in
+// every format with a place for one (TSV has none): traceroute's heading
+// and tracert's in another language, over a target named before --stdio.
+// A listing that names none (tracepath's) keeps that one.
+TEST_F(Report, ListingsOwnTargetInEveryFormat)
+{
+    const std::string tracert = "Routenverfolgung zu sfo.example.net [203.0.113.80]\n"
+                                "\xc3\xbc"
+                                "ber maximal 30 Hops:\n\n"
+                                "  1    <1 ms    <1 ms    <1 ms  gw.tokyo.example [192.0.2.1]\n"
+                                "  2   101 ms   101 ms   101 ms  sfo.example.net [203.0.113.80]\n";
+    const std::string tracepath = " 1?: [LOCALHOST]                      pmtu 1500\n"
+                                  " 1:  gw.tokyo.example (192.0.2.1)     0.512ms\n"
+                                  " 2:  sfo.example.net (203.0.113.80)  101.500ms reached\n";
+    // What each format shows of a target T.
+    const struct {
+        const char *format;
+        std::vector<std::string> shows;
+    } formats[] = {
+        {"text", {"Route to T, started "}},
+        {"json", {"{\"target\": \"T\", "}},
+        {"geojson",
+         {"{\"type\": \"FeatureCollection\", \"target\": \"T\", ",
+          "\"properties\": {\"target\": \"T\", "}},
+        {"kml",
+         {"<Document>\n  <name>T</name>\n", "<Placemark>\n    <name>T</name>\n    <LineString>"}},
+    };
+    const struct {
+        const char *what;
+        std::string listing;
+        std::vector<std::string> args;
+        std::string target;
+    } cases[] = {
+        {"traceroute", LISTING, {"--stdio"}, "sfo.example.net"},
+        {"traceroute after a named target",
+         LISTING,
+         {"given.example", "--stdio"},
+         "sfo.example.net"},
+        {"tracert", tracert, {"--stdio"}, "sfo.example.net"},
+        {"tracepath after a named target",
+         tracepath,
+         {"given.example", "--stdio"},
+         "given.example"},
+    };
+    for (const auto &c : cases) {
+        options.input = c.listing;
+        for (const auto &f : formats) {
+            SCOPED_TRACE(std::string(c.what) + ", " + f.format);
+            std::vector<std::string> args = {std::string("--report=") + f.format};
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            RunResult r = run_hopglobe(args, options);
+            EXPECT_EQ(r.exit_code, 0) << r.err;
+            for (std::string shown : f.shows) {
+                shown.replace(shown.find('T'), 1, c.target);
+                EXPECT_NE(r.out.find(shown), std::string::npos) << shown << " in\n" << r.out;
+            }
+        }
+    }
+    options.input = tracepath;
+    EXPECT_NE(report("json").out.find("{\"target\": \"\", "), std::string::npos);
 }
 
 // The records, and so the data formats and the route's length, are the
