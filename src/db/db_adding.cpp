@@ -153,16 +153,9 @@ bool find_record_line(const LockedDbFile &file, const PersonalKind &kind, const 
         memmove(buffer, buffer + whole, have - whole);
         at += (off_t)whole;
         kept = have - whole;
-        if (kept == capacity) {
-            // One line fills the whole buffer.
-            char *bigger = (char *)realloc(buffer, capacity * 2);
-            if (bigger == nullptr) {
-                perror(file.path.c_str());
-                free(buffer);
-                return false;
-            }
-            buffer = bigger;
-            capacity *= 2;
+        if (kept == capacity && !grow_block(buffer, capacity)) {
+            perror(file.path.c_str());
+            return false;
         }
     }
     free(buffer);

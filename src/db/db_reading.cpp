@@ -365,6 +365,18 @@ size_t count_lines(const char *text, const char *end)
 
 } // namespace
 
+bool grow_block(char *&buffer, size_t &size)
+{
+    char *bigger = (char *)realloc(buffer, size * 2);
+    if (bigger == nullptr) {
+        free(buffer);
+        return false;
+    }
+    buffer = bigger;
+    size *= 2;
+    return true;
+}
+
 bool read_file_records(FILE *file, DbLineKind kind, DbEntries &entries, long *count)
 {
     size_t size = READ_BLOCK;
@@ -389,16 +401,8 @@ bool read_file_records(FILE *file, DbLineKind kind, DbEntries &entries, long *co
             kept = (size_t)(end - (last_lf + 1));
             memmove(buffer, last_lf + 1, kept);
         }
-        if (kept == size) {
-            // One line fills the whole buffer.
-            char *bigger = (char *)realloc(buffer, size * 2);
-            if (bigger == nullptr) {
-                free(buffer);
-                return false;
-            }
-            buffer = bigger;
-            size *= 2;
-        }
+        if (kept == size && !grow_block(buffer, size))
+            return false;
     }
     free(buffer);
     return stored;

@@ -30,6 +30,13 @@ struct DegreeTexts {
     DegreeTexts(const DegreeTexts &) = delete;
     DegreeTexts &operator=(const DegreeTexts &) = delete;
     bool made() const { return latitude != nullptr && longitude != nullptr; }
+    // "latitude longitude", as every kind of line writes the position.
+    void append_to(std::string &out) const
+    {
+        out += latitude;
+        out += ' ';
+        out += longitude;
+    }
 };
 
 // A text field as "%s" writes it; a field without its NUL ends at its size.
@@ -68,9 +75,7 @@ bool format_host_line(std::string &out, const DbRecord &record)
     out += ' ';
     append_field(out, record.name);
     out += ' ';
-    out += degrees.latitude;
-    out += ' ';
-    out += degrees.longitude;
+    degrees.append_to(out);
     out += '\n';
     return true;
 }
@@ -85,9 +90,7 @@ bool format_net_line(std::string &out, const DbRecord &record)
     append_field(out, record.address);
     out.append(strnlen(record.address, sizeof record.address) <= 7 ? 2 : 1, '\t');
     size_t n = strlen(degrees.latitude) + 1 + strlen(degrees.longitude);
-    out += degrees.latitude;
-    out += ' ';
-    out += degrees.longitude;
+    degrees.append_to(out);
     out.append(n <= 31 ? (31 - n) / 8 + 1 : n <= 38 ? 1 : 0, '\t');
     out += '#';
     append_field(out, record.info);
@@ -100,9 +103,7 @@ bool format_generic_line(std::string &out, const DbRecord &record)
     DegreeTexts degrees(record);
     if (!degrees.made())
         return false;
-    out += degrees.latitude;
-    out += ' ';
-    out += degrees.longitude;
+    degrees.append_to(out);
     out += '\t';
     append_field(out, record.name);
     out += "\t#";

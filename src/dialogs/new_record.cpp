@@ -30,10 +30,10 @@ struct NewRecordKind {
     const char *help;
     PersonalTable personal;
 
-    GtkWidget *window;
-    LocationSources *sources; // whose table OK adds to, while the window is open
-    int edited;
-    GtkWidget *entries[FIELDS];
+    GtkWidget *window = nullptr;
+    LocationSources *sources = nullptr; // whose table OK adds to, while the window is open
+    int edited = 0;
+    GtkWidget *entries[FIELDS] = {};
 };
 
 const char LATLON_HELP[] =
@@ -69,10 +69,6 @@ NewRecordKind host_kind = {
     G_N_ELEMENTS(host_rows),
     LATLON_HELP,
     {&LocationSources::user_hosts_cache, add_host_record, "user_hosts.cache"},
-    nullptr,
-    nullptr,
-    0,
-    {},
 };
 NewRecordKind network_kind = {
     NETWORK_RECORD,
@@ -82,10 +78,6 @@ NewRecordKind network_kind = {
     G_N_ELEMENTS(network_rows),
     NO_HELP,
     {&LocationSources::user_networks_cache, add_net_record, "user_networks.cache"},
-    nullptr,
-    nullptr,
-    0,
-    {},
 };
 NewRecordKind generic_kind = {
     GENERIC_RECORD,
@@ -95,10 +87,6 @@ NewRecordKind generic_kind = {
     G_N_ELEMENTS(generic_rows),
     NO_HELP,
     {&LocationSources::user_generic_cache, add_generic_record, "user_generic.cache"},
-    nullptr,
-    nullptr,
-    0,
-    {},
 };
 
 // The entry of field as the form sees it, with the caption of its row.

@@ -1,6 +1,7 @@
 #include "dialogs/record_form.h"
 
 #include <climits>
+#include <cstdarg>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -24,24 +25,31 @@ std::string entry_name(const FormEntry &entry)
     return name;
 }
 
-std::string refusal(const char *format, const FormEntry &entry)
+// A text made by the printf rules, as a string.
+std::string printed_text(const char *format, ...) G_GNUC_PRINTF(1, 2);
+std::string printed_text(const char *format, ...)
 {
-    gchar *text = g_strdup_printf(format, entry_name(entry).c_str());
+    va_list args;
+    va_start(args, format);
+    gchar *text = g_strdup_vprintf(format, args);
+    va_end(args);
     std::string result = text;
     g_free(text);
     return result;
 }
 
+std::string refusal(const char *format, const FormEntry &entry)
+{
+    return printed_text(format, entry_name(entry).c_str());
+}
+
 std::string too_long(const FormEntry &entry, int limit)
 {
-    gchar *text = g_strdup_printf(_("The entry \"%s\" is too long for the database file:\n"
-                                    "it holds at most %d bytes there (a letter outside\n"
-                                    "plain ASCII takes two or more).\n"
-                                    "The record was not stored."),
-                                  entry_name(entry).c_str(), limit);
-    std::string result = text;
-    g_free(text);
-    return result;
+    return printed_text(_("The entry \"%s\" is too long for the database file:\n"
+                          "it holds at most %d bytes there (a letter outside\n"
+                          "plain ASCII takes two or more).\n"
+                          "The record was not stored."),
+                        entry_name(entry).c_str(), limit);
 }
 
 const char *text_of(const FormEntry &entry)
@@ -69,12 +77,19 @@ bool has_binary_byte(const char *text)
     return false;
 }
 
-std::string holds_binary(const FormEntry &entry)
+// What every text the file keeps must pass: no control character, and at
+// most limit bytes.
+std::string check_stored_text(const FormEntry &entry, int limit)
 {
-    return refusal(_("The entry \"%s\" holds a control character, which\n"
-                     "the database file cannot keep in a record.\n"
-                     "The record was not stored."),
-                   entry);
+    const char *text = text_of(entry);
+    if (has_binary_byte(text))
+        return refusal(_("The entry \"%s\" holds a control character, which\n"
+                         "the database file cannot keep in a record.\n"
+                         "The record was not stored."),
+                       entry);
+    if (strlen(text) > (size_t)limit)
+        return too_long(entry, limit);
+    return "";
 }
 
 // A key, or the address of a host line: one non-empty word that fits limit.
@@ -88,11 +103,7 @@ std::string check_word(const FormEntry &entry, int limit)
                          "The database file keeps it as one word, so it cannot be stored.\n"
                          "The record was not stored."),
                        entry);
-    if (has_binary_byte(text))
-        return holds_binary(entry);
-    if (strlen(text) > (size_t)limit)
-        return too_long(entry, limit);
-    return "";
+    return check_stored_text(entry, limit);
 }
 
 // A description: the rest of one line, so no line feed, and no longer than
@@ -105,11 +116,7 @@ std::string check_info(const FormEntry &entry)
                          "the record in the database file.\n"
                          "The record was not stored."),
                        entry);
-    if (has_binary_byte(text))
-        return holds_binary(entry);
-    if (strlen(text) > (size_t)STORED_INFO_LENGTH)
-        return too_long(entry, STORED_INFO_LENGTH);
-    return "";
+    return check_stored_text(entry, STORED_INFO_LENGTH);
 }
 
 // A latitude or longitude: a decimal number within -limit..limit.
@@ -118,14 +125,11 @@ std::string check_coordinate(const FormEntry &entry, double limit)
     double value = 0;
     if (read_coordinate(text_of(entry), &value) && value >= -limit && value <= limit)
         return "";
-    gchar *text = g_strdup_printf(_("The entry \"%s\" must hold a number of degrees\n"
-                                    "from %d to %d, written with a decimal point\n"
-                                    "(for example 23.456 or -123.45).\n"
-                                    "The record was not stored."),
-                                  entry_name(entry).c_str(), -(int)limit, (int)limit);
-    std::string result = text;
-    g_free(text);
-    return result;
+    return printed_text(_("The entry \"%s\" must hold a number of degrees\n"
+                          "from %d to %d, written with a decimal point\n"
+                          "(for example 23.456 or -123.45).\n"
+                          "The record was not stored."),
+                        entry_name(entry).c_str(), -(int)limit, (int)limit);
 }
 
 std::string check_position(const RecordForm &form)
@@ -139,10 +143,7 @@ std::string check_position(const RecordForm &form)
 // An entry that holds text of the wrong form; the text is shown as typed.
 std::string not_a(const char *format, const FormEntry &entry)
 {
-    gchar *text = g_strdup_printf(format, entry_name(entry).c_str(), text_of(entry));
-    std::string result = text;
-    g_free(text);
-    return result;
+    return printed_text(format, entry_name(entry).c_str(), text_of(entry));
 }
 
 std::string check_host_address(const FormEntry &entry, int limit)
@@ -342,10 +343,7 @@ std::string personal_file_path(const char *name)
 
 std::string save_failed_text(const char *name)
 {
-    gchar *text = g_strdup_printf(_("The record could not be written to the database file\n%s.\n"
-                                    "It is used until the program ends, but it is not stored."),
-                                  personal_file_path(name).c_str());
-    std::string result = text;
-    g_free(text);
-    return result;
+    return printed_text(_("The record could not be written to the database file\n%s.\n"
+                          "It is used until the program ends, but it is not stored."),
+                        personal_file_path(name).c_str());
 }

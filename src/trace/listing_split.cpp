@@ -2,23 +2,9 @@
 
 #include <cstring>
 
+#include "trace/listing_line.h"
+
 namespace {
-
-struct Word {
-    const char *start = nullptr;
-    size_t length = 0;
-
-    bool is(const char *text) const
-    {
-        return strlen(text) == length && memcmp(start, text, length) == 0;
-    }
-    bool ends(const char *suffix) const
-    {
-        size_t n = strlen(suffix);
-        return n <= length && memcmp(start + length - n, suffix, n) == 0;
-    }
-    char back() const { return length ? start[length - 1] : '\0'; }
-};
 
 bool is_blank(char c)
 {
@@ -32,7 +18,7 @@ bool is_digit(char c)
 
 // The word that ends just before end (blanks before end skipped); an empty
 // word when the text holds none.
-Word word_before(const char *text, const char *end)
+TextSpan word_before(const char *text, const char *end)
 {
     while (end > text && is_blank(end[-1]))
         end--;
@@ -44,7 +30,7 @@ Word word_before(const char *text, const char *end)
 
 // The hop number a word shows: "3", mtr's "3." and "3.|--"; -1 for any
 // other word.
-int hop_number(Word word)
+int hop_number(TextSpan word)
 {
     size_t n = 0;
     int value = 0;
@@ -52,19 +38,19 @@ int hop_number(Word word)
         value = value * 10 + (word.start[n++] - '0');
     if (n == 0 || (n < word.length && is_digit(word.start[n])))
         return -1;
-    Word rest = {word.start + n, word.length - n};
+    TextSpan rest = {word.start + n, word.length - n};
     if (rest.length == 0 || rest.is(".") || rest.is(".|--"))
         return value;
     return -1;
 }
 
-bool is_unit(Word word)
+bool is_unit(TextSpan word)
 {
     return word.is("ms") || word.is("msec") || word.is("\xd0\xbc\xd1\x81") ||
            word.is("\xe6\xaf\xab\xe7\xa7\x92");
 }
 
-bool is_number(Word word)
+bool is_number(TextSpan word)
 {
     bool digit = false;
     for (size_t k = 0; k < word.length; k++) {
@@ -76,7 +62,7 @@ bool is_number(Word word)
     return digit;
 }
 
-bool is_numeric_address(Word word)
+bool is_numeric_address(TextSpan word)
 {
     int dots = 0, colons = 0;
     for (size_t k = 0; k < word.length; k++) {
@@ -94,7 +80,7 @@ bool is_numeric_address(Word word)
 // A word that ends a hop's line: a time ("ms", "0.5ms"), a lost probe's
 // star, a mark ("!H"), the end of a sentence ("out.", "。"), the address
 // that ends a tracert line ("[192.0.2.1]", "192.0.2.1").
-bool ends_hop(Word word)
+bool ends_hop(TextSpan word)
 {
     if (word.length == 0)
         return false;
@@ -107,7 +93,7 @@ bool ends_hop(Word word)
 // A word that ends the heading a paste put before the first hop: a colon
 // (tracert's "hops:" in any language, a full-width "："), traceroute's
 // "packets", tracert's "hops" when it traces an address, mtr's last column.
-bool ends_heading(Word word)
+bool ends_heading(TextSpan word)
 {
     static const char *const LAST_WORDS[] = {"packets",
                                              "payload",
@@ -138,11 +124,11 @@ size_t next_hop_at(const char *text, size_t length)
     if (length < 4 || !is_blank(text[length - 1]))
         return 0;
     const char *end = text + length;
-    Word first = word_before(text, end); // the hop's first word after its number
+    TextSpan first = word_before(text, end); // the hop's first word after its number
     if (first.length == 0)
         return 0;
-    Word number = word_before(text, first.start);
-    Word before = word_before(text, number.start);
+    TextSpan number = word_before(text, first.start);
+    TextSpan before = word_before(text, number.start);
     if (number.length == 0 || before.length == 0)
         return 0;
 
@@ -153,7 +139,7 @@ size_t next_hop_at(const char *text, size_t length)
     const char *q = p;
     while (q < end && !is_blank(*q))
         q++;
-    Word own = {p, (size_t)(q - p)};
+    TextSpan own = {p, (size_t)(q - p)};
     if (own.start == number.start)
         return 0;
 
