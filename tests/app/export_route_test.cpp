@@ -39,18 +39,8 @@ std::vector<GtkWidget *> file_menu_items()
 
 GtkWidget *export_chooser()
 {
-    for (GtkWidget *w : shown_windows(the_window().main_window))
-        if (GTK_IS_FILE_CHOOSER_DIALOG(w))
-            return w;
-    return nullptr;
-}
-
-bool shows_box_with(const std::string &part)
-{
-    for (const std::string &text : message_box_texts())
-        if (text.find(part) != std::string::npos)
-            return true;
-    return false;
+    std::vector<GtkWidget *> shown = shown_file_choosers();
+    return shown.empty() ? nullptr : shown[0];
 }
 
 // Chooses File > Export route... and saves as name in folder.

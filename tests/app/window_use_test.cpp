@@ -33,16 +33,9 @@ void show_hops(const std::vector<std::pair<const char *, const char *>> &hops)
 {
     window_trace().reset_host_list();
     HostList list = {};
-    for (size_t i = 0; i < hops.size(); i++) {
-        HostRecord &r = list[i];
-        r.valid = 1;
-        r.answered = true;
-        r.latitude = 10.0 * (double)i;
-        r.longitude = 20.0 * (double)i;
-        r.info_source = SOURCE_SUFFIX;
-        snprintf(r.name, sizeof r.name, "%s", hops[i].first);
-        snprintf(r.address, sizeof r.address, "%s", hops[i].second);
-    }
+    for (size_t i = 0; i < hops.size(); i++)
+        list[i] = hop_at(10.0 * (double)i, 20.0 * (double)i, SOURCE_SUFFIX, hops[i].first,
+                         hops[i].second);
     window_trace().store_hops(list, 0, (int)hops.size() - 1);
     settle_display();
 }

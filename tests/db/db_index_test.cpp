@@ -14,6 +14,7 @@
 #include "db/db_files.h"
 #include "db/degrees.h"
 #include "locate/resolver.h"
+#include "support/db_record.h"
 #include "support/hook_recorder.h"
 #include "support/listed_hop.h"
 #include "support/printed.h"
@@ -65,13 +66,7 @@ double net_answer(const DbCache *table, const char *address)
 
 DbRecord db_record(const char *address, const char *name, double latitude, const char *info = "")
 {
-    DbRecord record = {};
-    record.latitude = latitude;
-    record.longitude = 1;
-    snprintf(record.address, sizeof record.address, "%s", address);
-    snprintf(record.name, sizeof record.name, "%s", name);
-    snprintf(record.info, sizeof record.info, "%s", info);
-    return record;
+    return make_record(address, name, latitude, 1, info);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "globe/mesh.h"
 #include "globe/trackball.h"
 #include "locate/resolver.h"
+#include "support/listed_hop.h"
 
 namespace {
 
@@ -467,10 +468,7 @@ std::vector<std::string> walk(const std::vector<Hop> &hops, int running)
     static HostList records;
     memset(records, 0, sizeof records);
     for (size_t i = 0; i < hops.size(); i++) {
-        records[i].valid = 1;
-        records[i].latitude = hops[i].latitude;
-        records[i].longitude = hops[i].longitude;
-        records[i].info_source = hops[i].source;
+        records[i] = placed_hop(hops[i].latitude, hops[i].longitude, hops[i].source);
         records[i].selected = hops[i].selected;
     }
     RecordingSink sink;

@@ -11,6 +11,7 @@
 #include "globe/view_keys.h"
 #include "locate/geo_math.h"
 #include "locate/resolver.h"
+#include "support/listed_hop.h"
 
 namespace {
 
@@ -22,12 +23,8 @@ struct Place {
 std::vector<HostRecord> route(const std::vector<Place> &places)
 {
     std::vector<HostRecord> records(HOST_LIST_SIZE);
-    for (size_t i = 0; i < places.size(); i++) {
-        records[i].valid = 1;
-        records[i].latitude = places[i].latitude;
-        records[i].longitude = places[i].longitude;
-        records[i].info_source = places[i].source;
-    }
+    for (size_t i = 0; i < places.size(); i++)
+        records[i] = placed_hop(places[i].latitude, places[i].longitude, places[i].source);
     return records;
 }
 

@@ -22,6 +22,7 @@
 #include "locate/as_table.h"
 #include "locate/geoip.h"
 #include "locate/name_hints.h"
+#include "support/db_record.h"
 #include "support/mmdb_fixture.h"
 #include "support/printed.h"
 #include "support/temp_dir.h"
@@ -112,12 +113,7 @@ protected:
 
 DbRecord host_record(const char *address, const char *name)
 {
-    DbRecord record = {};
-    record.latitude = 59.33;
-    record.longitude = 18.06;
-    snprintf(record.address, sizeof record.address, "%s", address);
-    snprintf(record.name, sizeof record.name, "%s", name);
-    return record;
+    return make_record(address, name, 59.33, 18.06);
 }
 
 // Every kind of plant: each time the personal host file is neither read

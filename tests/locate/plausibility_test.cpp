@@ -9,6 +9,7 @@
 #include "locate/route_summary.h"
 #include "locate/resolver.h"
 #include "model/host_list.h"
+#include "support/listed_hop.h"
 
 namespace {
 
@@ -23,10 +24,7 @@ void fill(HostRecord *list, const std::vector<Place> &hops)
     for (int i = 0; i < HOST_LIST_SIZE; i++)
         list[i] = HostRecord();
     for (size_t i = 0; i < hops.size(); i++) {
-        list[i].valid = 1;
-        list[i].latitude = hops[i].latitude;
-        list[i].longitude = hops[i].longitude;
-        list[i].info_source = hops[i].source;
+        list[i] = placed_hop(hops[i].latitude, hops[i].longitude, hops[i].source);
         list[i].ping_ms = hops[i].ping_ms;
     }
 }

@@ -20,6 +20,7 @@
 #include "locate/location_sources.h"
 #include "model/host_list.h"
 #include "model/i18n.h"
+#include "support/listed_hop.h"
 #include "support/temp_dir.h"
 #include "support/tiff_fixture.h"
 #include "support/x_server.h"
@@ -162,6 +163,23 @@ std::vector<std::string> message_box_texts()
         g_list_free(children);
     }
     return texts;
+}
+
+bool shows_box_with(const std::string &part)
+{
+    for (const std::string &text : message_box_texts())
+        if (text.find(part) != std::string::npos)
+            return true;
+    return false;
+}
+
+std::vector<GtkWidget *> shown_file_choosers()
+{
+    std::vector<GtkWidget *> found;
+    for (GtkWidget *w : shown_windows())
+        if (GTK_IS_FILE_CHOOSER_DIALOG(w))
+            found.push_back(w);
+    return found;
 }
 
 // The main window once open_main_window has built it.
@@ -310,12 +328,8 @@ int main(int argc, char **argv)
 HostRecord hop_at(double latitude, double longitude, int source, const char *name,
                   const char *address, const char *info)
 {
-    HostRecord r = {};
-    r.valid = 1;
+    HostRecord r = placed_hop(latitude, longitude, source);
     r.answered = true;
-    r.latitude = latitude;
-    r.longitude = longitude;
-    r.info_source = source;
     snprintf(r.name, sizeof r.name, "%s", name);
     snprintf(r.address, sizeof r.address, "%s", address);
     snprintf(r.info, sizeof r.info, "%s", info);

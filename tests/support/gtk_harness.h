@@ -50,6 +50,12 @@ std::vector<GtkWidget *> dialogs_titled(const char *title);
 // Texts of every label in the shown message boxes (dialogs without title).
 std::vector<std::string> message_box_texts();
 
+// Whether a shown message box has a text that holds part.
+bool shows_box_with(const std::string &part);
+
+// The file choosers that are shown.
+std::vector<GtkWidget *> shown_file_choosers();
+
 // Destroys every top-level window except the main window, then pumps.
 void close_extra_windows();
 

@@ -13,6 +13,16 @@ HostRecord listed_hop(const char *name, const char *address, int ping_ms)
     return record;
 }
 
+HostRecord placed_hop(double latitude, double longitude, int source)
+{
+    HostRecord record = {};
+    record.valid = 1;
+    record.latitude = latitude;
+    record.longitude = longitude;
+    record.info_source = source;
+    return record;
+}
+
 HostRecord located_hop(const LocationSources &tables, const char *name, const char *address)
 {
     HostRecord record = listed_hop(name, address);

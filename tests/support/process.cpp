@@ -163,6 +163,19 @@ RunResult run_hopglobe(const std::vector<std::string> &args, const RunOptions &o
     return run_command(hopglobe_binary(), args, options);
 }
 
+void end_child(pid_t pid)
+{
+    if (pid > 0) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+}
+
+bool child_running(pid_t pid)
+{
+    return pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0;
+}
+
 char process_state(long pid)
 {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");

@@ -40,6 +40,12 @@ bool shows_main_window(pid_t pid, const RunResult &so_far);
 // Path of the built program.
 std::string hopglobe_binary();
 
+// A child this process started and owns: ended (SIGTERM, then reaped) by
+// end_child, asked after without waiting by child_running. A pid of 0 or
+// below is no child: end_child does nothing, child_running says false.
+void end_child(pid_t pid);
+bool child_running(pid_t pid);
+
 // State letter of process pid from /proc ('R', 'S', 'Z', ...), 0 when it is gone.
 char process_state(long pid);
 

@@ -39,15 +39,12 @@ Program::Program(const TempDir &home, const std::string &listing) : log_(home.fi
 
 Program::~Program()
 {
-    if (pid_ > 0) {
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
+    end_child(pid_);
 }
 
 bool Program::running() const
 {
-    return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0;
+    return child_running(pid_);
 }
 
 std::string Program::report() const

@@ -12,6 +12,7 @@
 
 #include <X11/Xlib.h>
 
+#include "support/process.h"
 #include "support/temp_dir.h"
 
 XServer::XServer(const std::vector<std::string> &options)
@@ -90,15 +91,12 @@ XServer::XServer(const std::vector<std::string> &options)
 
 XServer::~XServer()
 {
-    if (pid_ > 0) {
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
+    end_child(pid_);
 }
 
 bool XServer::running() const
 {
-    return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0;
+    return child_running(pid_);
 }
 
 bool use_own_display()

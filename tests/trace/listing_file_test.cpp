@@ -68,26 +68,17 @@ std::vector<Hop> hops()
     return all;
 }
 
-std::vector<GtkWidget *> choosers()
-{
-    std::vector<GtkWidget *> found;
-    for (GtkWidget *w : shown_windows(the_window().main_window))
-        if (GTK_IS_FILE_CHOOSER_DIALOG(w))
-            found.push_back(w);
-    return found;
-}
-
 // Presses Ctrl+key in the main window and waits for the one file chooser it
 // opens; null (the test failed) when none opens.
 GtkWidget *chooser_of_key(guint key)
 {
     EXPECT_TRUE(
         gtk_accel_groups_activate(G_OBJECT(the_window().main_window), key, GDK_CONTROL_MASK));
-    if (!wait_until([] { return choosers().size() == 1; })) {
+    if (!wait_until([] { return shown_file_choosers().size() == 1; })) {
         ADD_FAILURE() << "no file chooser opened";
         return nullptr;
     }
-    return choosers()[0];
+    return shown_file_choosers()[0];
 }
 
 // Waits until the chooser holds path as its file.
@@ -99,14 +90,6 @@ bool chooses(GtkWidget *chooser, const std::string &path)
         g_free(name);
         return ready;
     });
-}
-
-bool shows_box_with(const std::string &part)
-{
-    for (const std::string &text : message_box_texts())
-        if (text.find(part) != std::string::npos)
-            return true;
-    return false;
 }
 
 // Save writes the very bytes the trace read (the stars, the header and a
@@ -367,7 +350,7 @@ TEST_F(ListingFile, ChoosersFromTheMenuAndTheKeys)
     gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(save), "route.txt");
     ASSERT_TRUE(chooses(save, dir.file("route.txt")));
     gtk_dialog_response(GTK_DIALOG(save), GTK_RESPONSE_ACCEPT);
-    EXPECT_TRUE(wait_until([] { return choosers().empty(); }));
+    EXPECT_TRUE(wait_until([] { return shown_file_choosers().empty(); }));
     EXPECT_EQ(read_file(dir.file("route.txt")), read_file(EXAMPLE));
 
     window_trace().reset_host_list();
@@ -385,8 +368,8 @@ TEST_F(ListingFile, ChoosersFromTheMenuAndTheKeys)
 
     // Cancel changes nothing.
     ASSERT_NE(chooser_of_key(GDK_o), nullptr);
-    gtk_dialog_response(GTK_DIALOG(choosers()[0]), GTK_RESPONSE_CANCEL);
-    EXPECT_TRUE(wait_until([] { return choosers().empty(); }));
+    gtk_dialog_response(GTK_DIALOG(shown_file_choosers()[0]), GTK_RESPONSE_CANCEL);
+    EXPECT_TRUE(wait_until([] { return shown_file_choosers().empty(); }));
     EXPECT_EQ(hop_rows().size(), 9u);
 }
 
@@ -401,7 +384,7 @@ TEST_F(ListingFile, ChoosersStartInTheWorkingDirectory)
     gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(save), "typed.txt");
     EXPECT_TRUE(chooses(save, dir.file("typed.txt"))) << "a name typed alone has no folder";
     gtk_dialog_response(GTK_DIALOG(save), GTK_RESPONSE_ACCEPT);
-    EXPECT_TRUE(wait_until([] { return choosers().empty(); }));
+    EXPECT_TRUE(wait_until([] { return shown_file_choosers().empty(); }));
     EXPECT_EQ(read_file(dir.file("typed.txt")), read_file(EXAMPLE));
 
     // The name offered for a listing opened from a file is that file's.
@@ -409,9 +392,9 @@ TEST_F(ListingFile, ChoosersStartInTheWorkingDirectory)
     ASSERT_TRUE(
         wait_until([] { return hop_rows().size() == 9 && !window_trace().trace_stream_open(); }));
     ASSERT_NE(chooser_of_key(GDK_s), nullptr);
-    EXPECT_TRUE(chooses(choosers()[0], dir.file("typed.txt")));
-    gtk_dialog_response(GTK_DIALOG(choosers()[0]), GTK_RESPONSE_CANCEL);
-    EXPECT_TRUE(wait_until([] { return choosers().empty(); }));
+    EXPECT_TRUE(chooses(shown_file_choosers()[0], dir.file("typed.txt")));
+    gtk_dialog_response(GTK_DIALOG(shown_file_choosers()[0]), GTK_RESPONSE_CANCEL);
+    EXPECT_TRUE(wait_until([] { return shown_file_choosers().empty(); }));
 
     GtkWidget *open = chooser_of_key(GDK_o);
     ASSERT_NE(open, nullptr);
@@ -422,7 +405,7 @@ TEST_F(ListingFile, ChoosersStartInTheWorkingDirectory)
         return here;
     }));
     gtk_dialog_response(GTK_DIALOG(open), GTK_RESPONSE_CANCEL);
-    EXPECT_TRUE(wait_until([] { return choosers().empty(); }));
+    EXPECT_TRUE(wait_until([] { return shown_file_choosers().empty(); }));
 }
 
 } // namespace
