@@ -300,8 +300,8 @@ const char *check_order(int fd, const Table &table)
 {
     unsigned char piece[V4_SIZE * V6_SIZE * 64];
     off_t offset = (off_t)HEADER_SIZE;
-    uint32_t first4 = 0, last4 = 0;
-    unsigned char first6[16] = {}, last6[16] = {};
+    // The range before, from the piece before when it ended there.
+    unsigned char before[V6_SIZE];
     for (int run = 0; run < 2; run++) {
         size_t entry_size = run == 0 ? V4_SIZE : V6_SIZE;
         uint32_t count = run == 0 ? table.v4_count : table.v6_count;
@@ -309,30 +309,28 @@ const char *check_order(int fd, const Table &table)
             uint32_t n = std::min<uint32_t>(count - done, (uint32_t)(sizeof piece / entry_size));
             if (!read_at(fd, piece, n * entry_size, offset))
                 return "it was cut short while it was read";
+            const unsigned char *previous = done > 0 ? before : nullptr;
             for (uint32_t k = 0; k < n; k++) {
                 const unsigned char *entry = piece + k * entry_size;
-                bool later = done + k > 0;
                 if (run == 0) {
                     uint32_t first = read_u32(entry), last = read_u32(entry + 4);
                     if (first > last)
                         return "a range of it ends before it begins";
-                    if (later && first < first4)
+                    if (previous != nullptr && first < read_u32(previous))
                         return "its ranges are not in order";
-                    if (later && first <= last4)
+                    if (previous != nullptr && first <= read_u32(previous + 4))
                         return "its ranges overlap";
-                    first4 = first;
-                    last4 = last;
                 } else {
                     if (memcmp(entry, entry + 16, 16) > 0)
                         return "a range of it ends before it begins";
-                    if (later && memcmp(entry, first6, 16) < 0)
+                    if (previous != nullptr && memcmp(entry, previous, 16) < 0)
                         return "its ranges are not in order";
-                    if (later && memcmp(entry, last6, 16) <= 0)
+                    if (previous != nullptr && memcmp(entry, previous + 16, 16) <= 0)
                         return "its ranges overlap";
-                    memcpy(first6, entry, 16);
-                    memcpy(last6, entry + 16, 16);
                 }
+                previous = entry;
             }
+            memcpy(before, previous, entry_size);
             done += n;
             offset += (off_t)(n * entry_size);
         }

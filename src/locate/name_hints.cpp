@@ -68,28 +68,22 @@ bool read_degrees(Span field, double limit, double *value)
     bool negative = p < end && *p == '-';
     if (p < end && (*p == '-' || *p == '+'))
         p++;
+    // The digits before the point and after it, each run in one loop.
     uint64_t mantissa = 0;
-    int digits = 0, decimals = 0;
-    bool point = false, any_digit = false;
-    for (; p < end; p++) {
-        if (*p == '.' && !point) {
-            point = true;
-            continue;
-        }
-        if (*p < '0' || *p > '9')
-            return false;
-        any_digit = true;
-        if (digits == 0 && *p == '0' && !point)
-            continue; // a leading zero counts for nothing
-        digits++;
-        decimals += point;
-        if (digits <= 15)
+    const char *whole = p;
+    for (; p < end && (unsigned)(*p - '0') < 10; p++)
+        mantissa = mantissa * 10 + (uint64_t)(*p - '0');
+    size_t digits = (size_t)(p - whole), decimals = 0;
+    if (p < end && *p == '.') {
+        const char *fraction = ++p;
+        for (; p < end && (unsigned)(*p - '0') < 10; p++)
             mantissa = mantissa * 10 + (uint64_t)(*p - '0');
+        decimals = (size_t)(p - fraction);
     }
-    if (!any_digit)
+    if (p != end || digits + decimals == 0)
         return false;
     double magnitude;
-    if (digits <= 15) {
+    if (digits + decimals <= 15) {
         static const double TENS[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
         // Both exact, so the quotient is the correctly rounded value.
