@@ -13,8 +13,9 @@
 //            per placed hop with the fields as properties, then one Feature
 //            for the line along the placed hops in hop order: a LineString,
 //            or, when the route crosses the antimeridian, a MultiLineString
-//            cut there (each part ends on longitude 180 or -180); no line
-//            with fewer than two placed hops
+//            cut there (each part ends on longitude 180 or -180); hops
+//            stacked on one place are one position of it; no line with
+//            fewer than two places
 //   kml      a Placemark per placed hop (the fields but name and position
 //            as its Data) and one with the route's LineString
 //

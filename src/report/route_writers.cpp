@@ -231,7 +231,7 @@ using Position = std::pair<double, double>; // longitude, latitude
 
 // The placed hops' positions in hop order, cut where a leg crosses the
 // antimeridian: each part a list of [longitude, latitude] of two positions
-// or more. A hop on the line (longitude 180 or -180) is on the side of the
+// or more, no two in a row the same. A hop on the line (longitude 180 or -180) is on the side of the
 // line its leg comes from, so a route that touches the line and turns back
 // is not cut; one that goes on across it is cut at that hop's latitude.
 std::vector<std::vector<Position>> line_parts(const Route &route)
@@ -245,6 +245,11 @@ std::vector<std::vector<Position>> line_parts(const Route &route)
             Position before = parts.back().back();
             if (std::fabs(here.first) == 180.0)
                 here.first = before.first < 0 ? -180.0 : 180.0;
+            // Hops stacked on one place (a site's routers) are one vertex:
+            // a line repeats no position, as the file writes it.
+            if (json_position(here.first, here.second) ==
+                json_position(before.first, before.second))
+                continue;
             if (std::fabs(here.first - before.first) > 180.0) {
                 double side = before.first >= 0 ? 180.0 : -180.0;
                 double latitude = std::fabs(before.first) == 180.0

@@ -118,7 +118,10 @@ points = [x for x in f if x["geometry"]["type"] == "Point"]
 assert [p["properties"]["hop"] for p in points] == [1, 2, 3, 5, 6, 7, 8], points
 line = [x for x in f if x["geometry"]["type"] == "LineString"]
 assert len(f) == 8 and len(line) == 1
-assert line[0]["geometry"]["coordinates"] == [p["geometry"]["coordinates"] for p in points]
+# Hops stacked on one place are one vertex of the line.
+at = [p["geometry"]["coordinates"] for p in points]
+assert line[0]["geometry"]["coordinates"] == [c for i, c in enumerate(at) if i == 0 or c != at[i - 1]]
+assert len(line[0]["geometry"]["coordinates"]) < len(at), at
 assert line[0]["geometry"]["coordinates"][-1] == [-74.0, 40.42]
 assert d["target"] == "www.example.com" and int(d["route_length_km"]) == 7031
 print("ok")

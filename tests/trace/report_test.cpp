@@ -184,6 +184,39 @@ print("ok")
     EXPECT_EQ(python(check, r.out), "ok\n") << r.out;
 }
 
+// Hops stacked on one place (three Honolulu routers, one database range,
+// a silent hop among them) are a point each but one vertex of the line;
+// so is a last hop that repeats its place. All on one place: no line.
+TEST_F(Report, GeojsonLineRepeatsNoPosition)
+{
+    options.input = "traceroute to sfo.example.net (203.0.113.80), 30 hops max\n"
+                    " 1  gw.tokyo.example (192.0.2.1)  0.512 ms\n"
+                    " 2  pacific.example.net (198.51.100.7)  45.25 ms\n"
+                    " 3  pacific2.example.net (198.51.100.8)  45.5 ms\n"
+                    " 4  * *\n"
+                    " 5  pacific3.example.net (198.51.100.9)  46.1 ms\n"
+                    " 6  sfo.example.net (203.0.113.80)  101.5 ms\n"
+                    " 7  sfo.example.net (203.0.113.80)  101.7 ms\n";
+    const char *check = R"PY(
+import json, sys
+d = json.load(sys.stdin)
+points = [f for f in d["features"] if f["geometry"]["type"] == "Point"]
+lines = [f for f in d["features"] if f["geometry"]["type"] != "Point"]
+assert [p["properties"]["hop"] for p in points] == [1, 2, 3, 5, 6, 7], points
+first, second = lines[0]["geometry"]["coordinates"]
+assert first[0] == [139.7, 35.683333] and first[1][0] == 180.0 and len(first) == 2, first
+assert second[1:] == [[-157.85, 21.3], [-122.416667, 37.775]], second
+print("ok")
+)PY";
+    EXPECT_EQ(python(check, report("geojson").out), "ok\n");
+
+    options.input = " 1  pacific.example.net (198.51.100.7)  45.25 ms\n"
+                    " 2  pacific2.example.net (198.51.100.8)  45.5 ms\n";
+    std::string stacked = report("geojson").out;
+    EXPECT_EQ(stacked.find("LineString"), std::string::npos) << stacked;
+    EXPECT_NE(stacked.find("[-157.850000, 21.300000]"), std::string::npos) << stacked;
+}
+
 TEST_F(Report, TextIsAlignedColumnsAndTheSummary)
 {
     RunResult r = report("text");
