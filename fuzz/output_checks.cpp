@@ -243,9 +243,14 @@ std::string check_line(const JsonValue &line)
 {
     if (line.kind != JsonValue::ARRAY || line.items.size() < 2)
         return "a line of fewer than two positions";
-    for (const JsonValue &p : line.items)
+    for (size_t i = 0; i < line.items.size(); i++) {
+        const JsonValue &p = line.items[i];
         if (!position_on_earth(p))
             return "a line's position off the earth";
+        if (i > 0 && p.items[0].number == line.items[i - 1].items[0].number &&
+            p.items[1].number == line.items[i - 1].items[1].number)
+            return "a line that repeats a position";
+    }
     return "";
 }
 

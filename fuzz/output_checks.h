@@ -28,8 +28,9 @@ std::string parse_json(const std::string &text, JsonValue *out);
 
 // A GeoJSON route as the writer makes it: a FeatureCollection of Points
 // whose coordinates are on the earth, then at most one LineString or
-// MultiLineString, each line of two positions or more on the earth, the
-// parts of a MultiLineString meeting on the antimeridian.
+// MultiLineString, each line of two positions or more on the earth with no
+// position twice in a row, the parts of a MultiLineString meeting on the
+// antimeridian.
 std::string check_geojson(const JsonValue &root);
 
 // Whether text is a well-formed XML document (a real parser's verdict).
