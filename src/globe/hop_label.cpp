@@ -17,7 +17,7 @@ std::string hop_label(const HostRecord &record, int index)
     char source[512];
     describe_source(&record, source, sizeof source);
     gchar *text =
-        g_strdup_printf(_("Hop %d: %s (%s)\n%s\n%s"), index + 1, name, address, place, source);
+        g_strdup_printf(_("Hop %d: %s (%s)\n%s\n%s"), index, name, address, place, source);
     std::string label = text;
     g_free(text);
     g_free(place);

@@ -71,17 +71,20 @@ TEST_F(GlobeUse, APointerOnAMarkerShowsItsHop)
     AreaPixel second = area_pixel(project_hop_position(-20, 30));
     ASSERT_EQ(pointer_to(the_window().globe_area->window, second.x, second.y), 0);
     ASSERT_TRUE(wait_until([] { return !shown_tooltip().empty(); })) << "no tooltip";
-    // The hop's number as the listing numbers it, one more than its row's.
+    // The hop's number is its row's Nr, as every number inside the window.
+    gchar *nr = nullptr;
+    ASSERT_TRUE(gtk_clist_get_text(GTK_CLIST(the_window().hop_list), 1, 0, &nr));
+    EXPECT_STREQ(nr, "1");
     EXPECT_EQ(shown_tooltip(),
-              "Hop 2: r7.chi.example.net (198.51.100.161)\nChicago\n" + source_text(1));
+              "Hop 1: r7.chi.example.net (198.51.100.161)\nChicago\n" + source_text(1));
 
     // On to the other marker; a hop without a description shows its position.
     AreaPixel first = area_pixel(project_hop_position(20, -30));
     ASSERT_EQ(pointer_to(the_window().globe_area->window, first.x, first.y), 0);
-    EXPECT_TRUE(wait_until([] { return shown_tooltip().rfind("Hop 1:", 0) == 0; }))
+    EXPECT_TRUE(wait_until([] { return shown_tooltip().rfind("Hop 0:", 0) == 0; }))
         << shown_tooltip();
     EXPECT_EQ(shown_tooltip(),
-              "Hop 1: gw.example.net (192.0.2.1)\n20.00, -30.00\n" + source_text(0));
+              "Hop 0: gw.example.net (192.0.2.1)\n20.00, -30.00\n" + source_text(0));
 
     // The bare globe has none.
     AreaPixel bare = area_pixel(project_hop_position(-40, -40));
