@@ -4,6 +4,10 @@
 // time `wc -l` takes to read the network file, the resident memory of both
 // tables against the files' size, and the time one hop that no source knows
 // takes through the whole chain, against the same hop with empty tables.
+// A second table gives, for rounds that each run `wc -l` on both files and
+// then load both, the load time against `wc -l`'s (least and median of the
+// rounds' ratios) and the processor time of the loads against their wall
+// time (all threads' user and system time).
 // Each size is measured in a process of its own, so that the memory of one
 // does not hide in the next. Prints a table, is not a test.
 //
@@ -16,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -91,19 +96,39 @@ void make_files(const std::string &dir, long lines)
     }
 }
 
-// Median seconds of three runs of `wc -l` on path (the file already cached).
-double wc_seconds(const std::string &path)
+// Seconds of one run of `wc -l` on path (the file already cached).
+double wc_once(const std::string &path)
 {
     std::string command = "wc -l < '" + path + "' > /dev/null";
+    Clock::time_point start = Clock::now();
+    if (system(command.c_str()) != 0)
+        return 0;
+    return seconds_since(start);
+}
+
+// Median seconds of three runs of `wc -l` on path.
+double wc_seconds(const std::string &path)
+{
     std::vector<double> runs;
-    for (int i = 0; i < 3; i++) {
-        Clock::time_point start = Clock::now();
-        if (system(command.c_str()) != 0)
-            return 0;
-        runs.push_back(seconds_since(start));
-    }
+    for (int i = 0; i < 3; i++)
+        runs.push_back(wc_once(path));
     std::sort(runs.begin(), runs.end());
     return runs[1];
+}
+
+// Processor seconds this process has used, all threads, user and system.
+double cpu_seconds()
+{
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return (double)usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 +
+           (double)usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+}
+
+double median_of(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 // Microseconds per hop that nothing knows, median of batches over distinct
@@ -189,6 +214,42 @@ void measure(const std::string &dir, long lines, double empty_us)
     fflush(stdout);
 }
 
+// One row of the second table: rounds of `wc -l` on both files, then a load
+// of both, side by side in this process.
+void measure_rounds(const std::string &dir, long lines, int rounds)
+{
+    set_data_directory(dir.c_str());
+    std::vector<double> ratios, cpu_per_wall, loads, wcs;
+    for (int round = 0; round < rounds; round++) {
+        tables.hosts_cache.reset();
+        tables.networks_cache.reset();
+        double wc_s = wc_once(dir + "/hosts.cache") + wc_once(dir + "/networks.cache");
+        double load_s = 0, cpu_s = 0;
+        quietly([&] {
+            double cpu_start = cpu_seconds();
+            Clock::time_point start = Clock::now();
+            tables.hosts_cache.reset(load_hosts_cache("hosts.cache"));
+            tables.networks_cache.reset(load_nets_cache("networks.cache"));
+            load_s = seconds_since(start);
+            cpu_s = cpu_seconds() - cpu_start;
+        });
+        if (tables.hosts_cache == nullptr || tables.networks_cache == nullptr ||
+            tables.hosts_cache->count != lines || tables.networks_cache->count != lines) {
+            fprintf(stderr, "the tables did not load\n");
+            exit(1);
+        }
+        loads.push_back(load_s);
+        wcs.push_back(wc_s);
+        ratios.push_back(wc_s > 0 ? load_s / wc_s : 0);
+        cpu_per_wall.push_back(cpu_s / load_s);
+    }
+    printf("| %9ld | %6d | %8.3f | %8.3f | %7.2f | %7.2f | %7.2f | %7.2f |\n", lines, rounds,
+           median_of(loads), median_of(wcs), *std::min_element(ratios.begin(), ratios.end()),
+           median_of(ratios), *std::min_element(cpu_per_wall.begin(), cpu_per_wall.end()),
+           median_of(cpu_per_wall));
+    fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -216,20 +277,53 @@ int main(int argc, char **argv)
            "-----------|--------|\n");
     fflush(stdout);
 
+    // Each size's files are made once, for both tables' rows.
+    std::vector<std::string> rows;
     for (long lines = 10000; lines <= largest; lines *= 10) {
         make_files(dir, lines);
-        pid_t child = fork();
-        if (child == 0) {
-            measure(dir, lines, empty_us);
-            _exit(0);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            fprintf(stderr, "the measurement of %ld lines failed\n", lines);
-            break;
+        for (int table = 0; table < 2; table++) {
+            int pipe_ends[2];
+            if (pipe(pipe_ends) != 0) {
+                perror("pipe");
+                return 1;
+            }
+            pid_t child = fork();
+            if (child == 0) {
+                close(pipe_ends[0]);
+                if (table == 1) {
+                    // The second table's rows wait for the end.
+                    dup2(pipe_ends[1], 1);
+                    measure_rounds(dir, lines, lines >= 10000000 ? 5 : 9);
+                } else {
+                    measure(dir, lines, empty_us);
+                }
+                _exit(0);
+            }
+            close(pipe_ends[1]);
+            std::string got;
+            char buffer[4096];
+            for (ssize_t n; (n = read(pipe_ends[0], buffer, sizeof buffer)) > 0;)
+                got.append(buffer, (size_t)n);
+            close(pipe_ends[0]);
+            if (table == 1)
+                rows.push_back(got);
+            int status = 0;
+            waitpid(child, &status, 0);
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+                fprintf(stderr, "the measurement of %ld lines failed\n", lines);
+                largest = 0;
+                break;
+            }
         }
     }
+    printf("\nRounds of `wc -l` on both files, then a load of both (the machine's load\n"
+           "shared by both sides of each round):\n\n");
+    printf("| %9s | %6s | %8s | %8s | %7s | %7s | %7s | %7s |\n", "lines", "rounds", "load s",
+           "wc -l s", "min /wc", "med /wc", "min cpu", "med cpu");
+    printf(
+        "|-----------|--------|----------|----------|---------|---------|---------|---------|\n");
+    for (const std::string &row : rows)
+        printf("%s", row.c_str());
     unlink((dir + "/hosts.cache").c_str());
     unlink((dir + "/networks.cache").c_str());
     rmdir(dir.c_str());

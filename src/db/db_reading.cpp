@@ -233,12 +233,29 @@ const LineKind LINE_KINDS[] = {
     {read_generic_fields, DB_KEY_NAME},
 };
 
+// 16 bytes side by side (the compiler's vectors: SSE2 and the like, plain
+// words elsewhere).
+typedef unsigned char Bytes16 __attribute__((vector_size(16)));
+
 bool has_binary(const char *begin, const char *end)
 {
-    bool found = false;
-    for (const char *c = begin; c < end; c++)
-        found |= is_binary_byte((unsigned char)*c);
-    return found;
+    // A whole part is looked through before it is read, 16 bytes at a time:
+    // a byte below 0x20 but the blanks 9 to 13, or 0x7f.
+    const char *c = begin;
+    Bytes16 found = {};
+    for (; end - c >= 16; c += 16) {
+        Bytes16 b;
+        memcpy(&b, c, sizeof b);
+        Bytes16 control = b < 0x20;
+        Bytes16 blank = (Bytes16)(b - 9) <= 4;
+        found |= (control & ~blank) | (Bytes16)(b == 0x7f);
+    }
+    bool any = false;
+    for (int i = 0; i < 16; i++)
+        any |= found[i] != 0;
+    for (; c < end; c++)
+        any |= is_binary_byte((unsigned char)*c);
+    return any;
 }
 
 // A line is a record when it holds no binary byte and every key field it is
@@ -307,7 +324,6 @@ void read_part(TextPart &part)
 
 // Below this size a text is read by one thread.
 constexpr size_t PARALLEL_BYTES = 4 << 20;
-constexpr unsigned MAX_PARTS = 8;
 
 // Appends the records of the whole lines [text, end) to entries, the text
 // cut into parts that threads of their own read side by side. *lines gets
@@ -317,7 +333,7 @@ bool append_lines(const char *text, const char *end, DbLineKind kind, DbEntries 
                   size_t *lines)
 {
     size_t bytes = (size_t)(end - text);
-    size_t wanted = parts_for(bytes, PARALLEL_BYTES, MAX_PARTS);
+    size_t wanted = parts_for(bytes, PARALLEL_BYTES, LOADER_THREADS);
     std::vector<TextPart> parts;
     for (const char *begin = text; begin < end || parts.empty();) {
         const char *stop = end;

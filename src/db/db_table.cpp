@@ -41,12 +41,30 @@ void use_large_pages(void *block, size_t size)
         madvise((void *)start, end - start, MADV_HUGEPAGE);
 }
 
-// FNV-1a over the text, folded to 32 bits.
+// The text's hash, folded to 32 bits: its bytes taken eight at a time (the
+// loader hashes every key of a large table), each word mixed in by a
+// multiplication, the whole scrambled at the end so that every bit of the
+// text reaches the low bits the slots are found by.
 uint32_t key_hash(const char *text)
 {
-    uint64_t hash = 14695981039346656037ull;
-    for (const unsigned char *c = (const unsigned char *)text; *c != '\0'; c++)
-        hash = (hash ^ *c) * 1099511628211ull;
+    size_t length = strlen(text);
+    uint64_t hash = 14695981039346656037ull ^ length;
+    const uint64_t multiplier = 0x9e3779b97f4a7c15ull;
+    for (; length >= 8; text += 8, length -= 8) {
+        uint64_t word;
+        memcpy(&word, text, 8);
+        hash = (hash ^ word) * multiplier;
+        hash ^= hash >> 29;
+    }
+    if (length > 0) {
+        uint64_t word = 0;
+        memcpy(&word, text, length);
+        hash = (hash ^ word) * multiplier;
+        hash ^= hash >> 29;
+    }
+    hash ^= hash >> 32;
+    hash *= 0xff51afd7ed558ccdull;
+    hash ^= hash >> 29;
     return (uint32_t)(hash ^ (hash >> 32));
 }
 
@@ -285,7 +303,6 @@ namespace {
 
 // Tables of fewer records are indexed by one thread.
 constexpr size_t PARALLEL_RECORDS = 1 << 18;
-constexpr size_t MAX_INDEX_PARTS = 8;
 
 } // namespace
 
@@ -311,6 +328,21 @@ bool DbIndex::insert_within(const DbEntries &entries, DbKey key, int i, uint32_t
     return false;
 }
 
+namespace {
+
+// A record waiting to be indexed: its key's hash and its number.
+struct Pending {
+    uint32_t hash;
+    uint32_t record;
+};
+
+// The slots are cut into about this many runs per part (of 64 slots at
+// least); the records are sorted into the run of their first slot, so that
+// each run is filled while its slots are in the cache.
+constexpr size_t RUNS_PER_PART = 256;
+
+} // namespace
+
 bool DbIndex::build(const DbEntries &entries, DbKey key)
 {
     clear();
@@ -318,34 +350,83 @@ bool DbIndex::build(const DbEntries &entries, DbKey key)
     size_t capacity = 16;
     while (too_full(count, capacity))
         capacity *= 2;
-    uint32_t *hashes = (uint32_t *)malloc((count ? count : 1) * sizeof *hashes);
-    if (hashes == nullptr || !resize(capacity)) {
-        free(hashes);
+    if (!resize(capacity))
+        return false;
+    size_t parts = parts_for(count, PARALLEL_RECORDS, LOADER_THREADS);
+    // The slots are cut into runs, a power of two of them, and part p fills
+    // the runs runs * p / parts up to the next part's.
+    size_t runs = 1;
+    while (runs < parts * RUNS_PER_PART && capacity_ / (runs * 2) >= 64)
+        runs *= 2;
+    int shift = 0;
+    while (((size_t)1 << shift) < capacity_ / runs)
+        shift++;
+    size_t mask = capacity_ - 1;
+    auto run_of = [&](uint32_t hash) { return (hash & mask) >> shift; };
+
+    Pending *pending = (Pending *)malloc((count ? count : 1) * sizeof *pending);
+    std::vector<size_t> counts;
+    if (pending == nullptr) {
+        clear();
         return false;
     }
-    size_t parts = parts_for(count, PARALLEL_RECORDS, MAX_INDEX_PARTS);
+    counts.assign(parts * runs, 0);
+    uint32_t *hashes = (uint32_t *)malloc((count ? count : 1) * sizeof *hashes);
+    if (hashes == nullptr) {
+        free(pending);
+        clear();
+        return false;
+    }
+    // Each part hashes its own records and counts them per run...
     auto hash_part = [&](size_t part) {
-        for (size_t i = count * part / parts; i < count * (part + 1) / parts; i++)
+        size_t *mine = &counts[part * runs];
+        for (size_t i = count * part / parts; i < count * (part + 1) / parts; i++) {
             hashes[i] = key_hash(entries.key((int)i, key));
+            mine[run_of(hashes[i])]++;
+        }
     };
     run_in_parts(parts, hash_part);
+    // ... then puts them in their runs, each run in table order: the
+    // records of a run from part 0's first, then part 1's, ...
+    size_t at = 0;
+    for (size_t run = 0; run < runs; run++)
+        for (size_t part = 0; part < parts; part++) {
+            size_t n = counts[part * runs + run];
+            counts[part * runs + run] = at;
+            at += n;
+        }
+    auto sort_part = [&](size_t part) {
+        size_t *next = &counts[part * runs];
+        for (size_t i = count * part / parts; i < count * (part + 1) / parts; i++)
+            pending[next[run_of(hashes[i])]++] = Pending{hashes[i], (uint32_t)i};
+    };
+    run_in_parts(parts, sort_part);
+    free(hashes);
 
-    // Each part fills its own run of slots: the records whose first slot
-    // lies there, in table order, so that of records with one key (one
-    // hash, one first slot) the first takes the slot. A record whose probe
-    // would run past its part's end waits for the pass after the parts,
-    // in table order too: an earlier record with its key waited as well.
+    // Each part fills its own runs of slots: the records whose first slot
+    // lies there, run by run, each run in table order, so that of records
+    // with one key (one hash, one run) the first takes the slot. A record
+    // whose probe would run past its part's end waits for the pass after
+    // the parts, in table order too: an earlier record with its key waited
+    // as well. After the sort, counts[(parts - 1) * runs + run] is where
+    // the records of run end.
     std::vector<std::vector<int>> waiting(parts);
     std::vector<size_t> used(parts, 0);
+    auto run_end = [&](size_t run) { return counts[(parts - 1) * runs + run]; };
     auto fill_part = [&](size_t part) {
-        size_t low = capacity_ * part / parts, high = capacity_ * (part + 1) / parts;
-        size_t mask = capacity_ - 1;
-        for (size_t i = 0; i < count; i++) {
-            size_t first = hashes[i] & mask;
-            if (first >= low && first < high &&
-                !insert_within(entries, key, (int)i, hashes[i], high, used[part]))
-                waiting[part].push_back((int)i);
+        size_t first_run = runs * part / parts, end_run = runs * (part + 1) / parts;
+        size_t high = end_run << shift;
+        size_t from = first_run == 0 ? 0 : run_end(first_run - 1);
+        size_t to = end_run == 0 ? 0 : run_end(end_run - 1);
+        // Counted here, not in used[part]: the parts' counts share a cache
+        // line, and each insert would take it from the others.
+        size_t filled = 0;
+        for (size_t p = from; p < to; p++) {
+            int i = (int)pending[p].record;
+            if (!insert_within(entries, key, i, pending[p].hash, high, filled))
+                waiting[part].push_back(i);
         }
+        used[part] = filled;
     };
     run_in_parts(parts, fill_part);
     for (size_t part = 0; part < parts; part++)
@@ -355,8 +436,8 @@ bool DbIndex::build(const DbEntries &entries, DbKey key)
         late.insert(late.end(), part.begin(), part.end());
     std::sort(late.begin(), late.end());
     for (int i : late)
-        insert(entries, key, i, hashes[i]);
-    free(hashes);
+        insert(entries, key, i, key_hash(entries.key(i, key)));
+    free(pending);
     return true;
 }
 

@@ -5,8 +5,10 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "model/blanks.h"
 #include "model/fixed_text.h"
@@ -50,15 +52,39 @@ double read_number(const char *text)
     return (float)number;
 }
 
-// A value below 10000 degrees cut to whole degrees, minutes and seconds, as
-// format_degrees writes it, in seconds.
+// A value from 0 to below 10000 degrees cut to whole degrees, minutes and
+// seconds, as format_degrees writes it, in seconds. Every part is at least
+// 0, where a conversion to a whole number cuts as floor does (and costs no
+// call): the loader asks this for each degree text.
 long cut_seconds(double value)
 {
-    double whole = std::floor(value);
-    double rest = (value - whole) * 60;
-    double minute = std::floor(rest);
-    rest = (rest - minute) * 60;
-    return (long)whole * 3600 + (long)minute * 60 + (long)std::floor(rest);
+    long whole = (long)value;
+    double rest = (value - (double)whole) * 60;
+    long minute = (long)rest;
+    rest = (rest - (double)minute) * 60;
+    return whole * 3600 + minute * 60 + (long)rest;
+}
+
+// True when value cuts to the whole numbers parts (as cut_seconds cuts it):
+// its steps with the numbers put in for the whole parts, each step's
+// result compared rather than waited for. The loader asks this for each
+// degree text; false tells nothing.
+bool cuts_to(double value, const double parts[3])
+{
+    double rest = (value - parts[0]) * 60, last = (rest - parts[1]) * 60;
+    return value >= parts[0] && value < parts[0] + 1 && rest >= parts[1] && rest < parts[1] + 1 &&
+           last >= parts[2] && last < parts[2] + 1;
+}
+
+// The next double up from a finite value of 0 or more: its bits as a
+// number, one up (nextafter toward infinity, without the call).
+double next_up(double value)
+{
+    uint64_t bits;
+    memcpy(&bits, &value, sizeof bits);
+    bits++;
+    memcpy(&value, &bits, sizeof bits);
+    return value;
 }
 
 } // namespace
@@ -72,13 +98,20 @@ long cut_seconds(double value)
 double value_written_as(double value, const double parts[3])
 {
     if (parts[0] < 0 || parts[1] < 0 || parts[2] < 0 || parts[0] >= 10000 || parts[1] >= 60 ||
-        parts[2] >= 60)
+        parts[2] >= 60 || !(value >= 0))
         return value;
     long text = (long)parts[0] * 3600 + (long)parts[1] * 60 + (long)parts[2];
     double raised = value;
-    for (int step = 0; step < 8 && cut_seconds(raised) < text; step++)
-        raised = std::nextafter(raised, HUGE_VAL);
-    return cut_seconds(raised) == text ? raised : value;
+    for (int step = 0;; step++) {
+        if (cuts_to(raised, parts))
+            return raised;
+        long cut = cut_seconds(raised);
+        if (cut == text)
+            return raised;
+        if (cut > text || step == 8)
+            return value;
+        raised = next_up(raised);
+    }
 }
 
 double parse_degrees(const char *text, int axis)

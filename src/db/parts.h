@@ -5,6 +5,14 @@
 #include <cstddef>
 #include <functional>
 
+// The most threads the loader reads a file's lines and indexes a table
+// with. A start-up shares the machine: two threads load a large file in
+// well under ten times the time `wc -l` takes to read it, using at most
+// twice the processor time of a plain read; more would make the load
+// little faster (they wait on each other's page faults) and cost more
+// processor time than they save in wall time.
+constexpr size_t LOADER_THREADS = 2;
+
 // How many parts to cut an amount of work into: one below threshold or on a
 // machine of one core, else one a core, at most most.
 size_t parts_for(size_t amount, size_t threshold, size_t most);
