@@ -27,6 +27,7 @@
 #include "locate/builtin_tables.h"
 #include "locate/data_release.h"
 #include "locate/location_sources.h"
+#include "locate/resolver.h"
 #include "model/core_hooks.h"
 #include "model/file_replace.h"
 #include "model/fixed_text.h"
@@ -135,12 +136,51 @@ void open_sources(LocationSources &sources, const CommandLine &line)
 
 // --- Without a display ---
 
-// The report's notice hook: data counts the notices told.
+// What the report's hooks keep while its trace runs.
+struct ReportWatch {
+    int notices = 0;        // told while the trace ran
+    bool show_hops = false; // each hop on standard error as it arrives
+    int shown = 0;          // hops shown so far
+};
+
+// The report's notice hook: data is its ReportWatch.
 void notice_on_stderr(void *data, const char *text)
 {
     fprintf(stderr, "%s\n", text);
     fflush(stderr);
-    ++*static_cast<int *>(data);
+    static_cast<ReportWatch *>(data)->notices++;
+}
+
+// A hop as it arrives, numbered as the report numbers it (the listing's
+// number): "Hop 3: name (address), place".
+void show_hop(const HostRecord &hop, int index)
+{
+    if (!hop.answered) {
+        fprintf(stderr, _("Hop %d: no answer\n"), index + 1);
+        return;
+    }
+    std::string place = shown_info(hop);
+    if (place.empty() && hop.info_source != SOURCE_NONE) {
+        char position[64];
+        snprintf(position, sizeof position, "%.2f, %.2f", hop.latitude, hop.longitude);
+        place = position;
+    } else if (place.empty()) {
+        place = _("place unknown");
+    }
+    fprintf(stderr, _("Hop %d: %s (%s), %s\n"), index + 1, shown_name(hop), shown_address(hop),
+            place.c_str());
+}
+
+// The report's hop hook: the hops that arrived, once each, in order. A hop
+// stored again (its further responders) is not shown again.
+void hops_on_stderr(void *data, const Trace &trace, HopChange change, int index)
+{
+    ReportWatch &watch = *static_cast<ReportWatch *>(data);
+    if (!watch.show_hops || change != HOP_STORED)
+        return;
+    for (; watch.shown <= index; watch.shown++)
+        show_hop(trace.hop_record(watch.shown), watch.shown);
+    fflush(stderr);
 }
 
 // --report: the trace runs on a main loop of its own; the databases are read
@@ -154,10 +194,15 @@ int run_report(const CommandLine &line)
         perror("hopglobe");
         return EXIT_FATAL;
     }
-    int notices = 0; // told while the report's trace ran
+    // A live trace takes its time: on a terminal each hop shows as it
+    // arrives, on standard error, so that a pipe or a file of either
+    // stream gets nothing but what it always gets.
+    ReportWatch watch;
+    watch.show_hops = !line.standard_input && isatty(STDERR_FILENO);
     CoreHooks hooks;
-    hooks.data = &notices;
+    hooks.data = &watch;
     hooks.notice = notice_on_stderr;
+    hooks.hops_changed = hops_on_stderr;
     LocationSources sources;
     open_sources(sources, line);
 
@@ -171,7 +216,7 @@ int run_report(const CommandLine &line)
     signals.die_of_received(); // no report of a trace cut short
     // Nothing came: the target is unknown or traceroute did not start, as
     // the notice on standard error says.
-    if (trace.hop_count() == 0 && notices > 0)
+    if (trace.hop_count() == 0 && watch.notices > 0)
         return EXIT_FATAL;
 
     Route route =

@@ -336,6 +336,65 @@ TEST_F(Report, ListingsOwnTargetInEveryFormat)
     EXPECT_NE(report("json").out.find("{\"target\": \"\", "), std::string::npos);
 }
 
+// A live trace's report on a terminal shows each hop on standard error as
+// it arrives (hop 1 before traceroute has printed hop 2), numbered as the
+// report numbers it; standard output holds the report alone, and with
+// standard error on a pipe nothing is shown.
+TEST_F(Report, LiveTraceShowsEachHopOnATerminal)
+{
+    std::string bin = home.file("bin");
+    ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
+    std::string listing = LISTING;
+    size_t second = listing.find(" 2  ");
+    ASSERT_TRUE(write_file(home.file("first.txt"), listing.substr(0, second)));
+    ASSERT_TRUE(write_file(home.file("rest.txt"), listing.substr(second)));
+    std::string go = home.file("go");
+    ASSERT_TRUE(write_file(bin + "/traceroute",
+                           "#!/bin/sh\ncat '" + home.file("first.txt") + "'\nuntil [ -e '" + go +
+                               "' ]; do sleep 0.02; done\ncat '" + home.file("rest.txt") + "'\n"));
+    ASSERT_EQ(chmod((bin + "/traceroute").c_str(), 0755), 0);
+    options.env.push_back("PATH=" + bin + ":" + getenv("PATH"));
+    options.input = "";
+
+    const std::string first_hop = "Hop 1: gw.tokyo.example (192.0.2.1), 35.68, 139.70\r\n";
+    bool first_alone = false;
+    options.stop_when = [&](pid_t, const RunResult &so_far) {
+        if (!file_exists(go) && so_far.out.find(first_hop) != std::string::npos) {
+            first_alone = so_far.out.find("Hop 2") == std::string::npos;
+            write_file(go, "");
+        }
+        return false;
+    };
+    RunResult shown = run_command(
+        "script",
+        {"-qefc",
+         hopglobe_binary() + " --report=tsv sfo.example.net > '" + home.file("out.tsv") + "'",
+         "/dev/null"},
+        options);
+    options.stop_when = nullptr;
+    EXPECT_EQ(shown.exit_code, 0) << shown.out << shown.err;
+    EXPECT_TRUE(first_alone) << shown.out;
+    size_t at = 0;
+    for (const std::string &hop :
+         {first_hop, std::string("Hop 2: no answer\r\n"),
+          std::string("Hop 3: pacific.example.net (198.51.100.7), Honolulu, US\r\n"),
+          std::string("Hop 4: sfo.example.net (203.0.113.80), 37.78, -122.42\r\n"),
+          std::string("Hop 5: lost.example.invalid (203.0.113.200), I don't know where this is!\r\n")}) {
+        at = shown.out.find(hop, at);
+        EXPECT_NE(at, std::string::npos) << hop << " in order in:\n" << shown.out;
+    }
+    options.input = LISTING;
+    std::string tsv = report("tsv").out;
+    EXPECT_EQ(read_file(home.file("out.tsv")), tsv);
+
+    // Standard error on a pipe: the same report, no hop shown.
+    options.input = "";
+    RunResult piped = run_hopglobe({"--report=tsv", "sfo.example.net"}, options);
+    EXPECT_EQ(piped.exit_code, 0) << piped.err;
+    EXPECT_EQ(piped.out, tsv);
+    EXPECT_EQ(piped.err.find("Hop "), std::string::npos) << piped.err;
+}
+
 // The records, and so the data formats and the route's length, are the
 // same in every language: what a listing says and where the hop is, not a
 // translated text. Among the hops: a silent one, one no source knows, one
