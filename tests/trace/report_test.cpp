@@ -379,7 +379,8 @@ TEST_F(Report, LiveTraceShowsEachHopOnATerminal)
          {first_hop, std::string("Hop 2: no answer\r\n"),
           std::string("Hop 3: pacific.example.net (198.51.100.7), Honolulu, US\r\n"),
           std::string("Hop 4: sfo.example.net (203.0.113.80), 37.78, -122.42\r\n"),
-          std::string("Hop 5: lost.example.invalid (203.0.113.200), I don't know where this is!\r\n")}) {
+          std::string(
+              "Hop 5: lost.example.invalid (203.0.113.200), I don't know where this is!\r\n")}) {
         at = shown.out.find(hop, at);
         EXPECT_NE(at, std::string::npos) << hop << " in order in:\n" << shown.out;
     }
