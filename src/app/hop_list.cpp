@@ -234,11 +234,19 @@ void show_hops_changed(MainWindow &window, HopChange change, int index)
             fill_record_info(index);
         }
         break;
+    case HOPS_PLACED: {
+        // Later hops placed earlier ones anew: Record info follows the
+        // selected one, and the globe redraws once.
+        int selected = window.trace->selected_hop();
+        if (selected >= 0 && (window.trace->placed_anew() & (1u << selected)))
+            fill_record_info(selected);
+        break;
+    }
     case HOP_MOVED:
     case TRACE_ENDED:
         break;
     }
-    if (change == HOP_STORED)
+    if (change == HOP_STORED || change == HOPS_PLACED)
         redraw_soon(window);
     else
         redraw_now(window);

@@ -65,6 +65,9 @@ constexpr GLfloat MAGENTA[4] = {1.0f, 0.1f, 1.0f, 1.0f};
 // A place read from the host name: orange, between the yellow of a country
 // and the red of nothing, which no other marker shows.
 constexpr GLfloat ORANGE[4] = {1.0f, 0.5f, 0.0f, 1.0f};
+// A place the hops around it give: a pale orange, the names' colour
+// lightened, since it comes from their names.
+constexpr GLfloat PALE_ORANGE[4] = {1.0f, 0.8f, 0.55f, 1.0f};
 constexpr GLfloat GLOW[4] = {0.6f, 0.6f, 0.6f, 1.0f};
 constexpr GLfloat NO_GLOW[4] = {0.0f, 0.0f, 0.0f, 1.0f};
 
@@ -82,7 +85,7 @@ constexpr float IMPOSSIBLE_OUTLINE_RADIUS = 0.05f;
 // IP geolocation database), green for every database source of the place
 // itself (the two DNS codes included, though nothing sets them), magenta
 // for an IP geolocation database's position, orange for a place read from
-// the host name.
+// the host name, pale orange for the place of the hops around it.
 const GLfloat *source_colour(int source)
 {
     switch (source) {
@@ -93,6 +96,8 @@ const GLfloat *source_colour(int source)
         return MAGENTA;
     case SOURCE_NAME_HINT:
         return ORANGE;
+    case SOURCE_ROUTE:
+        return PALE_ORANGE;
     case SOURCE_BUILTIN:
     case SOURCE_NDG_NETWORKS:
     case SOURCE_NDG_HOSTS:

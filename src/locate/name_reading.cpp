@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "locate/iso_countries.h"
 #include "locate/plausibility.h"
 #include "locate/resolver.h"
 #include "model/address_text.h"
@@ -164,8 +165,9 @@ const std::string *only_domain_beginning(const std::set<std::string> &domains,
     return &*first;
 }
 
-// Whether the candidate is in a country or state of labels ("uk" is GB).
-bool matches_label(const PlaceCandidate &c, const std::set<std::string> &labels)
+} // namespace
+
+bool place_in_labels(const PlaceCandidate &c, const std::set<std::string> &labels)
 {
     std::string country = folded_ascii(c.country), region = folded_ascii(c.region);
     if (labels.count(country) || (country == "gb" && labels.count("uk")))
@@ -173,7 +175,7 @@ bool matches_label(const PlaceCandidate &c, const std::set<std::string> &labels)
     return !region.empty() && labels.count(region) != 0;
 }
 
-void describe(const PlaceCandidate &c, char *out, size_t size)
+void describe_place(const PlaceCandidate &c, char *out, size_t size)
 {
     bool state = (strcmp(c.country, "US") == 0 || strcmp(c.country, "CA") == 0 ||
                   strcmp(c.country, "AU") == 0) &&
@@ -186,6 +188,13 @@ void describe(const PlaceCandidate &c, char *out, size_t size)
     else
         snprintf(text, sizeof text, "%s", c.place);
     copy_text(out, size, text);
+}
+
+namespace {
+
+bool matches_label(const PlaceCandidate &c, const std::set<std::string> &labels)
+{
+    return place_in_labels(c, labels);
 }
 
 // The runs of letters of a label, as [start, end) offsets.
@@ -600,16 +609,19 @@ NameReading read_name(const PlaceHints *hints, const char *name)
         return reading;
     NameDomain domain = find_domain(split, hints->domains);
     reading.labels = find_place_labels(split, domain);
+    for (size_t l = domain.own; l < split.labels.size(); l++)
+        reading.domain += (reading.domain.empty() ? "" : ".") + split.labels[l];
+    const std::string &top = split.labels.back();
+    if (split.labels.size() >= 2 && !split.cut_short && top.size() == 2)
+        if (const IsoCountry *country = find_iso_country(top == "uk" ? "gb" : top.c_str()))
+            copy_text(reading.domain_country, country->code);
     reading.hints = look_up_tokens(*hints, split, domain, make_tokens(split, domain));
     prune_hints(reading.hints, reading.labels);
     return reading;
 }
 
-int choose_name_hint(const NameReading &reading, const HostRecord *list, int index, NameHint *hint)
+std::vector<const HintCandidates *> ranked_readings(const NameReading &reading)
 {
-    // The most specific reading first; of equals, the one nearer the
-    // domain, where operators put the place, then the one of the larger
-    // place.
     std::vector<const HintCandidates *> order;
     for (const HintCandidates &h : reading.hints)
         order.push_back(&h);
@@ -618,12 +630,17 @@ int choose_name_hint(const NameReading &reading, const HostRecord *list, int ind
                      [&](const HintCandidates *a, const HintCandidates *b) {
                          return rank(a) != rank(b) ? rank(a) > rank(b) : a->weight > b->weight;
                      });
-    for (const HintCandidates *h : order)
+    return order;
+}
+
+int choose_name_hint(const NameReading &reading, const HostRecord *list, int index, NameHint *hint)
+{
+    for (const HintCandidates *h : ranked_readings(reading))
         if (const PlaceCandidate *best = best_candidate(*h, reading.labels, list, index)) {
             hint->latitude = best->latitude;
             hint->longitude = best->longitude;
             copy_text(hint->token, h->token.c_str());
-            describe(*best, hint->place, sizeof hint->place);
+            describe_place(*best, hint->place, sizeof hint->place);
             return 1;
         }
     return 0;

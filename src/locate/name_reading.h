@@ -122,10 +122,28 @@ void prune_hints(std::vector<HintCandidates> &hints, const PlaceLabels &labels);
 struct NameReading {
     PlaceLabels labels;
     std::vector<HintCandidates> hints; // pruned
+    // The registered domain ("bt.net", "example.co.uk"): routers under one
+    // domain are one operator's, which names its places one way.
+    std::string domain;
+    // The ISO code of the country of the name's top-level domain when it is
+    // a country's ("GB" for ".uk"); empty otherwise.
+    char domain_country[3] = "";
 };
 
 // No dictionary, an empty name or an address: no readings.
 NameReading read_name(const PlaceHints *hints, const char *name);
+
+// The readings in the order the choice tries them: the most specific first;
+// of equals, the one nearer the domain, where operators put the place, then
+// the one of the larger place.
+std::vector<const HintCandidates *> ranked_readings(const NameReading &reading);
+
+// Whether the candidate is in a country or state of labels ("uk" is GB).
+bool place_in_labels(const PlaceCandidate &c, const std::set<std::string> &labels);
+
+// The candidate's place as a hop's description: "Seattle, WA, US",
+// "London, GB".
+void describe_place(const PlaceCandidate &c, char *out, size_t size);
 
 // The place of one hop from its name's readings: the most specific reading
 // first (of equals the one nearer the domain, then the one of the larger

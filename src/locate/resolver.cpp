@@ -11,6 +11,7 @@
 #include "locate/geoip.h"
 #include "locate/iso_countries.h"
 #include "locate/name_hints.h"
+#include "locate/route_places.h"
 #include "model/ascii_text.h"
 #include "model/fixed_text.h"
 #include "model/i18n.h"
@@ -28,6 +29,7 @@ const char *const source_texts[SOURCE_COUNT] = {
     N_("This info came from the IP geolocation database \"%s\"."),
     N_("This info is guessed from the country of the address (\"%s\")."),
     N_("This info was read from the host name: \"%s\" → %s."),
+    N_("This info follows the hops around it: hops %d and %d stand at %s."),
 };
 
 namespace {
@@ -69,19 +71,14 @@ bool same_label(const char *a, const char *b)
 
 int match_country(HostRecord *record)
 {
-    char suffix[8];
-    host_suffix(record->name, suffix, sizeof suffix);
-    for (int i = 0; i < COUNTRY_COUNT; i++) {
-        const CountryRow &row = country_table[i];
-        if (same_label(suffix, row.code)) {
-            record->latitude = row.latitude;
-            record->longitude = row.longitude;
-            copy_info(record, row.name, true);
-            record->valid = 1;
-            return 1;
-        }
-    }
-    return 0;
+    int row = suffix_country_row(record->name);
+    if (row < 0)
+        return 0;
+    record->latitude = country_table[row].latitude;
+    record->longitude = country_table[row].longitude;
+    copy_info(record, country_table[row].name, true);
+    record->valid = 1;
+    return 1;
 }
 
 // The IP geolocation databases by the hop's address: a position (with the
@@ -137,6 +134,16 @@ int match_name_hint(const PlaceHints *hints, HostRecord *record, const HostRecor
 
 } // namespace
 
+int suffix_country_row(const char *name)
+{
+    char suffix[8];
+    host_suffix(name, suffix, sizeof suffix);
+    for (int i = 0; i < COUNTRY_COUNT; i++)
+        if (same_label(suffix, country_table[i].code))
+            return i;
+    return -1;
+}
+
 void describe_source(const HostRecord *record, char *out, size_t size, bool translated)
 {
     if (size == 0)
@@ -147,20 +154,26 @@ void describe_source(const HostRecord *record, char *out, size_t size, bool tran
         copy_text(out, size, text_of(N_("N/a")));
         return;
     }
-    if (code == SOURCE_GEOIP || code == SOURCE_GEOIP_COUNTRY) {
-        char text[512];
+    char text[512];
+    if (code == SOURCE_GEOIP || code == SOURCE_GEOIP_COUNTRY)
         snprintf(text, sizeof text, text_of(source_texts[code]), record->place.database);
-        copy_text(out, size, text);
-        return;
-    }
-    if (code == SOURCE_NAME_HINT) {
-        char text[512];
+    else if (code == SOURCE_NAME_HINT)
         snprintf(text, sizeof text, text_of(source_texts[code]), record->place.hint,
                  translated ? shown_info(*record) : record->info);
-        copy_text(out, size, text);
-        return;
+    else if (code == SOURCE_ROUTE)
+        snprintf(text, sizeof text, text_of(source_texts[code]), record->place.neighbour_before,
+                 record->place.neighbour_after, translated ? shown_info(*record) : record->info);
+    else
+        copy_text(text, text_of(source_texts[code]));
+    int decision = record->place.decision;
+    if (decision > DECISION_NONE && decision < DECISION_COUNT) {
+        size_t length = strlen(text);
+        snprintf(text + length, sizeof text - length, " ");
+        length = strlen(text);
+        snprintf(text + length, sizeof text - length, text_of(decision_texts[decision]),
+                 record->place.overruled);
     }
-    copy_text(out, size, text_of(source_texts[code]));
+    copy_text(out, size, text);
 }
 
 int poorly_located(int source)
@@ -256,6 +269,25 @@ int match_generic_table(const DbCache *table, HostRecord *record, bool any_case)
     return 0;
 }
 
+InfoSource match_record_tables(const LocationSources &sources, HostRecord *record)
+{
+    if (match_host_file(sources.user_hosts_cache.get(), record) ||
+        match_net_file(sources.user_networks_cache.get(), record))
+        return SOURCE_PERSONAL;
+    if (match_host_file(sources.site_hosts_cache.get(), record) ||
+        match_net_file(sources.site_networks_cache.get(), record))
+        return SOURCE_SITE;
+    if (match_host_file(sources.hosts_cache.get(), record))
+        return SOURCE_NDG_HOSTS;
+    if (match_net_file(sources.networks_cache.get(), record))
+        return SOURCE_NDG_NETWORKS;
+    if (match_generic_table(sources.user_generic_cache.get(), record))
+        return SOURCE_PERSONAL;
+    if (match_generic_table(sources.builtin_site_cache.get(), record, true))
+        return SOURCE_BUILTIN;
+    return SOURCE_NONE;
+}
+
 void resolve_position(const LocationSources &sources, HostRecord *record, const HostRecord *list,
                       int index)
 {
@@ -263,21 +295,11 @@ void resolve_position(const LocationSources &sources, HostRecord *record, const 
         return;
     record->place.hint[0] = '\0';
     record->place.database[0] = '\0';
-    InfoSource source;
-    if (match_host_file(sources.user_hosts_cache.get(), record) ||
-        match_net_file(sources.user_networks_cache.get(), record))
-        source = SOURCE_PERSONAL;
-    else if (match_host_file(sources.site_hosts_cache.get(), record) ||
-             match_net_file(sources.site_networks_cache.get(), record))
-        source = SOURCE_SITE;
-    else if (match_host_file(sources.hosts_cache.get(), record))
-        source = SOURCE_NDG_HOSTS;
-    else if (match_net_file(sources.networks_cache.get(), record))
-        source = SOURCE_NDG_NETWORKS;
-    else if (match_generic_table(sources.user_generic_cache.get(), record))
-        source = SOURCE_PERSONAL;
-    else if (match_generic_table(sources.builtin_site_cache.get(), record, true))
-        source = SOURCE_BUILTIN;
+    record->place.decision = DECISION_NONE;
+    record->place.overruled[0] = '\0';
+    InfoSource source = match_record_tables(sources, record);
+    if (source != SOURCE_NONE)
+        ;
     else if (match_name_hint(sources.place_hints.get(), record, list, index))
         source = SOURCE_NAME_HINT;
     else if (int geoip = match_geoip(sources.geoip, record))

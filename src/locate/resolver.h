@@ -19,18 +19,22 @@ enum InfoSource {
     SOURCE_GEOIP = 9,          // an IP geolocation database's position
     SOURCE_GEOIP_COUNTRY = 10, // only the country of the address
     SOURCE_NAME_HINT = 11,     // a place the host name names ("lhr" is London)
+    SOURCE_ROUTE = 12,         // the place of the hops around it, which stand at one city
 };
 
-constexpr int SOURCE_COUNT = 12;
+constexpr int SOURCE_COUNT = 13;
 
 // Untranslated catalogue keys, indexed by InfoSource. The two IP
 // geolocation texts hold a "%s" for the database's file name, the name
-// hint's two: the part of the name read and the place.
+// hint's two: the part of the name read and the place; the route's: the
+// hops before and after it and their place.
 extern const char *const source_texts[SOURCE_COUNT];
 
 // The record's source text, translated (untranslated, as the route's data
 // files keep it, when translated is false), with the database's file name
 // filled in for the IP geolocation codes; "N/a" for a code out of range.
+// When the route's evidence overruled a place (place.decision), the
+// sentence that says which follows.
 void describe_source(const HostRecord *record, char *out, size_t size, bool translated = true);
 
 // True for the codes that place a hop at a country at best (0, 1, 10).
@@ -50,6 +54,15 @@ void resolve_position(const LocationSources &sources, HostRecord *record,
 // site, and is placed too poorly to start the route from: the caller tells
 // the site notice.
 bool locate_record(const LocationSources &sources, HostRecord *list, int index);
+
+// The chain's record tables and the built-in site table (all before the
+// name's places): the source that placed the record (position, info),
+// SOURCE_NONE when none did, and the record is as it was.
+InfoSource match_record_tables(const LocationSources &sources, HostRecord *record);
+
+// The row of the country table whose code the name's last label is; -1
+// for none.
+int suffix_country_row(const char *name);
 
 int match_host_file(const DbCache *table, HostRecord *record);
 int match_net_file(const DbCache *table, HostRecord *record);

@@ -15,6 +15,8 @@ enum HopChange {
     HOP_SELECTED, // record index became the selected hop (-1: none is)
     HOP_MOVED,    // record index was given another position (a correction)
     TRACE_ENDED,  // the trace ended after output: its last hops have their places
+    HOPS_PLACED,  // hops stored before were placed anew by later evidence: index is the
+                  // first of them, Trace::placed_anew() says which
 };
 
 struct CoreHooks {
@@ -23,7 +25,8 @@ struct CoreHooks {
     // A notice for the user, shown as it stands (no format).
     void (*notice)(void *data, const char *text) = nullptr;
     // These hops of trace changed; index is the record for HOP_STORED,
-    // HOP_SELECTED and HOP_MOVED, -1 for the others. Called once per change.
+    // HOP_SELECTED, HOP_MOVED and HOPS_PLACED, -1 for the others. Called
+    // once per change.
     void (*hops_changed)(void *data, const Trace &trace, HopChange change, int index) = nullptr;
     // 1 when trace starts reading its stream, 0 when it ends or could not
     // start (the window's progress indicator follows it).

@@ -29,6 +29,13 @@ struct HopPlace {
     // is!", a country's name), kept untranslated so that a record does not
     // depend on the language; it is shown translated (shown_info).
     bool info_is_own_text;
+    // What the route's other evidence did to the place (a PlaceDecision of
+    // locate/route_places.h; 0: nothing spoke against it), and the place
+    // it overruled ("Paris, FR", "\"xcr\" → Vatry, FR"); empty for none.
+    int32_t decision;
+    char overruled[64];
+    // For a hop placed by the hops around it: the two it stands between.
+    int16_t neighbour_before, neighbour_after;
 };
 
 // Where the hop's AS number came from.

@@ -71,6 +71,9 @@ void Trace::put_record(int index, const HostRecord &record)
 void Trace::reset_host_list()
 {
     memset(hops_, 0, sizeof hops_);
+    for (HopEvidence &e : evidence_)
+        e = HopEvidence();
+    placed_anew_ = 0;
     tell_hops_changed(HOPS_CLEARED, -1);
 }
 
@@ -98,7 +101,38 @@ void Trace::move_hop(int index, double latitude, double longitude, int32_t sourc
     hops_[index].latitude = latitude;
     hops_[index].longitude = longitude;
     hops_[index].info_source = source;
+    hops_[index].place.decision = DECISION_NONE;
+    hops_[index].place.overruled[0] = '\0';
+    if (evidence_[index].gathered)
+        fix_evidence(hops_[index], &evidence_[index]);
     tell_hops_changed(HOP_MOVED, index);
+    // The hops around a place the user set may follow it.
+    HostList read;
+    memcpy(read, hops_, sizeof read);
+    tell_placed(place_hops(read, HOST_LIST_SIZE));
+}
+
+uint32_t Trace::place_hops(HostRecord *list, int first)
+{
+    uint32_t changed = place_route(evidence_, list);
+    uint32_t moved = 0;
+    for (int i = 0; i < first && i < HOST_LIST_SIZE; i++)
+        if (changed & (1u << i)) {
+            put_record(i, list[i]);
+            moved |= 1u << i;
+        }
+    return moved;
+}
+
+void Trace::tell_placed(uint32_t moved)
+{
+    if (moved == 0)
+        return;
+    placed_anew_ = moved;
+    int first = 0;
+    while (!(moved & (1u << first)))
+        first++;
+    tell_hops_changed(HOPS_PLACED, first);
 }
 
 void Trace::select_hop(int index)
@@ -156,14 +190,22 @@ void Trace::parse_trace_line(const char *line)
                       silent_run(read, parsed.index) >= max_silent_;
     if (parsed.index >= HOST_LIST_SIZE - 1 || silent_end)
         end_trace();
-    if (parsed.kind == LINE_ANSWERED_HOP) {
-        static const LocationSources none;
-        const HostRecord &hop = read[parsed.index];
-        if (locate_record(tables_ ? *tables_ : none, read, parsed.index))
-            tell_site_notice(hooks_, _("You should enter better\ndata for your site!"), hop.name,
-                             hop.address);
-    }
+    // Every source is asked about the new hop once; the places of the
+    // whole route are then chosen again, which may move hops stored before.
+    static const LocationSources none;
+    for (int i = parsed.first; i <= parsed.index; i++)
+        evidence_[i] = HopEvidence();
+    if (parsed.kind == LINE_ANSWERED_HOP)
+        gather_evidence(tables_ ? *tables_ : none, &read[parsed.index], &evidence_[parsed.index]);
+    uint32_t moved = place_hops(read, parsed.first);
+    if (parsed.kind == LINE_ANSWERED_HOP && parsed.index == 0 &&
+        poorly_located(read[0].info_source))
+        // The first hop is the user's own site: a country or nothing is
+        // too little to start the route from.
+        tell_site_notice(hooks_, _("You should enter better\ndata for your site!"), read[0].name,
+                         read[0].address);
     store_hops(read, parsed.first, parsed.index);
+    tell_placed(moved);
 }
 
 // --- Beginning one ---

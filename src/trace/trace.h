@@ -11,6 +11,7 @@
 #include <glib.h>
 
 #include "model/core_hooks.h"
+#include "locate/route_places.h"
 #include "model/host_list.h"
 #include "trace/listing_formats.h"
 #include "trace/trace_line.h"
@@ -119,9 +120,13 @@ public:
     // store_hop does, and tells HOP_STORED last once: hops that arrive
     // together, such as the ones a listing skipped before the hop of its line.
     void store_hops(const HostRecord *list, int first, int last);
-    // Record index gets another position from source (a correction). Tells
-    // HOP_MOVED index.
+    // Record index gets another position from source (a correction the
+    // user saved, which nothing moves from then on). Tells HOP_MOVED index,
+    // then HOPS_PLACED when the other hops' places follow from it.
     void move_hop(int index, double latitude, double longitude, int32_t source);
+    // The hops the last HOPS_PLACED placed anew, one bit each (bit i:
+    // record i).
+    uint32_t placed_anew() const { return placed_anew_; }
     // Clears selected on all records and sets it on record index. Tells
     // HOP_SELECTED index. An index outside 0..29 selects no hop and tells
     // HOP_SELECTED -1.
@@ -167,6 +172,11 @@ private:
     void finish();
     bool collect(const char *bytes, size_t count);
     void put_record(int index, const HostRecord &record);
+    // Chooses the places of the hops in list (a copy of the host list)
+    // from the route's evidence; the hops below first that changed are
+    // stored at once and told as HOPS_PLACED after the caller's HOP_STORED.
+    uint32_t place_hops(HostRecord *list, int first);
+    void tell_placed(uint32_t moved);
 
     CoreHooks hooks_;
     const LocationSources *tables_;
@@ -181,6 +191,8 @@ private:
     LineAssembler lines_;
     ListingContext context_;
     HostList hops_ = {};
+    RouteEvidence evidence_;   // every source's answer, per hop
+    uint32_t placed_anew_ = 0; // the hops the last HOPS_PLACED told
 
     int fd_ = -1;                // read end of the command's output, a listing, or 0
     guint watch_ = 0;            // input watch on fd_; 0 when none

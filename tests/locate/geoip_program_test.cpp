@@ -17,12 +17,13 @@
 namespace {
 
 // The first hop is a built-in site (green, no warning box; the list selects
-// it, so it glows); the other two only the database knows.
+// it, so it glows); the other two only the database knows, at places their
+// times allow.
 const char LISTING[] =
     "traceroute to 2001:db8:20::1 (2001:db8:20::1), 30 hops max, 80 byte packets\n"
     " 1  Stockholm-bras1.isp.example.se (2001:db8:1::9)  4.871 ms  4.902 ms\n"
-    " 2  2001:db8:10::1 (2001:db8:10::1)  30.2 ms  30.1 ms\n"
-    " 3  far.example.net (2001:db8:20::1)  41.512 ms  41.463 ms\n";
+    " 2  2001:db8:10::1 (2001:db8:10::1)  90.2 ms  90.1 ms\n"
+    " 3  far.example.net (2001:db8:20::1)  50.512 ms  50.463 ms\n";
 
 struct Place {
     double latitude, longitude;

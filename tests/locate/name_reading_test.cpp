@@ -578,7 +578,7 @@ TEST(NameReading, ChooseNameHintTakesTheMostSpecificPossiblePlace)
         list[1].valid = 1;
         list[2].valid = 1;
         list[2].ping_ms = c.before.ping_ms;
-        NameReading reading{c.labels, c.hints};
+        NameReading reading{c.labels, c.hints, {}, {}};
         NameHint hint = {};
         int placed = choose_name_hint(reading, c.before.ping_ms < 0 ? nullptr : list, 2, &hint);
         EXPECT_EQ(placed, c.chosen[0] != '\0');
@@ -604,7 +604,7 @@ TEST(NameReading, ChooseNameHintNamesThePlace)
         {place("Nowhere", "", "", 1), "Nowhere"},
     };
     for (const Case &c : cases) {
-        NameReading reading{{}, {pruned("xyz", HintKind::Airport, 0, {c.candidate})}};
+        NameReading reading{{}, {pruned("xyz", HintKind::Airport, 0, {c.candidate})}, {}, {}};
         NameHint hint = {};
         ASSERT_EQ(choose_name_hint(reading, nullptr, -1, &hint), 1);
         EXPECT_STREQ(hint.place, c.named);

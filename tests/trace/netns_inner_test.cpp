@@ -149,13 +149,15 @@ TEST(NetnsRoute6, EveryHopIsARowPlacedByTheDatabase)
     ASSERT_NE(getenv(NETNS_INNER_FLAG), nullptr) << "run by trace_netns_test only";
     open_main_window();
     TempDir dir;
-    const double latitudes[] = {59.33, 51.5, 40.7};
-    const double longitudes[] = {18.07, -0.13, -74.0};
+    // Places the hops' times (well under a millisecond here) allow: within
+    // 500 km of the first.
+    const double latitudes[] = {59.33, 59.86, 59.61};
+    const double longitudes[] = {18.07, 17.64, 16.55};
     ASSERT_TRUE(write_mmdb(
         dir.file("route6.mmdb"), 6, "Route",
         {{"2001:db8:201:1::/64", R"({"latitude":59.33,"longitude":18.07,"city":"Stockholm"})"},
-         {"2001:db8:201:2::/64", R"({"latitude":51.5,"longitude":-0.13,"city":"London"})"},
-         {"2001:db8:201:3::/64", R"({"latitude":40.7,"longitude":-74.0,"city":"New York"})"}}));
+         {"2001:db8:201:2::/64", R"({"latitude":59.86,"longitude":17.64,"city":"Uppsala"})"},
+         {"2001:db8:201:3::/64", R"({"latitude":59.61,"longitude":16.55,"city":"Vasteras"})"}}));
     ASSERT_EQ(window_sources().geoip.open(dir.file("route6.mmdb").c_str()), 1);
 
     std::vector<Row> expected;

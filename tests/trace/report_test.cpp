@@ -20,7 +20,8 @@ namespace {
 
 // Hop 2 does not answer; hop 5 no source knows, and the AS table not
 // either: its AS is the one the listing printed (traceroute -A); hop 3
-// (Honolulu) is farther from Tokyo than 45 ms allow.
+// (Honolulu) is farther from Tokyo than 45 ms allow, which only the user's
+// own record can say (the IP database's place would not be taken).
 const char LISTING[] =
     "traceroute to sfo.example.net (203.0.113.80), 30 hops max, 60 byte packets\n"
     " 1  gw.tokyo.example (192.0.2.1)  0.512 ms  0.480 ms\n"
@@ -47,6 +48,8 @@ protected:
         std::string user = home.file(".hopglobe");
         ASSERT_EQ(mkdir(user.c_str(), 0700), 0);
         ASSERT_TRUE(write_file(user + "/user_hosts.cache", USER_HOSTS));
+        ASSERT_TRUE(write_file(user + "/user_networks.cache",
+                               "198.51.100\t\t21 18 0n 157 51 0w\t\t#Honolulu, US\n"));
         std::string error;
         ASSERT_TRUE(write_mmdb(user + "/route.mmdb", 4, "Route test data",
                                {{"198.51.100.0/24", R"({"latitude":21.3,"longitude":-157.85,)"
@@ -95,9 +98,9 @@ TEST_F(Report, TsvIsExactlyTheRoute)
                   "\t\t64496\tTokyo Example\t\n"
                   "2\tNo response\tNo response\t\t\t\t0\tThere is no info on this site.\t"
                   "There were no response from this machine.\t\t\t\n"
-                  "3\tpacific.example.net\t198.51.100.7\t45.25\t21.300000\t-157.850000\t9\t"
-                  "This info came from the IP geolocation database \"route.mmdb\".\t"
-                  "Honolulu, US\t64497\tPacific \"Cable\", Inc.\tno\n"
+                  "3\tpacific.example.net\t198.51.100.7\t45.25\t21.300000\t-157.850000\t8\t" +
+                  personal +
+                  "\tHonolulu, US\t64497\tPacific \"Cable\", Inc.\tno\n"
                   "4\tsfo.example.net\t203.0.113.80\t101.500\t37.775000\t-122.416667\t8\t" +
                   personal + "\t\t64498\tSF\\tNet\tyes\n" +
                   "5\tlost.example.invalid\t203.0.113.200\t102.1\t\t\t0\t"
@@ -122,7 +125,7 @@ assert d["start_time"].endswith("Z") and len(d["start_time"]) == 20, d["start_ti
 hops = d["hops"]
 assert [h["hop"] for h in hops] == [1, 2, 3, 4, 5]
 assert [h["ms"] for h in hops] == [0.48, None, 45.25, 101.5, 102.1], [h["ms"] for h in hops]
-assert [h["source"] for h in hops] == [8, 0, 9, 8, 0]
+assert [h["source"] for h in hops] == [8, 0, 8, 8, 0]
 assert [h["asn"] for h in hops] == [64496, None, 64497, 64498, 64511]
 assert [h["as_name"] for h in hops] == ["Tokyo Example", None, 'Pacific "Cable", Inc.', "SF\tNet", ""]
 assert [h["plausible"] for h in hops] == [None, None, False, True, None]

@@ -1,0 +1,646 @@
+// Where the hops of a route are: the evidence of every hop, and the choice
+// over the whole route (see locate/route_places.h for the rules).
+#include "locate/route_places.h"
+
+#include <cmath>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+#include "locate/builtin_tables.h"
+#include "locate/geo_math.h"
+#include "locate/iso_countries.h"
+#include "locate/name_reading.h"
+#include "locate/plausibility.h"
+#include "locate/resolver.h"
+#include "model/ascii_text.h"
+#include "model/fixed_text.h"
+#include "model/i18n.h"
+
+const char *const decision_texts[DECISION_COUNT] = {
+    "",
+    N_("%s, a place of the same name, was not taken: the countries of the route point "
+       "elsewhere."),
+    N_("%s was not taken: the round-trip time rules it out."),
+    N_("The IP geolocation database's %s was overruled by the name."),
+    N_("The IP geolocation database's %s was not taken: the hops around it contradict it."),
+    N_("The name's reading %s was not taken: the countries of the route contradict it."),
+};
+
+namespace {
+
+bool same_country(const char *a, const char *b)
+{
+    return a[0] != '\0' && fold_ascii(a[0]) == fold_ascii(b[0]) && a[1] != '\0' &&
+           fold_ascii(a[1]) == fold_ascii(b[1]) && b[2] == '\0' && a[2] == '\0';
+}
+
+// The ISO code of a country-table row ("uk" is GB).
+void row_country(int row, char (&out)[3])
+{
+    out[0] = '\0';
+    if (row < 0)
+        return;
+    const char *code = country_table[row].code;
+    if (same_country(code, "uk"))
+        code = "GB";
+    if (const IsoCountry *country = find_iso_country(code))
+        copy_text(out, country->code);
+}
+
+// What a hop's place is taken from.
+enum class Took : int8_t { None, AsStored, Fixed, Table, Name, IpCity, IpCountry, Suffix, Route };
+
+struct Pick {
+    Took took = Took::None;
+    int name = -1; // the name's place, for Took::Name
+    double latitude = 0, longitude = 0;
+    char country[3] = "";
+    int32_t decision = DECISION_NONE;
+    char overruled[64] = "";
+    int before = -1, after = -1; // for Took::Route
+};
+
+// Placed at a city by a record or by its name: what the neighbours' and the
+// anchor's evidence is.
+bool strong(const Pick &pick)
+{
+    return pick.took == Took::AsStored || pick.took == Took::Fixed || pick.took == Took::Table ||
+           pick.took == Took::Name;
+}
+
+void overrule(Pick &pick, int32_t decision, const char *what)
+{
+    if (pick.decision != DECISION_NONE)
+        return;
+    pick.decision = decision;
+    copy_text(pick.overruled, what);
+}
+
+// The countries the evidence around a hop votes for.
+struct Votes {
+    char code[8][3];
+    int weight[8];
+    int count = 0;
+    int signals = 0;
+    int own = 0; // the hop's own signals: its top-level domain, its address
+    void add(const char *country, int w, bool context = false)
+    {
+        if (country[0] == '\0')
+            return;
+        signals++;
+        own += context ? 0 : 1;
+        for (int i = 0; i < count; i++)
+            if (same_country(code[i], country)) {
+                weight[i] += w;
+                return;
+            }
+        if (count == 8)
+            return;
+        copy_text(code[count], country);
+        weight[count++] = w;
+    }
+    int of(const char *country) const
+    {
+        for (int i = 0; i < count; i++)
+            if (same_country(code[i], country))
+                return weight[i];
+        return 0;
+    }
+};
+
+// Two hops answered within t1 and t2 ms stand within 100 km/ms of the user
+// each: at most 100 km/ms * (t1 + t2) apart, with the margin of the first
+// hop's rule for where the user is.
+bool within_times(const Pick &p, double p_ms, double latitude, double longitude, double ms)
+{
+    if (ms < 0 || p_ms < 0)
+        return true;
+    double reach = FIBRE_KM_PER_RTT_MS * (ms + p_ms) + FIRST_HOP_MARGIN_KM;
+    return std::floor(great_circle_km(p.latitude, p.longitude, latitude, longitude)) <= reach;
+}
+
+class RouteChoice {
+public:
+    RouteChoice(const RouteEvidence &evidence, HostRecord *list)
+        : ev_(evidence), list_(list), count_(count_hops(list))
+    {
+    }
+    uint32_t run();
+
+private:
+    void pick_own(int i, const Votes &votes, bool timed, Pick &pick) const;
+    bool pick_name(int i, const Votes &votes, bool timed, Pick &pick) const;
+    bool possible(int i, double latitude, double longitude) const;
+    void votes_of(int i, Votes &votes, bool route) const;
+    void find_anchor();
+    void continue_route(int i);
+    uint32_t write();
+    bool answered(int i) const { return list_[i].valid && list_[i].answered; }
+
+    const RouteEvidence &ev_;
+    HostRecord *list_;
+    int count_;
+    Pick first_[HOST_LIST_SIZE]; // each hop by its own evidence
+    Pick pick_[HOST_LIST_SIZE];  // the route's choice
+    int anchor_ = -1;
+    bool near_anchor_[HOST_LIST_SIZE] = {}; // first_ of the hop is within the anchor's bound
+};
+
+bool RouteChoice::possible(int i, double latitude, double longitude) const
+{
+    double ms = ev_[i].best_ms;
+    if (ms < 0)
+        return true;
+    if (anchor_ >= 0 && i != anchor_ &&
+        !within_times(pick_[anchor_], ev_[anchor_].best_ms, latitude, longitude, ms))
+        return false;
+    // And through the anchor, from the hops on either side placed by a
+    // record or their names within the anchor's bound.
+    for (int step : {-1, 1})
+        for (int j = i + step; j >= 0 && j < count_; j += step)
+            if (strong(first_[j])) {
+                if (near_anchor_[j] &&
+                    !within_times(first_[j], ev_[j].best_ms, latitude, longitude, ms))
+                    return false;
+                break;
+            }
+    return true;
+}
+
+void RouteChoice::votes_of(int i, Votes &votes, bool route) const
+{
+    const HopEvidence &e = ev_[i];
+    votes.add(e.domain_country, 2);
+    votes.add(e.ip_country, 2);
+    if (!route)
+        return;
+    // The operator's other routers on the route: the country most of them
+    // are placed in by their names.
+    if (e.domain != 0) {
+        Votes domain;
+        for (int j = 0; j < count_; j++)
+            if (j != i && ev_[j].gathered && ev_[j].domain == e.domain &&
+                first_[j].took == Took::Name)
+                domain.add(first_[j].country, 1);
+        int best = -1;
+        for (int k = 0; k < domain.count; k++)
+            if (best < 0 || domain.weight[k] > domain.weight[best])
+                best = k;
+        if (best >= 0)
+            votes.add(domain.code[best], 2, true);
+    }
+    // The nearest hops before and after with a country.
+    for (int step : {-1, 1})
+        for (int j = i + step; j >= 0 && j < count_; j += step)
+            if (first_[j].country[0] != '\0') {
+                votes.add(first_[j].country, 1, true);
+                break;
+            }
+}
+
+bool RouteChoice::pick_name(int i, const Votes &votes, bool timed, Pick &pick) const
+{
+    const std::vector<NamePlace> &names = ev_[i].names;
+    const Pick *before = nullptr;
+    for (int j = i - 1; j >= 0; j--)
+        if (strong(first_[j])) {
+            before = &first_[j];
+            break;
+        }
+    for (size_t start = 0; start < names.size();) {
+        size_t end = start;
+        while (end < names.size() && names[end].reading == names[start].reading)
+            end++;
+        int best = -1, best_support = -1;
+        int32_t lost = DECISION_NONE;
+        int lost_at = -1;
+        for (size_t k = start; k < end; k++) {
+            const NamePlace &n = names[k];
+            if (timed && !possible(i, n.latitude, n.longitude)) {
+                if (lost == DECISION_NONE)
+                    lost = DECISION_TIME, lost_at = (int)k;
+                continue;
+            }
+            int support = votes.of(n.country);
+            // Routes and operators cross borders: the route's countries
+            // alone never rule a place out, and one signal alone does not
+            // either.
+            bool contradicted =
+                support == 0 && (votes.own >= 2 || (votes.own >= 1 && votes.signals >= 3));
+            if (contradicted) {
+                if (lost == DECISION_NONE)
+                    lost = end - start > 1 ? DECISION_COUNTRY : DECISION_CONFLICT, lost_at = (int)k;
+                continue;
+            }
+            bool better = best < 0 || support > best_support;
+            if (!better && support == best_support) {
+                const NamePlace &b = names[(size_t)best];
+                // Of two places of about one size, the one nearer the hop
+                // before: a route goes on from where it is.
+                if (before != nullptr && (double)n.weight < 3.0 * (double)b.weight &&
+                    (double)b.weight < 3.0 * (double)n.weight)
+                    better = great_circle_km(n.latitude, n.longitude, before->latitude,
+                                             before->longitude) <
+                             great_circle_km(b.latitude, b.longitude, before->latitude,
+                                             before->longitude);
+                else
+                    better = n.weight > b.weight;
+            }
+            if (better) {
+                if (best >= 0 && lost == DECISION_NONE && best_support < support)
+                    lost = DECISION_COUNTRY, lost_at = best;
+                best = (int)k, best_support = support;
+            } else if (support < best_support && lost == DECISION_NONE)
+                lost = DECISION_COUNTRY, lost_at = (int)k;
+        }
+        if (lost != DECISION_NONE) {
+            const NamePlace &n = names[(size_t)lost_at];
+            char what[128];
+            snprintf(what, sizeof what, "\"%s\" → %s", n.token, n.place);
+            // A whole reading lost is a reading overruled; within one that
+            // is taken, another place of the same name.
+            overrule(pick, best < 0 && lost == DECISION_COUNTRY ? DECISION_CONFLICT : lost, what);
+        }
+        if (best >= 0) {
+            const NamePlace &n = names[(size_t)best];
+            pick.took = Took::Name;
+            pick.name = best;
+            pick.latitude = n.latitude;
+            pick.longitude = n.longitude;
+            copy_text(pick.country, n.country);
+            return true;
+        }
+        start = end;
+    }
+    return false;
+}
+
+void RouteChoice::pick_own(int i, const Votes &votes, bool timed, Pick &pick) const
+{
+    const HopEvidence &e = ev_[i];
+    pick = Pick();
+    if (!e.gathered) {
+        const HostRecord &r = list_[i];
+        if (r.valid && r.answered && !poorly_located(r.info_source)) {
+            pick.took = Took::AsStored;
+            pick.latitude = r.latitude;
+            pick.longitude = r.longitude;
+        }
+        return;
+    }
+    if (e.fixed || (e.table_source != SOURCE_NONE && e.table_source != SOURCE_BUILTIN)) {
+        pick.took = Took::Fixed;
+        pick.latitude = e.table.latitude;
+        pick.longitude = e.table.longitude;
+        return;
+    }
+    if (e.table_source == SOURCE_BUILTIN) {
+        if (!timed || possible(i, e.table.latitude, e.table.longitude)) {
+            pick.took = Took::Table;
+            pick.latitude = e.table.latitude;
+            pick.longitude = e.table.longitude;
+            return;
+        }
+        overrule(pick, DECISION_TIME, e.table.info);
+    }
+    if (pick_name(i, votes, timed, pick)) {
+        if (e.ip_city && great_circle_km(e.ip_latitude, e.ip_longitude, pick.latitude,
+                                         pick.longitude) > AGREE_KM)
+            overrule(pick, DECISION_NAME_OVER_IP, e.ip_place);
+        return;
+    }
+    if (e.ip_city) {
+        if (!timed || possible(i, e.ip_latitude, e.ip_longitude)) {
+            pick.took = Took::IpCity;
+            pick.latitude = e.ip_latitude;
+            pick.longitude = e.ip_longitude;
+            copy_text(pick.country, e.ip_country);
+            return;
+        }
+        overrule(pick, DECISION_TIME, e.ip_place);
+    }
+    if (const IsoCountry *country = find_iso_country(e.ip_country)) {
+        pick.took = Took::IpCountry;
+        pick.latitude = country->latitude;
+        pick.longitude = country->longitude;
+        copy_text(pick.country, country->code);
+        return;
+    }
+    if (e.suffix_row >= 0) {
+        pick.took = Took::Suffix;
+        pick.latitude = country_table[e.suffix_row].latitude;
+        pick.longitude = country_table[e.suffix_row].longitude;
+        row_country(e.suffix_row, pick.country);
+    }
+}
+
+void RouteChoice::find_anchor()
+{
+    // The first hop placed by a record or its name whose place no more than
+    // one of the next such hops (up to three, with times), or no more than
+    // half of them, contradict.
+    for (int i = 0; i < count_; i++) {
+        if (!strong(first_[i]))
+            continue;
+        int agree = 0, disagree = 0;
+        for (int j = i + 1; j < count_ && agree + disagree < 3; j++) {
+            if (!strong(first_[j]) || ev_[j].best_ms < 0 || ev_[i].best_ms < 0)
+                continue;
+            (within_times(first_[i], ev_[i].best_ms, first_[j].latitude, first_[j].longitude,
+                          ev_[j].best_ms)
+                 ? agree
+                 : disagree)++;
+        }
+        // One against one does not say which is wrong: the earlier, nearer
+        // the user, is kept. A record of the user's is always kept.
+        if (first_[i].took == Took::Fixed || disagree < 2 || disagree <= agree) {
+            anchor_ = i;
+            return;
+        }
+    }
+    for (int i = 0; i < count_; i++)
+        if (first_[i].took == Took::IpCity) {
+            anchor_ = i;
+            return;
+        }
+}
+
+// The hop between two hops placed at one city, or whose IP database city
+// the hops around it contradict.
+void RouteChoice::continue_route(int i)
+{
+    Pick &pick = pick_[i];
+    if (!ev_[i].gathered || ev_[i].fixed || strong(pick) || !answered(i))
+        return;
+    int b = -1, a = -1;
+    for (int j = i - 1; j >= 0 && b < 0; j--)
+        if (strong(pick_[j]))
+            b = j;
+    for (int j = i + 1; j < count_ && a < 0; j++)
+        if (strong(pick_[j]))
+            a = j;
+    if (b < 0 || a < 0)
+        return;
+    double t = ev_[i].best_ms, tb = ev_[b].best_ms, ta = ev_[a].best_ms;
+    bool no_farther = t < 0 || tb < 0 || ta < 0 || t <= std::max(tb, ta) + TIME_JUMP_MS;
+    if (!no_farther)
+        return;
+    const Pick &pb = pick_[b], &pa = pick_[a];
+    double ip_to_before = pick.took == Took::IpCity ? great_circle_km(pick.latitude, pick.longitude,
+                                                                      pb.latitude, pb.longitude)
+                                                    : INFINITY;
+    if (great_circle_km(pb.latitude, pb.longitude, pa.latitude, pa.longitude) <= SAME_CITY_KM) {
+        if (ip_to_before <= SAME_CITY_KM || !possible(i, pb.latitude, pb.longitude))
+            return;
+        if (pick.took == Took::IpCity)
+            overrule(pick, DECISION_NEIGHBOURS, ev_[i].ip_place);
+        pick.took = Took::Route;
+        pick.latitude = pb.latitude;
+        pick.longitude = pb.longitude;
+        copy_text(pick.country, pb.country);
+        pick.before = b;
+        pick.after = a;
+        return;
+    }
+    // A hop between two others stands near the way from one to the other:
+    // an IP database city that makes a detour of more than AGREE_KM each
+    // way from it is not where the router is.
+    if (pick.took != Took::IpCity || i - b > 2 || a - i > 2)
+        return;
+    double detour = ip_to_before +
+                    great_circle_km(pick.latitude, pick.longitude, pa.latitude, pa.longitude) -
+                    great_circle_km(pb.latitude, pb.longitude, pa.latitude, pa.longitude);
+    if (detour <= 2 * AGREE_KM)
+        return;
+    overrule(pick, DECISION_NEIGHBOURS, ev_[i].ip_place);
+    const IsoCountry *country = find_iso_country(ev_[i].ip_country);
+    if (country != nullptr &&
+        (same_country(pb.country, country->code) || same_country(pa.country, country->code))) {
+        pick.took = Took::IpCountry;
+        pick.latitude = country->latitude;
+        pick.longitude = country->longitude;
+    } else
+        pick.took = Took::None;
+}
+
+void copy_info_text(HostRecord &r, const char *info, bool own)
+{
+    copy_text(r.info, info);
+    r.place.info_is_own_text = own;
+}
+
+uint32_t RouteChoice::write()
+{
+    uint32_t changed = 0;
+    for (int i = 0; i < count_; i++) {
+        HostRecord &r = list_[i];
+        HostRecord old = r;
+        const HopEvidence &e = ev_[i];
+        if (!r.answered) {
+            if (i > 0) {
+                r.latitude = list_[i - 1].latitude;
+                r.longitude = list_[i - 1].longitude;
+            }
+        } else if (e.gathered) {
+            const Pick &p = pick_[i];
+            r.place.hint[0] = '\0';
+            r.place.database[0] = '\0';
+            r.place.decision = p.decision;
+            copy_text(r.place.overruled, p.overruled);
+            r.place.neighbour_before = r.place.neighbour_after = 0;
+            r.valid = 1;
+            r.latitude = p.latitude;
+            r.longitude = p.longitude;
+            switch (p.took) {
+            case Took::Fixed:
+            case Took::Table:
+                copy_text(r.info, e.table.info);
+                r.place.info_is_own_text = e.table.place.info_is_own_text;
+                r.info_source = e.table.info_source;
+                break;
+            case Took::Name: {
+                const NamePlace &n = e.names[(size_t)p.name];
+                copy_info_text(r, n.place, false);
+                copy_text(r.place.hint, n.token);
+                r.info_source = SOURCE_NAME_HINT;
+                break;
+            }
+            case Took::IpCity:
+                copy_info_text(r, e.ip_place, false);
+                copy_text(r.place.database, e.ip_database);
+                r.info_source = SOURCE_GEOIP;
+                break;
+            case Took::IpCountry:
+                copy_info_text(r, iso_country_name(*find_iso_country(e.ip_country)), true);
+                copy_text(r.place.database, e.ip_database);
+                r.info_source = SOURCE_GEOIP_COUNTRY;
+                break;
+            case Took::Suffix:
+                copy_info_text(r, country_table[e.suffix_row].name, true);
+                r.info_source = SOURCE_SUFFIX;
+                break;
+            case Took::Route: {
+                const HostRecord &b = list_[p.before];
+                copy_info_text(r, b.info, b.place.info_is_own_text);
+                r.place.neighbour_before = (int16_t)p.before;
+                r.place.neighbour_after = (int16_t)p.after;
+                r.info_source = SOURCE_ROUTE;
+                break;
+            }
+            case Took::None:
+            case Took::AsStored:
+                copy_info_text(r, N_("I don't know where this is!"), true);
+                r.info_source = SOURCE_NONE;
+                // Record 0 has no predecessor and keeps 0, 0.
+                r.latitude = i > 0 ? list_[i - 1].latitude : 0;
+                r.longitude = i > 0 ? list_[i - 1].longitude : 0;
+                break;
+            }
+        }
+        if (old.latitude != r.latitude || old.longitude != r.longitude ||
+            old.info_source != r.info_source || strcmp(old.info, r.info) != 0 ||
+            old.place.decision != r.place.decision ||
+            strcmp(old.place.overruled, r.place.overruled) != 0)
+            changed |= 1u << i;
+    }
+    return changed;
+}
+
+uint32_t RouteChoice::run()
+{
+    bool any = false;
+    for (int i = 0; i < count_; i++)
+        any = any || ev_[i].gathered;
+    if (!any)
+        return 0;
+    // Each hop by its own evidence, then the anchor of the times.
+    for (int i = 0; i < count_; i++) {
+        Votes own;
+        votes_of(i, own, false);
+        pick_own(i, own, false, first_[i]);
+    }
+    find_anchor();
+    // The route's choice: the anchor first, from whom the times bound the
+    // others.
+    if (anchor_ >= 0) {
+        Votes votes;
+        votes_of(anchor_, votes, true);
+        pick_own(anchor_, votes, true, pick_[anchor_]);
+        if (!strong(pick_[anchor_]) && pick_[anchor_].took != Took::IpCity)
+            anchor_ = -1;
+    }
+    for (int i = 0; i < count_; i++)
+        near_anchor_[i] = anchor_ >= 0 && strong(first_[i]) &&
+                          within_times(pick_[anchor_], ev_[anchor_].best_ms, first_[i].latitude,
+                                       first_[i].longitude, ev_[i].best_ms);
+    for (int i = 0; i < count_; i++) {
+        if (i == anchor_)
+            continue;
+        Votes votes;
+        votes_of(i, votes, true);
+        pick_own(i, votes, true, pick_[i]);
+    }
+    for (int i = 0; i < count_; i++)
+        continue_route(i);
+    return write();
+}
+
+} // namespace
+
+double hop_best_ms(const HostRecord &record)
+{
+    if (record.listing.best_time[0] != '\0') {
+        char *end;
+        double ms = strtod(record.listing.best_time, &end);
+        if (end != record.listing.best_time && std::isfinite(ms) && ms >= 0)
+            return ms;
+    }
+    return record.ping_ms > 0 ? record.ping_ms : -1;
+}
+
+void gather_evidence(const LocationSources &sources, HostRecord *record, HopEvidence *evidence)
+{
+    HopEvidence &e = *evidence;
+    e = HopEvidence();
+    e.gathered = true;
+    e.best_ms = hop_best_ms(*record);
+    e.table = *record;
+    e.table.place.info_is_own_text = false;
+    e.table_source = match_record_tables(sources, &e.table);
+    e.table.info_source = e.table_source;
+    e.fixed = e.table_source != SOURCE_NONE && e.table_source != SOURCE_BUILTIN;
+    if (!e.fixed) {
+        NameReading reading = read_name(sources.place_hints.get(), record->name);
+        int rank = 0;
+        for (const HintCandidates *h : ranked_readings(reading)) {
+            // Of a reading's places those in a country or state a label of
+            // the name gives, when it has any.
+            bool any_in_labels = false;
+            for (const PlaceCandidate &c : h->candidates)
+                any_in_labels = any_in_labels || place_in_labels(c, reading.labels.all);
+            for (const PlaceCandidate &c : h->candidates) {
+                if (any_in_labels && !place_in_labels(c, reading.labels.all))
+                    continue;
+                NamePlace n;
+                n.latitude = c.latitude;
+                n.longitude = c.longitude;
+                copy_text(n.country, c.country);
+                copy_text(n.token, h->token.c_str());
+                describe_place(c, n.place, sizeof n.place);
+                n.reading = rank;
+                n.specificity = h->specificity;
+                n.weight = c.weight;
+                e.names.push_back(n);
+            }
+            rank++;
+        }
+        if (!reading.domain.empty())
+            e.domain = std::hash<std::string>()(reading.domain) | 1;
+        copy_text(e.domain_country, reading.domain_country);
+        GeoipAnswer answer;
+        for (int first = 0; sources.geoip.lookup(record->address, &answer, first);
+             first = answer.database + 1) {
+            if (answer.has_position && std::isfinite(answer.latitude) &&
+                std::isfinite(answer.longitude)) {
+                e.ip_city = true;
+                e.ip_latitude = answer.latitude;
+                e.ip_longitude = answer.longitude;
+                char place[sizeof answer.city + sizeof answer.country + 2];
+                if (answer.city[0] != '\0' && answer.country[0] != '\0')
+                    snprintf(place, sizeof place, "%s, %s", answer.city, answer.country);
+                else
+                    copy_text(place, answer.city[0] != '\0' ? answer.city : answer.country);
+                copy_text(e.ip_place, place);
+                if (const IsoCountry *country = find_iso_country(answer.country))
+                    copy_text(e.ip_country, country->code);
+                copy_text(e.ip_database, sources.geoip.name(answer.database));
+                break;
+            }
+            if (const IsoCountry *country = find_iso_country(answer.country)) {
+                copy_text(e.ip_country, country->code);
+                copy_text(e.ip_database, sources.geoip.name(answer.database));
+                break;
+            }
+        }
+        e.suffix_row = suffix_country_row(record->name);
+    }
+    find_as_number(sources.as_tables, record);
+}
+
+void fix_evidence(const HostRecord &record, HopEvidence *evidence)
+{
+    evidence->gathered = true;
+    evidence->fixed = true;
+    evidence->table = record;
+    evidence->table_source = record.info_source;
+}
+
+uint32_t place_route(const RouteEvidence &evidence, HostRecord *list)
+{
+    if (list == nullptr)
+        return 0;
+    return RouteChoice(evidence, list).run();
+}

@@ -1,0 +1,119 @@
+// Where the hops of a route are, from all the evidence of the route. Every
+// source's answer for a hop is gathered once, when the hop arrives
+// (gather_evidence); the places are then chosen for the whole route at once
+// (place_route), again after each hop, so that a later hop can move an
+// earlier one. Window-free.
+//
+// The choice, hop by hop:
+// - A record of the user's, the site's or an NDG file, and a correction the
+//   user saved, place the hop as they stand; nothing moves them.
+// - Otherwise the built-in site table, then the places the name's readings
+//   give (the most specific reading first), then the IP database's city, its
+//   country, the country of the name's top-level domain.
+// - Of the places of one name the one in the country the route's evidence
+//   points to: the name's top-level domain and the address's country (two
+//   votes each), the country of the operator's other routers on the route
+//   (two), the countries of the hops before and after (one each). A place in
+//   none of the countries voted for is not taken when both of the hop's own
+//   signals (its top-level domain, its address) vote, or one of them and
+//   two of the route's (operator, neighbours): routes and operators cross
+//   borders, so the route's countries alone never rule a place out.
+// - Round-trip times bound every place: two hops answering within t1 and t2
+//   ms stand within 100 km/ms of the user each, so at most
+//   100 km/ms * (t1 + t2) + 500 km apart (the margin of the rule for the
+//   first hop, the user's own site). Every place is checked so against the
+//   anchor, the first hop placed by a record or its name (without one, the
+//   first IP database city), and against the nearest hops on either side
+//   placed so within the anchor's bound. A candidate outside a bound is
+//   never taken. The anchor is the first hop so placed that breaks the bound
+//   with at most one, or at most half, of the next three so placed.
+// - Soft rule of times: a hop is "no farther" than its neighbours when its
+//   time is at most TIME_JUMP_MS above the larger of theirs (or any of the
+//   times is unknown).
+// - A hop with no place of its own from a record or its name, between two
+//   hops so placed at one city (within SAME_CITY_KM) and no farther than
+//   them, stands at that city (SOURCE_ROUTE), unless the IP database puts it
+//   in that city itself.
+// - An IP database city off the way between the places the names of the
+//   hops around it give (the nearest on each side, at most two hops away)
+//   by more than AGREE_KM each way, for a hop no farther than them, is not
+//   taken: the hop gets the database's country when it is a neighbour's,
+//   else no place.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "locate/location_sources.h"
+#include "model/host_list.h"
+
+constexpr double SAME_CITY_KM = 100.0;
+constexpr double AGREE_KM = 500.0;
+constexpr double TIME_JUMP_MS = 2.0;
+
+// What the route's other evidence did to a hop's place
+// (HopPlace::decision); each but the first names what it overruled.
+enum PlaceDecision : int32_t {
+    DECISION_NONE = 0,         // nothing spoke against the place
+    DECISION_COUNTRY = 1,      // a place of the same name in a country the evidence does not give
+    DECISION_TIME = 2,         // a place the hop's round-trip time rules out
+    DECISION_NAME_OVER_IP = 3, // the IP database's city, far from the place the name gives
+    DECISION_NEIGHBOURS = 4,   // the IP database's city, which the hops around it contradict
+    DECISION_CONFLICT = 5,     // a reading of the name that the route's countries contradict
+};
+constexpr int DECISION_COUNT = 6;
+
+// Untranslated catalogue keys, indexed by PlaceDecision (the first empty):
+// one sentence each, "%s" the place overruled.
+extern const char *const decision_texts[DECISION_COUNT];
+
+// One place one reading of the name gives.
+struct NamePlace {
+    double latitude, longitude;
+    char country[3]; // ISO code; may be empty
+    char token[24];  // the part of the name read ("lhr")
+    char place[64];  // "London, GB"
+    int reading;     // the reading's rank, 0 = the one tried first
+    int specificity; // the reading's
+    long weight;     // how large the place is
+};
+
+// Every source's answer for one hop.
+struct HopEvidence {
+    bool gathered = false; // false: the hop is taken as it stands
+    bool fixed = false;    // a record, or a correction, placed it: taken unchanged
+    // The record tables' or the built-in site table's answer (position,
+    // info, source), when one answered.
+    int32_t table_source = 0; // SOURCE_NONE: none
+    HostRecord table = {};
+    std::vector<NamePlace> names; // by reading rank
+    uint64_t domain = 0;          // a hash of the registered domain; 0 = none
+    char domain_country[3] = "";  // the top-level domain's country
+    bool ip_city = false;
+    double ip_latitude = 0, ip_longitude = 0;
+    char ip_place[50] = ""; // "Frankfurt am Main, DE"
+    char ip_country[3] = "";
+    char ip_database[64] = "";
+    int suffix_row = -1; // the country table's row of the last label; -1 = none
+    double best_ms = -1; // the hop's best time, exact; -1 = none
+};
+
+using RouteEvidence = HopEvidence[HOST_LIST_SIZE];
+
+// Asks every source about record (an answered hop: name, address and times
+// filled in) and keeps the answers in evidence; fills the record's AS.
+void gather_evidence(const LocationSources &sources, HostRecord *record, HopEvidence *evidence);
+
+// The evidence of a hop whose place the user set: nothing moves it.
+void fix_evidence(const HostRecord &record, HopEvidence *evidence);
+
+// The hop's best time in ms, exact (best_time, else ping_ms); -1 for none.
+double hop_best_ms(const HostRecord &record);
+
+// Chooses the places of the hops of list (HOST_LIST_SIZE records) from
+// evidence and writes them (position, info, info_source, place). Hops
+// without gathered evidence keep theirs; a silent hop takes the position of
+// the hop before it. Returns the hops whose place changed, one bit each
+// (bit i: record i).
+uint32_t place_route(const RouteEvidence &evidence, HostRecord *list);

@@ -1,0 +1,239 @@
+// The places of whole routes: listings read line by line into a trace, with
+// a small dictionary of place hints, a personal host file and an IP
+// geolocation database written by the test in a temporary HOME, and the
+// final place of each hop checked.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "db/db_paths.h"
+#include "locate/location_sources.h"
+#include "locate/name_hints.h"
+#include "locate/resolver.h"
+#include "report/route_report.h"
+#include "support/hook_recorder.h"
+#include "support/mmdb_fixture.h"
+#include "support/printed.h"
+#include "support/temp_dir.h"
+#include "trace/trace.h"
+
+namespace {
+
+// Sorted by key, as set-up writes them: key, kind, latitude, longitude,
+// country, region, place, weight.
+const char DICTIONARY[] = "# hopglobe place hints 1\n"
+                          "ams\ta\t52.31\t4.76\tNL\tNH\tAmsterdam\t2000000\n"
+                          "ash\ta\t42.78\t-71.51\tUS\tNH\tNashua\t200000\n"
+                          "ash@he.net\to\t39.04\t-77.49\tUS\tVA\tAshburn\t100000000\n"
+                          "fra\ta\t50.03\t8.56\tDE\tHE\tFrankfurt\t2000000\n"
+                          "kingston\tn\t18.00\t-76.79\tJM\t01\tKingston\t937700\n"
+                          "kingston\tn\t51.41\t-0.30\tGB\tENG\tKingston upon Thames\t43000\n"
+                          "lhr\ta\t51.47\t-0.46\tGB\tENG\tLondon\t2000000\n"
+                          "lon\tm\t51.51\t-0.13\tGB\tENG\tLondon\t100000000\n"
+                          "longbeach\tn\t33.77\t-118.19\tUS\tCA\tLong Beach\t466742\n"
+                          "richmond\tn\t37.54\t-77.44\tUS\tVA\tRichmond\t226610\n"
+                          "richmond\tn\t51.46\t-0.30\tGB\tENG\tRichmond\t20000\n"
+                          "syd\ta\t-33.95\t151.18\tAU\tNSW\tSydney\t2000000\n"
+                          "xcr\ta\t48.77\t4.21\tFR\tGES\tVatry\t60000\n";
+
+// The user's own site in New York and in Stockholm, and a router the user
+// placed in Tokyo.
+const char USER_HOSTS[] = "192.0.2.1 gw.nyc.home.example 40 42 0n 74 0 0w\n"
+                          "192.0.2.2 gw.sthlm.home.example 59 20 0n 18 4 0e\n"
+                          "192.0.2.9 core.mine.example 35 41 0n 139 42 0e\n";
+
+class RoutePlaces : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string user = home.file(".hopglobe");
+        ASSERT_EQ(mkdir(user.c_str(), 0700), 0);
+        ASSERT_TRUE(write_file(user + "/user_hosts.cache", USER_HOSTS));
+        ASSERT_TRUE(write_file(data.file(PLACE_HINTS_FILE), DICTIONARY));
+        std::string error;
+        auto city = [](const char *name, double latitude, double longitude, const char *country) {
+            std::ostringstream json;
+            json << "{\"latitude\":" << latitude << ",\"longitude\":" << longitude << ",\"city\":\""
+                 << name << "\",\"country_code\":\"" << country << "\"}";
+            return json.str();
+        };
+        cities = {city("New York", 40.71, -74.01, "US"), city("Amsterdam", 52.37, 4.89, "NL"),
+                  city("Los Angeles", 34.05, -118.24, "US"), city("Inverness", 57.48, -4.22, "GB")};
+        ASSERT_TRUE(write_mmdb(data.file("routers.mmdb"), 4, "Router test data",
+                               {{"198.51.100.30/32", cities[0].c_str()},
+                                {"198.51.100.40/32", cities[1].c_str()},
+                                {"198.51.100.50/32", cities[2].c_str()},
+                                {"198.51.100.60/32", cities[3].c_str()}},
+                               &error))
+            << error;
+        set_data_directory(data.path().c_str());
+        printed([&] {
+            load_location_tables(tables);
+            tables.place_hints = open_default_place_hints();
+            tables.geoip.open(data.file("routers.mmdb").c_str());
+        });
+        ASSERT_EQ(place_hint_count(tables.place_hints.get()), 13);
+        ASSERT_EQ(tables.geoip.count(), 1);
+        clear_recorded_hooks();
+    }
+    void TearDown() override { set_data_directory(HOPGLOBE_DATA_DIR); }
+
+    // The trace of listing, read line by line as a stream delivers it.
+    void read_listing(Trace &trace, const std::string &listing)
+    {
+        std::istringstream lines(listing);
+        for (std::string line; std::getline(lines, line);)
+            trace.parse_trace_line((line + "\n").c_str());
+    }
+
+    TempDir home, data;
+    ScopedHome scoped_home{home.path().c_str()};
+    LocationSources tables;
+    std::vector<std::string> cities;
+};
+
+std::string accuracy(const HostRecord &record)
+{
+    char text[512];
+    describe_source(&record, text, sizeof text, false);
+    return text;
+}
+
+TEST_F(RoutePlaces, FinalPlacesFollowTheEvidenceOfTheWholeRoute)
+{
+    struct Case {
+        const char *what;
+        const char *listing;
+        int index; // the hop checked
+        int source;
+        const char *info;
+        double latitude, longitude;
+        const char *said; // part of its accuracy text; "" for none beyond the source's
+    } cases[] = {
+        {"same-name towns: the operator's other routers are in Britain",
+         " 1  ae-0.lhr.carrier.net (203.0.113.1)  40.1 ms  40.3 ms\n"
+         " 2  xe-1.fra.other.net (203.0.113.2)  45.0 ms  45.2 ms\n"
+         " 3  ae-3.richmond.carrier.net (203.0.113.3)  46.0 ms  46.1 ms\n",
+         2, SOURCE_NAME_HINT, "Richmond, GB", 51.46, -0.30,
+         "\"richmond\" → Richmond, VA, US, a place of the same name, was not taken"},
+        {"same-name towns: the hop before is in Britain",
+         " 1  be-1.lhr.alpha.net (203.0.113.1)  60.0 ms  60.2 ms\n"
+         " 2  ge-2.kingston.beta.net (203.0.113.2)  61.0 ms  61.1 ms\n",
+         1, SOURCE_NAME_HINT, "Kingston upon Thames, GB", 51.41, -0.30, "Kingston, JM"},
+        {"an operator's own code, not the airport's",
+         " 1  100ge0-1.core1.ash1.he.net (203.0.113.1)  1.2 ms  1.3 ms\n", 0, SOURCE_NAME_HINT,
+         "Ashburn, VA, US", 39.04, -77.49, ""},
+        {"a code inside a longer word is no code",
+         " 1  ae-1.longbeach.example.net (203.0.113.1)  5.0 ms  5.1 ms\n", 0, SOURCE_NAME_HINT,
+         "Long Beach, CA, US", 33.77, -118.19, ""},
+        {"a role word read as a far airport: the time rules it out",
+         " 1  gw.nyc.home.example (192.0.2.1)  0.3 ms  0.4 ms\n"
+         " 2  ae9-xcr1.gamma.net (198.51.100.30)  1.1 ms  1.2 ms\n",
+         1, SOURCE_GEOIP, "New York, US", 40.71, -74.01,
+         "\"xcr\" → Vatry, FR was not taken: the round-trip time rules it out."},
+        {"a hop between two hops of one city, the IP database elsewhere",
+         " 1  ae-1.fra.alpha.net (203.0.113.1)  5.1 ms  5.2 ms\n"
+         " 2  198.51.100.40 (198.51.100.40)  5.3 ms  5.4 ms\n"
+         " 3  203.0.113.50 (203.0.113.50)  5.2 ms  5.9 ms\n"
+         " 4  ae-2.fra.alpha.net (203.0.113.4)  6.0 ms  6.1 ms\n",
+         1, SOURCE_ROUTE, "Frankfurt, DE", 50.03, 8.56,
+         "This info follows the hops around it: hops 0 and 3 stand at Frankfurt, DE. The IP "
+         "geolocation database's Amsterdam, NL was not taken"},
+        {"a hop without a name or any answer between two hops of one city",
+         " 1  ae-1.fra.alpha.net (203.0.113.1)  5.1 ms  5.2 ms\n"
+         " 2  198.51.100.40 (198.51.100.40)  5.3 ms  5.4 ms\n"
+         " 3  203.0.113.50 (203.0.113.50)  5.2 ms  5.9 ms\n"
+         " 4  ae-2.fra.alpha.net (203.0.113.4)  6.0 ms  6.1 ms\n",
+         2, SOURCE_ROUTE, "Frankfurt, DE", 50.03, 8.56, "hops 0 and 3"},
+        {"a sub-millisecond hop whose only candidate is far from the first",
+         " 1  gw.sthlm.home.example (192.0.2.2)  0.21 ms  0.25 ms\n"
+         " 2  xe-1.syd.alpha.net (203.0.113.60)  0.62 ms  0.70 ms\n",
+         1, SOURCE_NONE, "I don't know where this is!", 59.333333, 18.066667,
+         "\"syd\" → Sydney, NSW, AU was not taken: the round-trip time rules it out."},
+        {"an IP city the names around it contradict, of another country",
+         " 1  ae-1.lhr.alpha.net (203.0.113.1)  80.0 ms  80.2 ms\n"
+         " 2  198.51.100.50 (198.51.100.50)  81.0 ms  81.5 ms\n"
+         " 3  ae-2.ams.alpha.net (203.0.113.3)  85.0 ms  85.1 ms\n",
+         1, SOURCE_NONE, "I don't know where this is!", 51.47, -0.46,
+         "The IP geolocation database's Los Angeles, US was not taken: the hops around it "
+         "contradict it."},
+        {"an IP city the names around it contradict, of a neighbour's country",
+         " 1  ae-1.lhr.alpha.net (203.0.113.1)  80.0 ms  80.2 ms\n"
+         " 2  198.51.100.60 (198.51.100.60)  81.0 ms  81.5 ms\n"
+         " 3  ae-2.ams.alpha.net (203.0.113.3)  85.0 ms  85.1 ms\n",
+         1, SOURCE_GEOIP_COUNTRY, "United Kingdom", 0, 0, "Inverness, GB was not taken"},
+        {"a place the user set stays, whatever the hops around it say",
+         " 1  ae-1.lhr.alpha.net (203.0.113.1)  1.0 ms  1.1 ms\n"
+         " 2  core.mine.example (192.0.2.9)  1.5 ms  1.6 ms\n"
+         " 3  ae-2.lhr.alpha.net (203.0.113.3)  2.0 ms  2.1 ms\n",
+         1, SOURCE_PERSONAL, "", 35.683333, 139.7, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Trace trace(recorder_hooks(), &tables);
+        read_listing(trace, c.listing);
+        const HostRecord &hop = trace.hop_record(c.index);
+        EXPECT_EQ(hop.info_source, c.source);
+        EXPECT_STREQ(hop.info, c.info);
+        if (c.source != SOURCE_GEOIP_COUNTRY) {
+            EXPECT_NEAR(hop.latitude, c.latitude, 1e-6);
+            EXPECT_NEAR(hop.longitude, c.longitude, 1e-6);
+        }
+        std::string said = accuracy(hop);
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        if (c.said[0] == '\0') {
+            HostRecord alone = hop;
+            alone.place.decision = 0;
+            EXPECT_EQ(said, accuracy(alone)) << "nothing was overruled";
+        }
+    }
+}
+
+TEST_F(RoutePlaces, ALaterHopPlacesAnEarlierOneAnewOnceAndTheReportShowsIt)
+{
+    Trace trace(recorder_hooks(), &tables);
+    auto placed_anew = [&] {
+        std::vector<int> told;
+        for (const auto &change : recorded_hop_changes)
+            if (change.first == HOPS_PLACED)
+                told.push_back(change.second);
+        return told;
+    };
+    trace.parse_trace_line(" 1  ge-2.kingston.beta.net (203.0.113.70)  60.0 ms  60.2 ms\n");
+    EXPECT_STREQ(trace.hop_record(0).info, "Kingston, JM");
+    EXPECT_TRUE(placed_anew().empty());
+
+    // A router of the same operator in London: the first was in England.
+    trace.parse_trace_line(" 2  ae-1.lhr.beta.net (203.0.113.71)  61.0 ms  61.1 ms\n");
+    EXPECT_STREQ(trace.hop_record(0).info, "Kingston upon Thames, GB");
+    EXPECT_NEAR(trace.hop_record(0).latitude, 51.41, 1e-9);
+    EXPECT_EQ(placed_anew(), std::vector<int>{0});
+    EXPECT_EQ(trace.placed_anew(), 1u);
+    // Told after the new hop's rows are due, once.
+    ASSERT_GE(recorded_hop_changes.size(), 2u);
+    EXPECT_EQ(recorded_hop_changes.back(), std::make_pair(HOPS_PLACED, 0));
+    EXPECT_EQ(recorded_hop_changes[recorded_hop_changes.size() - 2], std::make_pair(HOP_STORED, 1));
+
+    trace.parse_trace_line(" 3  ae-2.lhr.beta.net (203.0.113.72)  62.0 ms  62.3 ms\n");
+    EXPECT_EQ(placed_anew(), std::vector<int>{0}) << "placed anew once";
+
+    Route route = collect_route(trace.host_records(), "", 0);
+    std::string tsv = route_tsv(route);
+    EXPECT_NE(tsv.find("1\tge-2.kingston.beta.net\t203.0.113.70\t60.0\t51.410000\t-0.300000\t11\t"),
+              std::string::npos)
+        << tsv;
+    EXPECT_NE(tsv.find("\tKingston upon Thames, GB\t"), std::string::npos) << tsv;
+
+    // A place the user sets is never moved by the hops after it.
+    trace.move_hop(1, 35.68, 139.69, SOURCE_PERSONAL);
+    trace.parse_trace_line(" 4  ae-3.lhr.beta.net (203.0.113.73)  63.0 ms  63.3 ms\n");
+    EXPECT_EQ(trace.hop_record(1).info_source, SOURCE_PERSONAL);
+    EXPECT_DOUBLE_EQ(trace.hop_record(1).latitude, 35.68);
+    EXPECT_DOUBLE_EQ(trace.hop_record(1).longitude, 139.69);
+}
+
+} // namespace
