@@ -26,6 +26,7 @@
 #include "locate/name_hints.h"
 #include "locate/plausibility.h"
 #include "locate/resolver.h"
+#include "locate/route_places.h"
 #include "model/host_list.h"
 
 namespace {
@@ -150,7 +151,22 @@ int main(int argc, char **argv)
     }
     printf("%zu router names of %d operators (%s)\n\n", rows.size(), operators, table.c_str());
 
-    Score hints, chain, city;
+    Score hints, chain, city, route_alone, route_name;
+    // The route's choice for each name as a route of one hop: with the
+    // address, and with the name alone.
+    auto place_alone = [&](const Row &row, bool with_address, HostRecord *placed) {
+        HostList list = {};
+        static RouteEvidence evidence;
+        for (HopEvidence &e : evidence)
+            e = HopEvidence();
+        list[0] = hop(row);
+        list[0].answered = true;
+        if (!with_address)
+            list[0].address[0] = '\0';
+        gather_evidence(tables, &list[0], &evidence[0]);
+        place_route(evidence, list);
+        *placed = list[0];
+    };
     int total = (int)rows.size(), with_address = 0;
     bool verbose = getenv("PLACE_BENCH_VERBOSE") != nullptr;
     for (const Row &row : rows) {
@@ -177,6 +193,15 @@ int main(int argc, char **argv)
         if (verbose && chain_km > 500)
             printf("  %-55s the chain (source %d): FAR %d km\n", row.name.c_str(),
                    (int)record.info_source, (int)chain_km);
+        for (bool with_address : {true, false}) {
+            HostRecord placed;
+            place_alone(row, with_address, &placed);
+            bool at = placed.info_source != SOURCE_NONE;
+            double route_km =
+                at ? great_circle_km(row.latitude, row.longitude, placed.latitude, placed.longitude)
+                   : 0;
+            (with_address ? route_alone : route_name).add(at, route_km);
+        }
         if (row.address != "-") {
             with_address++;
             GeoipAnswer answer;
@@ -196,6 +221,8 @@ int main(int argc, char **argv)
     }
     hints.print("read from the name alone (no times):", total);
     chain.print("the whole chain of sources:", total);
+    route_alone.print("the route's choice, one hop, with the address:", total);
+    route_name.print("the route's choice, one hop, the name alone:", total);
     if (with_address > 0)
         city.print("the city IP database alone (known addresses):", with_address);
     printf("(%d names have no address in their source: the city database cannot be asked "
@@ -229,5 +256,35 @@ int main(int argc, char **argv)
     double per_hop_us = since(start) * 1000.0 / (rounds * (double)rows.size());
     printf("whole chain per hop: %.2f us (%d hops), resident after the lookups %+ld kB\n",
            per_hop_us, rounds * total, resident_kb() - before_kb);
+
+    // A whole route of 30 hops as a trace places it: each hop's evidence
+    // gathered once when it arrives, and the whole route's places chosen
+    // again after every hop (re-placement included).
+    const int route_rounds = 100;
+    static RouteEvidence evidence;
+    double gather_us = 0, choose_us = 0;
+    for (int round = 0; round < route_rounds; round++) {
+        HostList route = {};
+        for (HopEvidence &e : evidence)
+            e = HopEvidence();
+        for (int i = 0; i < HOST_LIST_SIZE; i++) {
+            const Row &row = rows[(size_t)(round * HOST_LIST_SIZE + i) % rows.size()];
+            route[i] = hop(row);
+            route[i].answered = true;
+            snprintf(route[i].listing.best_time, sizeof route[i].listing.best_time, "%.3f",
+                     0.4 + 3.0 * i);
+            auto t0 = std::chrono::steady_clock::now();
+            gather_evidence(tables, &route[i], &evidence[i]);
+            auto t1 = std::chrono::steady_clock::now();
+            place_route(evidence, route);
+            auto t2 = std::chrono::steady_clock::now();
+            gather_us += std::chrono::duration<double, std::micro>(t1 - t0).count();
+            choose_us += std::chrono::duration<double, std::micro>(t2 - t1).count();
+        }
+    }
+    double hops = (double)route_rounds * HOST_LIST_SIZE;
+    printf("a route of 30 hops, per hop: %.2f us in all (gathering the evidence %.2f us, "
+           "choosing the route's places after every hop %.2f us)\n",
+           (gather_us + choose_us) / hops, gather_us / hops, choose_us / hops);
     return 0;
 }
