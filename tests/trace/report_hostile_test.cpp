@@ -29,11 +29,12 @@ namespace {
 
 // Hop 1 is in the personal host file, hop 2's name is in the personal
 // dictionary ("zzplace", Testville), hop 3's address in the personal IP
-// geolocation database; the personal AS table knows hop 1's network.
+// geolocation database (hop 3 answers late enough to be as far as
+// Honolulu); the personal AS table knows hop 1's network.
 const char LISTING[] = "traceroute to host.example (203.0.113.9), 30 hops max\n"
                        " 1  gw.mine.example (192.0.2.1)  0.512 ms\n"
                        " 2  zzplace-core1.isp.example (198.51.100.7)  4.8 ms\n"
-                       " 3  host.example (203.0.113.9)  30.5 ms\n";
+                       " 3  host.example (203.0.113.9)  150.5 ms\n";
 
 const char GOOD_DICTIONARY[] = "# hopglobe place hints 1\n"
                                "zzplace\tn\t59.3293\t18.0686\tSE\tAB\tTestville\t1000000\n";

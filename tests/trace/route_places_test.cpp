@@ -130,11 +130,10 @@ TEST_F(RoutePlaces, FinalPlacesFollowTheEvidenceOfTheWholeRoute)
         {"a code inside a longer word is no code",
          " 1  ae-1.longbeach.example.net (203.0.113.1)  5.0 ms  5.1 ms\n", 0, SOURCE_NAME_HINT,
          "Long Beach, CA, US", 33.77, -118.19, ""},
-        {"a role word read as a far airport: the time rules it out",
+        {"a role word is no place",
          " 1  gw.nyc.home.example (192.0.2.1)  0.3 ms  0.4 ms\n"
          " 2  ae9-xcr1.gamma.net (198.51.100.30)  1.1 ms  1.2 ms\n",
-         1, SOURCE_GEOIP, "New York, US", 40.71, -74.01,
-         "\"xcr\" → Vatry, FR was not taken: the round-trip time rules it out."},
+         1, SOURCE_GEOIP, "New York, US", 40.71, -74.01, ""},
         {"a hop between two hops of one city, the IP database elsewhere",
          " 1  ae-1.fra.alpha.net (203.0.113.1)  5.1 ms  5.2 ms\n"
          " 2  198.51.100.40 (198.51.100.40)  5.3 ms  5.4 ms\n"
