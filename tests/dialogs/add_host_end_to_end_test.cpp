@@ -36,14 +36,9 @@ const int MARKER_GREEN_LEAD = 100;
 // How much greener than red and blue the greenest pixel near (x, y) is.
 int green_lead(const Screen &screen, int x, int y)
 {
-    int best = -255;
-    for (int dy = -3; dy <= 3; dy++)
-        for (int dx = -3; dx <= 3; dx++) {
-            const unsigned char *p = screen.at(x + dx, y + dy);
-            if (p[1] > 150)
-                best = std::max(best, (int)p[1] - std::max((int)p[0], (int)p[2]));
-        }
-    return best;
+    return best_near(screen, x, y, 3, [](const unsigned char *p) {
+        return p[1] > 150 ? (int)p[1] - std::max((int)p[0], (int)p[2]) : -255;
+    });
 }
 
 // Waits until the marker check at the typed position reaches want (or not).

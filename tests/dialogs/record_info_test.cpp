@@ -490,25 +490,10 @@ TEST_F(RecordInfoDialog, SwedishShowsTheRecordsTranslatedAndStillKnowsASilentHop
     EXPECT_FALSE(file_exists(home.file("user_hosts.cache")));
 }
 
-// Where a point of the unturned globe's surface shows in the globe area.
-void project_on_globe(double latitude, double longitude, int *x, int *y)
-{
-    AreaPixel p = area_pixel(project_hop_position(latitude, longitude));
-    *x = p.x;
-    *y = p.y;
-}
-
 // Whether a pixel near the point passes test, in what the X server shows.
 bool shows_near(double latitude, double longitude, bool (*test)(Rgb))
 {
-    Snapshot shot;
-    int x, y;
-    project_on_globe(latitude, longitude, &x, &y);
-    for (int dy = -2; dy <= 2; dy++)
-        for (int dx = -2; dx <= 2; dx++)
-            if (test(shot.at(x + dx, y + dy)))
-                return true;
-    return false;
+    return shows_near(Snapshot(), latitude, longitude, test);
 }
 
 bool green(Rgb c)

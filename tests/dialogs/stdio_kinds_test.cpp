@@ -18,6 +18,7 @@
 #include "model/host_list.h"
 #include "report/route_report.h"
 #include "support/gtk_harness.h"
+#include "support/process.h"
 #include "trace/trace.h"
 
 namespace {
@@ -54,16 +55,12 @@ TEST_P(StdioKinds, RowsRecordsAndRecordInfoAgree)
         expected.pop_back();
     ASSERT_FALSE(expected.empty());
 
-    int saved = dup(0);
-    int listing = open((FIXTURES + name + ".txt").c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(listing, 0);
-    dup2(listing, 0);
-    close(listing);
+    StandardInput input(StandardInput::File{FIXTURES + name + ".txt"});
+    ASSERT_TRUE(input.opened());
     begin_trace(window_trace(), trace_of_listing(0, nullptr)); // as start-up does for --stdio
     bool ended = wait_until(
         [] { return !window_trace().trace_running() && !window_trace().trace_stream_open(); });
-    dup2(saved, 0);
-    close(saved);
+    input.restore();
     ASSERT_TRUE(ended);
     settle_display();
 

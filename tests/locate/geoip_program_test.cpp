@@ -35,13 +35,9 @@ const Place PLACES[] = {{-10.0, 20.0}, {25.0, -20.0}};
 // nor land of the earth map is.
 int magenta_lead(const Screen &screen, int x, int y)
 {
-    int best = -255;
-    for (int dy = -2; dy <= 2; dy++)
-        for (int dx = -2; dx <= 2; dx++) {
-            const unsigned char *p = screen.at(x + dx, y + dy);
-            best = std::max(best, std::min((int)p[0], (int)p[2]) - (int)p[1]);
-        }
-    return best;
+    return best_near(screen, x, y, 2, [](const unsigned char *p) {
+        return std::min((int)p[0], (int)p[2]) - (int)p[1];
+    });
 }
 
 using GeoipProgram = ProgramOnScreen;

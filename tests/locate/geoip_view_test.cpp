@@ -25,6 +25,7 @@
 #include "model/host_list.h"
 #include "support/gtk_harness.h"
 #include "support/mmdb_fixture.h"
+#include "support/process.h"
 #include "support/temp_dir.h"
 #include "trace/trace.h"
 
@@ -37,23 +38,9 @@ bool is_magenta(Rgb c)
     return c.r > 60 && c.b > 60 && c.r > 2 * c.g && c.b > 2 * c.g;
 }
 
-// Where a point on the surface of the unturned globe shows in the area.
-void project_hop(double latitude, double longitude, int *x, int *y)
-{
-    AreaPixel p = area_pixel(project_hop_position(latitude, longitude));
-    *x = p.x;
-    *y = p.y;
-}
-
 bool magenta_near(const Snapshot &shot, double latitude, double longitude)
 {
-    int x, y;
-    project_hop(latitude, longitude, &x, &y);
-    for (int dy = -2; dy <= 2; dy++)
-        for (int dx = -2; dx <= 2; dx++)
-            if (is_magenta(shot.at(x + dx, y + dy)))
-                return true;
-    return false;
+    return shows_near(shot, latitude, longitude, is_magenta);
 }
 
 struct Place {
@@ -107,15 +94,11 @@ TEST(GeoipView, StdioTraceShowsTheDatabasePositionsInTheirColourAndInRecordInfo)
     }
 
     ASSERT_TRUE(write_file(dir.file("listing.txt"), LISTING));
-    int saved_stdin = dup(0);
-    int listing = open(dir.file("listing.txt").c_str(), O_RDONLY);
-    ASSERT_GE(listing, 0);
-    dup2(listing, 0);
-    close(listing);
+    StandardInput input(StandardInput::File{dir.file("listing.txt")});
+    ASSERT_TRUE(input.opened());
     window_trace().start_trace(1);
     EXPECT_TRUE(wait_until([] { return window_trace().trace_running() == 0; }, 10000));
-    dup2(saved_stdin, 0);
-    close(saved_stdin);
+    input.restore();
     ASSERT_EQ(window_trace().hop_count(), 4);
 
     // The first hop is known by its country only: yellow, and the warning.

@@ -32,6 +32,27 @@ size_t count_of(const std::string &text, const std::string &part)
     return count;
 }
 
+// Two databases of 192.0.2.0/24 written and opened in this order, first at
+// 10, 20 and second at 30, 40: the first answers.
+void open_two_databases(const std::string &first, const std::string &second,
+                        GeoipDatabases &databases)
+{
+    std::string error;
+    ASSERT_TRUE(write_mmdb(first, 4, "first",
+                           {{"192.0.2.0/24", R"({"latitude": 10.0, "longitude": 20.0})"}}, &error))
+        << error;
+    ASSERT_TRUE(write_mmdb(second, 4, "second",
+                           {{"192.0.2.0/24", R"({"latitude": 30.0, "longitude": 40.0})"}}, &error))
+        << error;
+    printed([&] {
+        databases.open(first.c_str());
+        databases.open(second.c_str());
+    });
+    GeoipAnswer answer = {};
+    ASSERT_EQ(databases.lookup("192.0.2.7", &answer), 1);
+    EXPECT_EQ(answer.database, 0);
+}
+
 struct Touch {
     const volatile char *byte;
     char seen;
@@ -107,23 +128,9 @@ TEST(MappedFiles, ChangedGeolocationDatabaseIsDroppedAndTheNextAnswers)
         SCOPED_TRACE(c.change);
         TempDir dir;
         std::string first = dir.file("first.mmdb"), second = dir.file("second.mmdb");
-        std::string error;
-        ASSERT_TRUE(write_mmdb(first, 4, "first",
-                               {{"192.0.2.0/24", R"({"latitude": 10.0, "longitude": 20.0})"}},
-                               &error))
-            << error;
-        ASSERT_TRUE(write_mmdb(second, 4, "second",
-                               {{"192.0.2.0/24", R"({"latitude": 30.0, "longitude": 40.0})"}},
-                               &error))
-            << error;
         GeoipDatabases databases;
-        printed([&] {
-            databases.open(first.c_str());
-            databases.open(second.c_str());
-        });
+        ASSERT_NO_FATAL_FAILURE(open_two_databases(first, second, databases));
         GeoipAnswer answer = {};
-        ASSERT_EQ(databases.lookup("192.0.2.7", &answer), 1);
-        EXPECT_EQ(answer.database, 0);
 
         c.make(first);
         recheck_mapped_files(); // a new trace begins
@@ -149,21 +156,9 @@ TEST(MappedFiles, ChangeIsSeenByALaterBurst)
 {
     TempDir dir;
     std::string first = dir.file("first.mmdb"), second = dir.file("second.mmdb");
-    std::string error;
-    ASSERT_TRUE(write_mmdb(first, 4, "first",
-                           {{"192.0.2.0/24", R"({"latitude": 10.0, "longitude": 20.0})"}}, &error))
-        << error;
-    ASSERT_TRUE(write_mmdb(second, 4, "second",
-                           {{"192.0.2.0/24", R"({"latitude": 30.0, "longitude": 40.0})"}}, &error))
-        << error;
     GeoipDatabases databases;
-    printed([&] {
-        databases.open(first.c_str());
-        databases.open(second.c_str());
-    });
+    ASSERT_NO_FATAL_FAILURE(open_two_databases(first, second, databases));
     GeoipAnswer answer = {};
-    ASSERT_EQ(databases.lookup("192.0.2.7", &answer), 1);
-    EXPECT_EQ(answer.database, 0);
 
     // Replaced by another file: the old mapping still reads, so only the
     // file's stamp tells. Lookups go on until one sees it.

@@ -41,16 +41,10 @@ const Place PLACES[] = {{51.51, -0.13}, {6.58, 3.32}, {-26.13, 28.24}};
 // map's land and sea, the yellow, red, green and magenta markers are not.
 int orange_lead(const Screen &screen, int x, int y)
 {
-    int best = -255;
-    for (int dy = -2; dy <= 2; dy++)
-        for (int dx = -2; dx <= 2; dx++) {
-            const unsigned char *p = screen.at(x + dx, y + dy);
-            int r = p[0], g = p[1], b = p[2];
-            if (g * 10 < r * 3 || g * 10 > r * 8)
-                continue;
-            best = std::max(best, r - 3 * b);
-        }
-    return best;
+    return best_near(screen, x, y, 2, [](const unsigned char *p) {
+        int r = p[0], g = p[1], b = p[2];
+        return g * 10 < r * 3 || g * 10 > r * 8 ? -255 : r - 3 * b;
+    });
 }
 
 using NameHintsProgram = ProgramOnScreen;

@@ -20,6 +20,7 @@
 #include "locate/location_sources.h"
 #include "model/host_list.h"
 #include "model/i18n.h"
+#include "support/globe_projection.h"
 #include "support/listed_hop.h"
 #include "support/temp_dir.h"
 #include "support/tiff_fixture.h"
@@ -304,6 +305,16 @@ AreaPixel area_pixel(ViewPoint p)
     int gl_y = vy + (int)lround((p.y + 1.0) / 2.0 * side);
     return {vx + (int)lround((p.x + 1.0) / 2.0 * side),
             the_window().globe_area->allocation.height - gl_y};
+}
+
+bool shows_near(const Snapshot &shot, double latitude, double longitude, bool (*test)(Rgb))
+{
+    AreaPixel p = area_pixel(project_hop_position(latitude, longitude));
+    for (int dy = -2; dy <= 2; dy++)
+        for (int dx = -2; dx <= 2; dx++)
+            if (test(shot.at(p.x + dx, p.y + dy)))
+                return true;
+    return false;
 }
 
 int main(int argc, char **argv)

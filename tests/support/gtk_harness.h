@@ -134,6 +134,10 @@ struct AreaPixel {
 // The pixel of the globe area at which the viewport shows p.
 AreaPixel area_pixel(ViewPoint p);
 
+// Whether a pixel of shot within two of where the unturned globe shows a
+// point of its surface passes test.
+bool shows_near(const Snapshot &shot, double latitude, double longitude, bool (*test)(Rgb));
+
 // A hop record at a place, as a finished trace stores it.
 HostRecord hop_at(double latitude, double longitude, int source, const char *name = "hop.example",
                   const char *address = "192.0.2.1", const char *info = "");

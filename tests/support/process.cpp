@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 std::string hopglobe_binary()
 {
     return HOPGLOBE_BINARY;
@@ -163,6 +165,38 @@ RunResult run_hopglobe(const std::vector<std::string> &args, const RunOptions &o
     return run_command(hopglobe_binary(), args, options);
 }
 
+StandardInput::StandardInput(const std::string &text) : saved_(dup(0))
+{
+    int ends[2];
+    if (pipe(ends) != 0)
+        return;
+    if (write(ends[1], text.data(), text.size()) != (ssize_t)text.size())
+        ADD_FAILURE() << "listing not written";
+    close(ends[1]);
+    dup2(ends[0], 0);
+    close(ends[0]);
+    opened_ = true;
+}
+
+StandardInput::StandardInput(const File &file) : saved_(dup(0))
+{
+    int fd = open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    dup2(fd, 0);
+    close(fd);
+    opened_ = true;
+}
+
+void StandardInput::restore()
+{
+    if (saved_ < 0)
+        return;
+    dup2(saved_, 0);
+    close(saved_);
+    saved_ = -1;
+}
+
 void end_child(pid_t pid)
 {
     if (pid > 0) {
@@ -186,6 +220,17 @@ char process_state(long pid)
     // the last closing parenthesis.
     size_t paren = stat.rfind(')');
     return paren == std::string::npos || paren + 2 >= stat.size() ? '?' : stat[paren + 2];
+}
+
+bool process_ended(long pid)
+{
+    char state = process_state(pid);
+    return state == 0 || state == 'Z' || state == 'X';
+}
+
+bool process_reaped(long pid)
+{
+    return process_state(pid) == 0;
 }
 
 long read_pid(const std::string &path)

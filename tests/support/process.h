@@ -40,6 +40,28 @@ bool shows_main_window(pid_t pid, const RunResult &so_far);
 // Path of the built program.
 std::string hopglobe_binary();
 
+// Descriptor 0 of the test process replaced while the object lives (or
+// until restore), then what it was again: by a pipe that holds text
+// (written and closed before anything reads it; a listing of a few lines
+// fits), or by the file at path, which opened() says could be opened.
+class StandardInput {
+public:
+    struct File {
+        std::string path;
+    };
+    explicit StandardInput(const std::string &text);
+    explicit StandardInput(const File &file);
+    ~StandardInput() { restore(); }
+    StandardInput(const StandardInput &) = delete;
+    StandardInput &operator=(const StandardInput &) = delete;
+    bool opened() const { return opened_; }
+    void restore();
+
+private:
+    int saved_ = -1;
+    bool opened_ = false;
+};
+
 // A child this process started and owns: ended (SIGTERM, then reaped) by
 // end_child, asked after without waiting by child_running. A pid of 0 or
 // below is no child: end_child does nothing, child_running says false.
@@ -48,6 +70,12 @@ bool child_running(pid_t pid);
 
 // State letter of process pid from /proc ('R', 'S', 'Z', ...), 0 when it is gone.
 char process_state(long pid);
+
+// True when no process with this pid runs any more (gone, or a zombie that
+// is not ours to reap).
+bool process_ended(long pid);
+// True when pid has been reaped: no trace of it is left.
+bool process_reaped(long pid);
 
 // A pid that a command wrote into a file; 0 while the file is not there.
 long read_pid(const std::string &path);

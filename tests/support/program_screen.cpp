@@ -125,16 +125,21 @@ std::string window_named(pid_t pid, const std::string &pattern, int timeout_ms)
     return id;
 }
 
-int yellow_lead(const Screen &screen, int x, int y)
+int best_near(const Screen &screen, int x, int y, int reach,
+              const std::function<int(const unsigned char *rgb)> &score)
 {
     int best = -255;
-    for (int dy = -2; dy <= 2; dy++)
-        for (int dx = -2; dx <= 2; dx++) {
-            const unsigned char *p = screen.at(x + dx, y + dy);
-            if (p[0] > 150 && p[1] > 150)
-                best = std::max(best, std::min((int)p[0], (int)p[1]) - (int)p[2]);
-        }
+    for (int dy = -reach; dy <= reach; dy++)
+        for (int dx = -reach; dx <= reach; dx++)
+            best = std::max(best, score(screen.at(x + dx, y + dy)));
     return best;
+}
+
+int yellow_lead(const Screen &screen, int x, int y)
+{
+    return best_near(screen, x, y, 2, [](const unsigned char *p) {
+        return p[0] > 150 && p[1] > 150 ? std::min((int)p[0], (int)p[1]) - (int)p[2] : -255;
+    });
 }
 
 bool no_window_named(pid_t pid, const std::string &pattern, int timeout_ms)

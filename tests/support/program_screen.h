@@ -97,6 +97,11 @@ Screen screenshot(const TempDir &dir);
 bool project(const Screen &screen, const Geometry &window, double latitude, double longitude,
              int *sx, int *sy);
 
+// The best score of the pixels around (x, y), reach pixels to each side;
+// -255 when none scores more.
+int best_near(const Screen &screen, int x, int y, int reach,
+              const std::function<int(const unsigned char *rgb)> &score);
+
 // How far the most yellow pixel near (x, y) lies above its blue: a lit
 // yellow marker is bright in red and green and dark in blue; the map around
 // it (sea, green and brown land) is not.

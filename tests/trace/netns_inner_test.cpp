@@ -188,15 +188,11 @@ TEST(NetnsRoute6, EveryHopIsARowPlacedByTheDatabase)
     ASSERT_TRUE(write_file(dir.file("listing6.txt"), listing.out));
     gtk_clist_clear(GTK_CLIST(the_window().hop_list));
     window_trace().reset_host_list();
-    int saved_stdin = dup(0);
-    int in = open(dir.file("listing6.txt").c_str(), O_RDONLY);
-    ASSERT_GE(in, 0);
-    dup2(in, 0);
-    close(in);
+    StandardInput input(StandardInput::File{dir.file("listing6.txt")});
+    ASSERT_TRUE(input.opened());
     window_trace().start_trace(1);
     bool ended = wait_until([] { return !window_trace().trace_stream_open(); }, 10000);
-    dup2(saved_stdin, 0);
-    close(saved_stdin);
+    input.restore();
     ASSERT_TRUE(ended);
     SCOPED_TRACE(listing.out);
     check_hops();

@@ -10,17 +10,6 @@ const char *const RUN_FOREVER = "sleep 600 &\necho $! > \"$DIR/sleeper\"\nwait\n
 const char *const RUN_FOREVER_DEAF =
     "trap '' TERM\nsleep 600 &\necho $! > \"$DIR/sleeper\"\nwait\n";
 
-bool process_ended(pid_t pid)
-{
-    char state = process_state(pid);
-    return state == 0 || state == 'Z' || state == 'X';
-}
-
-bool process_reaped(pid_t pid)
-{
-    return process_state(pid) == 0;
-}
-
 bool loop_until(const std::function<bool()> &condition, int timeout_ms)
 {
     gint64 end = g_get_monotonic_time() + (gint64)timeout_ms * 1000;

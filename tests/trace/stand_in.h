@@ -13,12 +13,6 @@
 #include "support/process.h"
 #include "support/temp_dir.h"
 
-// True when no process with this pid runs any more (gone, or a zombie that
-// is not ours to reap).
-bool process_ended(pid_t pid);
-// True when pid has been reaped: no trace of it is left.
-bool process_reaped(pid_t pid);
-
 // Runs the default GLib main context until condition() holds or timeout_ms
 // passes (it looks again at least every 10 ms). Returns condition().
 bool loop_until(const std::function<bool()> &condition, int timeout_ms = 5000);

@@ -194,11 +194,8 @@ TEST_F(TraceEngine, CommandWhoseChildHoldsTheOutputEnds)
 TEST_F(TraceEngine, ListingsReadAsStandardInput)
 {
     const char *example = HOPGLOBE_SOURCE_DIR "/examples/stockholm-london-newyork.txt";
-    int saved_stdin = dup(0);
-    int listing = open(example, O_RDONLY);
-    ASSERT_GE(listing, 0);
-    dup2(listing, 0);
-    close(listing);
+    StandardInput input(StandardInput::File{example});
+    ASSERT_TRUE(input.opened());
     // A listing named so (none is read from it), then standard input,
     // which keeps the name.
     begin_trace(trace, trace_of_listing(open("/dev/null", O_RDONLY), "given.example"));
@@ -229,9 +226,6 @@ TEST_F(TraceEngine, ListingsReadAsStandardInput)
     EXPECT_EQ(trace.hop_count(), 0);
     EXPECT_EQ(recorded_notices, std::vector<std::string>{"hopglobe: unknown host saved.txt"});
     EXPECT_EQ(recorded_running.back(), 0);
-
-    dup2(saved_stdin, 0);
-    close(saved_stdin);
 }
 
 // The wait for each answer reaches traceroute's -w, within its bounds.
@@ -306,38 +300,6 @@ TEST_F(TraceEngine, SilentHopsInARowEndTheCommand)
     EXPECT_EQ(trace.max_silent(), TRACE_MAX_SILENT_MAX);
     trace.set_max_silent(TRACE_MAX_SILENT_DEFAULT);
 }
-
-} // namespace
-
-namespace {
-
-// Standard input as --stdio reads it: descriptor 0 is the listing (a pipe
-// written and closed before the trace starts) while the test runs, then
-// what it was.
-class StandardInput {
-public:
-    explicit StandardInput(const std::string &text)
-    {
-        saved_ = dup(0);
-        int ends[2];
-        if (pipe(ends) != 0)
-            return;
-        // The whole text fits the pipe: a listing of a few lines.
-        if (write(ends[1], text.data(), text.size()) != (ssize_t)text.size())
-            ADD_FAILURE() << "listing not written";
-        close(ends[1]);
-        dup2(ends[0], 0);
-        close(ends[0]);
-    }
-    ~StandardInput()
-    {
-        dup2(saved_, 0);
-        close(saved_);
-    }
-
-private:
-    int saved_ = -1;
-};
 
 using StdioTrace = TraceEngine;
 

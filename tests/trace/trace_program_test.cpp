@@ -131,10 +131,6 @@ TEST_F(TraceProgram, ClosingTheWindowDuringATraceLeavesNoProcess)
         unlink(home.file("sleeper").c_str());
         use_stuck_stand_in(deaf);
         long command = 0, sleeper = 0;
-        auto gone = [](long pid) {
-            char state = process_state(pid);
-            return state == 0 || state == 'Z';
-        };
         // The group's end is what the program's kill delay governs: timed
         // from the close on, while the program itself may still be ending.
         long group_ended_ms = -1;
@@ -148,7 +144,7 @@ TEST_F(TraceProgram, ClosingTheWindowDuringATraceLeavesNoProcess)
             },
             times,
             [&] {
-                if (eventually([&] { return gone(command) && gone(sleeper); },
+                if (eventually([&] { return process_ended(command) && process_ended(sleeper); },
                                (int)(options.timeout_seconds * 1000)))
                     group_ended_ms = elapsed_ms(times.closed, Clock::now());
             });
@@ -164,7 +160,7 @@ TEST_F(TraceProgram, ClosingTheWindowDuringATraceLeavesNoProcess)
         EXPECT_EQ(process_state(command), 0) << "the command was left behind, or left unreaped";
         // The command's own child is an orphan once the command ends: it must
         // not be running (reaping it is the system's business).
-        EXPECT_TRUE(gone(sleeper));
+        EXPECT_TRUE(process_ended(sleeper));
     }
 }
 
@@ -174,10 +170,6 @@ TEST_F(TraceProgram, ClosingTheWindowDuringATraceLeavesNoProcess)
 TEST_F(TraceProgram, EndingSignalsLeaveNothingOfTheCommandsGroup)
 {
     use_stuck_stand_in(true);
-    auto gone = [](long pid) {
-        char state = process_state(pid);
-        return state == 0 || state == 'Z';
-    };
     for (int number : {SIGTERM, SIGINT, SIGHUP})
         for (bool report : {false, true}) {
             SCOPED_TRACE(std::string(strsignal(number)) + (report ? ", --report" : ", window"));
@@ -202,10 +194,11 @@ TEST_F(TraceProgram, EndingSignalsLeaveNothingOfTheCommandsGroup)
             EXPECT_TRUE(run.out.find("gw.example.net") == std::string::npos || !report)
                 << "a report of a trace cut short: " << run.out;
             long command = read_pid(home.file("pid")), sleeper = read_pid(home.file("sleeper"));
-            EXPECT_TRUE(eventually([&] { return gone(command) && gone(sleeper); }, 3000))
+            EXPECT_TRUE(
+                eventually([&] { return process_ended(command) && process_ended(sleeper); }, 3000))
                 << "the command's group outlived the program";
             EXPECT_LT(elapsed_ms(ended, Clock::now()), 3000);
-            if (!gone(sleeper))
+            if (!process_ended(sleeper))
                 kill((pid_t)sleeper, SIGKILL);
         }
 }
@@ -230,12 +223,7 @@ TEST_F(TraceProgram, ReportEndsWhenTheCommandExitsThoughItsChildHoldsTheOutput)
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_NE(run.out.find("gw.example.net"), std::string::npos) << run.out;
     long sleeper = read_pid(home.file("sleeper"));
-    EXPECT_TRUE(eventually(
-        [&] {
-            char state = process_state(sleeper);
-            return state == 0 || state == 'Z';
-        },
-        3000))
+    EXPECT_TRUE(eventually([&] { return process_ended(sleeper); }, 3000))
         << "the process holding the pipe outlived the trace";
 }
 
@@ -347,12 +335,7 @@ TEST_F(TraceProgram, CommandEndsWhenTheProgramIsInterrupted)
 
     long command = read_pid(home.file("pid"));
     ASSERT_GT(command, 0);
-    EXPECT_TRUE(eventually(
-        [&] {
-            char state = process_state(command);
-            return state == 0 || state == 'Z';
-        },
-        3000))
+    EXPECT_TRUE(eventually([&] { return process_ended(command); }, 3000))
         << "the command outlived the program";
     kill((pid_t)command, SIGKILL);
 }

@@ -383,11 +383,9 @@ TEST_F(TraceRunner, TracelogThatIsNotTheUsersOwn)
 // --stdio: a finished listing on standard input, then an empty one.
 TEST_F(TraceRunner, ListingsOnStandardInput)
 {
-    int saved_stdin = dup(0);
-    int listing = open(HOPGLOBE_SOURCE_DIR "/examples/stockholm-london-newyork.txt", O_RDONLY);
-    ASSERT_GE(listing, 0);
-    dup2(listing, 0);
-    close(listing);
+    StandardInput input(
+        StandardInput::File{HOPGLOBE_SOURCE_DIR "/examples/stockholm-london-newyork.txt"});
+    ASSERT_TRUE(input.opened());
     window_trace().start_trace(1);
     ASSERT_TRUE(wait_for_trace_end());
     std::vector<Row> rows = hop_rows();
@@ -407,9 +405,6 @@ TEST_F(TraceRunner, ListingsOnStandardInput)
     ASSERT_TRUE(wait_for_trace_end());
     EXPECT_TRUE(wait_until([] { return has_message("hopglobe: unknown host "); }));
     EXPECT_TRUE(hop_rows().empty());
-
-    dup2(saved_stdin, 0);
-    close(saved_stdin);
 }
 
 TEST_F(TraceRunner, RealTracerouteToLoopback)
