@@ -182,17 +182,27 @@ const char *name_at(const Table &table, uint32_t offset)
     return offset < table.names_size ? table.names + offset : "";
 }
 
-bool find4(const Table &table, uint32_t address, AsAnswer *answer, const char **name)
+// How many of count ranges, in the order of their first addresses, begin
+// at or below an address, as begins_at_or_below(i) says of range i: the
+// range after the last that may hold it.
+template <class Test> uint32_t ranges_up_to(uint32_t count, Test begins_at_or_below)
 {
-    // The last range whose first address is not above the address.
-    uint32_t low = 0, high = table.v4_count;
+    uint32_t low = 0, high = count;
     while (low < high) {
         uint32_t middle = low + (high - low) / 2;
-        if (read_u32(table.v4 + middle * V4_SIZE) <= address)
+        if (begins_at_or_below(middle))
             low = middle + 1;
         else
             high = middle;
     }
+    return low;
+}
+
+bool find4(const Table &table, uint32_t address, AsAnswer *answer, const char **name)
+{
+    // The last range whose first address is not above the address.
+    uint32_t low = ranges_up_to(
+        table.v4_count, [&](uint32_t i) { return read_u32(table.v4 + i * V4_SIZE) <= address; });
     if (low == 0)
         return false;
     const unsigned char *entry = table.v4 + (low - 1) * V4_SIZE;
@@ -205,14 +215,9 @@ bool find4(const Table &table, uint32_t address, AsAnswer *answer, const char **
 
 bool find6(const Table &table, const unsigned char *address, AsAnswer *answer, const char **name)
 {
-    uint32_t low = 0, high = table.v6_count;
-    while (low < high) {
-        uint32_t middle = low + (high - low) / 2;
-        if (memcmp(table.v6 + middle * V6_SIZE, address, 16) <= 0)
-            low = middle + 1;
-        else
-            high = middle;
-    }
+    uint32_t low = ranges_up_to(table.v6_count, [&](uint32_t i) {
+        return memcmp(table.v6 + i * V6_SIZE, address, 16) <= 0;
+    });
     if (low == 0)
         return false;
     const unsigned char *entry = table.v6 + (low - 1) * V6_SIZE;
