@@ -9,7 +9,7 @@
 // mapped_file_usable, which notices a change by the file's stamp, looked at
 // at the first lookup, then once per burst of lookups (lookups within 100
 // ms of the file's last check) and again at the first lookup after
-// recheck_mapped_files (a new trace); the lookup itself runs through read_mapped, which catches the
+// recheck_mapped_files (a new trace, a new hop); the lookup itself runs through read_mapped, which catches the
 // fault of a change made in between (a truncated file's). Either way the file is dropped: one line on
 // standard output (dropped_file_line, which About shows again for the
 // files its sources dropped), and from then on mapped_file_usable is false,
@@ -39,7 +39,8 @@ void forget_mapped_file(int handle);
 bool mapped_file_usable(int handle);
 
 // Makes every watched file's next mapped_file_usable look at the file: a
-// new trace begins, whose first lookups see any change made before it.
+// new trace or a new hop begins, whose first lookups see any change made
+// before it.
 void recheck_mapped_files();
 
 // Runs read(data), which reads the mapping of handle. Returns false, the

@@ -195,8 +195,12 @@ void Trace::parse_trace_line(const char *line)
     static const LocationSources none;
     for (int i = parsed.first; i <= parsed.index; i++)
         evidence_[i] = HopEvidence();
-    if (parsed.kind == LINE_ANSWERED_HOP)
+    if (parsed.kind == LINE_ANSWERED_HOP) {
+        // A database changed since the hop before is seen at this hop's
+        // first lookup, however soon the hop follows.
+        recheck_mapped_files();
         gather_evidence(tables_ ? *tables_ : none, &read[parsed.index], &evidence_[parsed.index]);
+    }
     uint32_t moved = place_hops(read, parsed.first);
     if (parsed.kind == LINE_ANSWERED_HOP && parsed.index == 0 &&
         poorly_located(read[0].info_source))

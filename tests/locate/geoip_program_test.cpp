@@ -89,7 +89,7 @@ TEST_F(GeoipProgram, DatabaseTruncatedDuringATraceIsDropped)
     Program program(home, fifo);
     int writer = open(fifo.c_str(), O_WRONLY);
     ASSERT_GE(writer, 0);
-    // The first hop is a built-in site: the database is not asked yet.
+    // The database answers nothing for the first hop (a built-in site).
     const std::string first = "traceroute to rtr1.example.it (192.0.2.80), 30 hops max\n"
                               " 1  Stockholm-bras1.isp.example.se (198.51.100.9)  4.9 ms  4.8 ms\n";
     ASSERT_EQ(write(writer, first.data(), first.size()), (ssize_t)first.size());
