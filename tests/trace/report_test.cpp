@@ -3,6 +3,7 @@
 // placed route in each format. Its places come from the test's own personal
 // host file and IP geolocation database, its AS numbers from the test's own
 // IP-to-AS table, all in a temporary HOME.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -337,6 +338,37 @@ TEST_F(Report, ListingsOwnTargetInEveryFormat)
     }
     options.input = tracepath;
     EXPECT_NE(report("json").out.find("{\"target\": \"\", "), std::string::npos);
+}
+
+// The trace of a report ends at the fifth silent hop in a row, or at the
+// one --max-silent says, though traceroute would go on (the stand-in waits
+// for ever): the report has the hops up to it.
+TEST_F(Report, SilentHopsEndTheReportsTrace)
+{
+    std::string bin = home.file("bin");
+    ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
+    ASSERT_TRUE(write_file(bin + "/traceroute",
+                           "#!/bin/sh\nprintf ' 1  gw.tokyo.example (192.0.2.1)  0.5 ms\\n'\n"
+                           "for hop in 2 3 4 5 6 7 8; do printf ' %s  * *\\n' $hop; done\n"
+                           "exec sleep 600\n"));
+    ASSERT_EQ(chmod((bin + "/traceroute").c_str(), 0755), 0);
+    options.env.push_back("PATH=" + bin + ":" + getenv("PATH"));
+    options.input = "";
+    const struct {
+        std::vector<std::string> args;
+        int hops;
+    } cases[] = {{{}, 6}, {{"--max-silent", "2"}, 3}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.hops);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--report=tsv", "far.example"});
+        RunResult r = run_hopglobe(args, options);
+        EXPECT_FALSE(r.timed_out);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), c.hops + 1) << r.out;
+        EXPECT_NE(r.out.find("\n" + std::to_string(c.hops) + "\tNo response\t"), std::string::npos)
+            << r.out;
+    }
 }
 
 // A live trace's report on a terminal shows each hop on standard error as
