@@ -47,40 +47,43 @@ std::string valid_utf8(const std::string &text)
     return result;
 }
 
+// The escape that JSON and TSV write for c: TAB, LF, CR and the backslash
+// in both, the quote, BS and FF in JSON too; null for a character either
+// writes as it is (or JSON as \u00XX, a control character).
+const char *backslash_escape(char c, bool json)
+{
+    switch (c) {
+    case '\t':
+        return "\\t";
+    case '\n':
+        return "\\n";
+    case '\r':
+        return "\\r";
+    case '\\':
+        return "\\\\";
+    case '"':
+        return json ? "\\\"" : nullptr;
+    case '\b':
+        return json ? "\\b" : nullptr;
+    case '\f':
+        return json ? "\\f" : nullptr;
+    default:
+        return nullptr;
+    }
+}
+
 std::string json_string(const std::string &text)
 {
     std::string out = "\"";
     for (unsigned char c : valid_utf8(text)) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\b':
-            out += "\\b";
-            break;
-        case '\f':
-            out += "\\f";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (c < 0x20) {
-                char escaped[8];
-                snprintf(escaped, sizeof escaped, "\\u%04x", c);
-                out += escaped;
-            } else {
-                out += (char)c;
-            }
+        if (const char *escaped = backslash_escape((char)c, true)) {
+            out += escaped;
+        } else if (c < 0x20) {
+            char code[8];
+            snprintf(code, sizeof code, "\\u%04x", c);
+            out += code;
+        } else {
+            out += (char)c;
         }
     }
     return out + "\"";
@@ -102,22 +105,11 @@ std::string tsv_field(const std::string &text)
 {
     std::string out;
     for (char c : valid_utf8(text)) {
-        switch (c) {
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        default:
+        const char *escaped = backslash_escape(c, false);
+        if (escaped)
+            out += escaped;
+        else
             out += c;
-        }
     }
     return out;
 }
