@@ -8,6 +8,7 @@
 #include "globe/gl_check.h"
 #include "globe/globe_view.h"
 #include "globe/hop_walk.h"
+#include "globe/marker_colours.h"
 #include "globe/scene.h"
 #include "globe/scene_gl.h"
 #include "globe/texture.h"
@@ -56,18 +57,6 @@ gboolean refine_globe(gpointer data)
 }
 
 constexpr GLfloat GLOBE_DIFFUSE[4] = {0.8f, 0.8f, 0.8f, 1.0f};
-constexpr GLfloat RED[4] = {1.0f, 0.1f, 0.1f, 1.0f};
-constexpr GLfloat YELLOW[4] = {1.0f, 1.0f, 0.1f, 1.0f};
-constexpr GLfloat GREEN[4] = {0.1f, 1.0f, 0.1f, 1.0f};
-// IP geolocation: magenta, which neither sea nor land nor the other
-// markers and tubes show.
-constexpr GLfloat MAGENTA[4] = {1.0f, 0.1f, 1.0f, 1.0f};
-// A place read from the host name: orange, between the yellow of a country
-// and the red of nothing, which no other marker shows.
-constexpr GLfloat ORANGE[4] = {1.0f, 0.5f, 0.0f, 1.0f};
-// A place the hops around it give: a pale orange, the names' colour
-// lightened, since it comes from their names.
-constexpr GLfloat PALE_ORANGE[4] = {1.0f, 0.8f, 0.55f, 1.0f};
 constexpr GLfloat GLOW[4] = {0.6f, 0.6f, 0.6f, 1.0f};
 constexpr GLfloat NO_GLOW[4] = {0.0f, 0.0f, 0.0f, 1.0f};
 
@@ -81,34 +70,11 @@ constexpr float MARKER_STEP = 0.06f;                                // one marke
 constexpr GLfloat IMPOSSIBLE_OUTLINE[4] = {0.1f, 1.0f, 1.0f, 1.0f}; // cyan: no marker colour
 constexpr float IMPOSSIBLE_OUTLINE_RADIUS = 0.05f;
 
-// Red for no position, yellow for a country (from a top-level domain or an
-// IP geolocation database), green for every database source of the place
-// itself (the two DNS codes included, though nothing sets them), magenta
-// for an IP geolocation database's position, orange for a place read from
-// the host name, pale orange for the place of the hops around it.
+// The colour of a hop's markers by where its place came from (the colour
+// key's, globe/marker_colours.h).
 const GLfloat *source_colour(int source)
 {
-    switch (source) {
-    case SOURCE_SUFFIX:
-    case SOURCE_GEOIP_COUNTRY:
-        return YELLOW;
-    case SOURCE_GEOIP:
-        return MAGENTA;
-    case SOURCE_NAME_HINT:
-        return ORANGE;
-    case SOURCE_ROUTE:
-        return PALE_ORANGE;
-    case SOURCE_BUILTIN:
-    case SOURCE_NDG_NETWORKS:
-    case SOURCE_NDG_HOSTS:
-    case SOURCE_DNS_GPOS:
-    case SOURCE_DNS_LOC:
-    case SOURCE_SITE:
-    case SOURCE_PERSONAL:
-        return GREEN;
-    default:
-        return RED;
-    }
+    return marker_colour(source).rgba;
 }
 
 struct GlVertexSink {

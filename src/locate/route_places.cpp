@@ -177,6 +177,7 @@ void RouteChoice::votes_of(int i, Votes &votes, bool route) const
     votes.add(e.ip_country, 2);
     if (!route)
         return;
+    votes.add(e.as_country, 1, true);
     // The operator's other routers on the route: the country most of them
     // are placed in by their names.
     if (e.domain != 0) {
@@ -625,6 +626,14 @@ void gather_evidence(const LocationSources &sources, HostRecord *record, HopEvid
                 break;
             }
         }
+        // The next database's country: with the default data, the AS's.
+        if (e.ip_database[0] != '\0')
+            for (int first = answer.database + 1;
+                 sources.geoip.lookup(record->address, &answer, first); first = answer.database + 1)
+                if (const IsoCountry *country = find_iso_country(answer.country)) {
+                    copy_text(e.as_country, country->code);
+                    break;
+                }
         e.suffix_row = suffix_country_row(record->name);
     }
     find_as_number(sources.as_tables, record);

@@ -13,7 +13,8 @@
 // - Of the places of one name the one in the country the route's evidence
 //   points to: the name's top-level domain and the address's country (two
 //   votes each), the country of the operator's other routers on the route
-//   (two), the countries of the hops before and after (one each). A place in
+//   (two), that of the address's AS (one), the countries of the hops before
+//   and after (one each). A place in
 //   none of the countries voted for is not taken when both of the hop's own
 //   signals (its top-level domain, its address) vote, or one of them and
 //   two of the route's (operator, neighbours): routes and operators cross
@@ -95,6 +96,9 @@ struct HopEvidence {
     char ip_place[50] = ""; // "Frankfurt am Main, DE"
     char ip_country[3] = "";
     char ip_database[64] = "";
+    // The country a later IP database gives (the default data's second is
+    // the country its AS is registered in); may be empty.
+    char as_country[3] = "";
     int suffix_row = -1; // the country table's row of the last label; -1 = none
     double best_ms = -1; // the hop's best time, exact; -1 = none
 };
