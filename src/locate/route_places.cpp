@@ -601,8 +601,11 @@ void gather_evidence(const LocationSources &sources, HostRecord *record, HopEvid
         if (!reading.domain.empty())
             e.domain = std::hash<std::string>()(reading.domain) | 1;
         copy_text(e.domain_country, reading.domain_country);
+        // The IP databases are asked only where no table knows the hop, as
+        // the chain asks them.
         GeoipAnswer answer;
-        for (int first = 0; sources.geoip.lookup(record->address, &answer, first);
+        for (int first = 0;
+             e.table_source == SOURCE_NONE && sources.geoip.lookup(record->address, &answer, first);
              first = answer.database + 1) {
             if (answer.has_position && std::isfinite(answer.latitude) &&
                 std::isfinite(answer.longitude)) {
