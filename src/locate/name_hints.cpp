@@ -38,50 +38,39 @@ struct Span {
     size_t length;
 };
 
-// The eight fields of a line (without its newline): key, kind, latitude,
-// longitude, country, region, place, weight; the last takes the rest of
-// the line. False when a field is missing or the line is too long.
-bool split_fields(const char *line, size_t length, Span fields[FIELD_COUNT])
+bool is_digit(char c)
 {
-    if (length > LONGEST_LINE)
-        return false;
-    const char *end = line + length;
-    for (int i = 0; i < FIELD_COUNT; i++) {
-        const char *tab = i + 1 < FIELD_COUNT
-                              ? static_cast<const char *>(memchr(line, '\t', (size_t)(end - line)))
-                              : end;
-        if (tab == nullptr)
-            return false;
-        fields[i] = {line, (size_t)(tab - line)};
-        line = tab + (tab < end ? 1 : 0);
-    }
-    return true;
+    return (unsigned)(c - '0') < 10;
 }
 
-// A degree field: a decimal number ("51.4700", "-0.46", ".5") within limit
-// of zero, the value strtod gives it. No "nan", no "inf", no exponent or
-// hexadecimal (none of which a position is written as), and nothing
-// around it.
-bool read_degrees(Span field, double limit, double *value)
+// A degree field at p, ended by a tab before end: a decimal number
+// ("51.4700", "-0.46", ".5") within limit of zero, the value strtod gives
+// it. No "nan", no "inf", no exponent or hexadecimal (none of which a
+// position is written as), and nothing around it. Read as it is looked
+// through, once; returns the tab after it, or null when the field is no
+// such number or has no tab after it.
+const char *read_degree_field(const char *p, const char *end, double limit, double *value)
 {
-    const char *p = field.text, *end = field.text + field.length;
+    const char *field = p;
     bool negative = p < end && *p == '-';
     if (p < end && (*p == '-' || *p == '+'))
         p++;
     // The digits before the point and after it, each run in one loop.
     uint64_t mantissa = 0;
     const char *whole = p;
-    for (; p < end && (unsigned)(*p - '0') < 10; p++)
+    for (; p < end && is_digit(*p); p++)
         mantissa = mantissa * 10 + (uint64_t)(*p - '0');
     size_t digits = (size_t)(p - whole), decimals = 0;
     if (p < end && *p == '.') {
         const char *fraction = ++p;
-        for (; p < end && (unsigned)(*p - '0') < 10; p++)
+        for (; p < end && is_digit(*p); p++)
             mantissa = mantissa * 10 + (uint64_t)(*p - '0');
         decimals = (size_t)(p - fraction);
     }
-    if (p != end || digits + decimals == 0)
-        return false;
+    // Only a tab may end the number: anything else in the field makes it
+    // no number, and a field without a tab after it is missing one.
+    if (p == end || *p != '\t' || digits + decimals == 0)
+        return nullptr;
     double magnitude;
     if (digits + decimals <= 15) {
         static const double TENS[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
@@ -91,24 +80,60 @@ bool read_degrees(Span field, double limit, double *value)
     } else {
         // More digits than a double holds exactly: the library's reading.
         char text[LONGEST_LINE + 1];
-        memcpy(text, field.text, field.length);
-        text[field.length] = '\0';
+        memcpy(text, field, (size_t)(p - field));
+        text[p - field] = '\0';
         magnitude = std::fabs(g_ascii_strtod(text, nullptr));
     }
     if (!(magnitude <= limit))
-        return false;
+        return nullptr;
     *value = negative ? -magnitude : magnitude;
-    return true;
+    return p;
 }
 
-// Whether a line is a hint: every field there, a key, a kind it knows and
-// a position on the earth.
+// Whether a line (without its newline) is a hint: its eight fields there
+// (key, kind, latitude, longitude, country, region, place, weight; the
+// last takes the rest of the line), at most LONGEST_LINE characters, a
+// key, a kind it knows and a position on the earth. The line is looked
+// through once, from its start to its seventh tab, each field read as it
+// is passed; *at_sign gets the key's first "@", or null.
 bool read_hint(const char *line, size_t length, Span fields[FIELD_COUNT], HintKind *kind,
-               double *latitude, double *longitude)
+               double *latitude, double *longitude, const char **at_sign = nullptr)
 {
-    return split_fields(line, length, fields) && fields[0].length > 0 && fields[1].length == 1 &&
-           hint_kind_of(fields[1].text[0], kind) && read_degrees(fields[2], 90.0, latitude) &&
-           read_degrees(fields[3], 180.0, longitude);
+    if (length > LONGEST_LINE)
+        return false;
+    const char *end = line + length, *p = line;
+    const char *at = nullptr;
+    for (; p < end && *p != '\t'; p++)
+        if (*p == '@' && at == nullptr)
+            at = p;
+    if (p == end || p == line)
+        return false;
+    fields[0] = {line, (size_t)(p - line)};
+    if (at_sign != nullptr)
+        *at_sign = at;
+    // The kind: one letter it knows.
+    if (end - p < 3 || p[2] != '\t' || !hint_kind_of(p[1], kind))
+        return false;
+    fields[1] = {p + 1, 1};
+    p += 3;
+    const char *tab = read_degree_field(p, end, 90.0, latitude);
+    if (tab == nullptr)
+        return false;
+    fields[2] = {p, (size_t)(tab - p)};
+    p = tab + 1;
+    if ((tab = read_degree_field(p, end, 180.0, longitude)) == nullptr)
+        return false;
+    fields[3] = {p, (size_t)(tab - p)};
+    p = tab + 1;
+    for (int i = 4; i + 1 < FIELD_COUNT; i++) {
+        tab = static_cast<const char *>(memchr(p, '\t', (size_t)(end - p)));
+        if (tab == nullptr)
+            return false;
+        fields[i] = {p, (size_t)(tab - p)};
+        p = tab + 1;
+    }
+    fields[FIELD_COUNT - 1] = {p, (size_t)(end - p)};
+    return true;
 }
 
 int compare_keys(const char *a, size_t a_length, const char *b, size_t b_length)
@@ -220,14 +245,14 @@ private:
         Span fields[FIELD_COUNT];
         HintKind kind;
         double latitude, longitude;
-        if (read_hint(line, length, fields, &kind, &latitude, &longitude)) {
+        const char *at_sign = nullptr;
+        if (read_hint(line, length, fields, &kind, &latitude, &longitude, &at_sign)) {
             HintLine hint = {(uint32_t)start, (uint32_t)fields[0].length};
             if (sorted_ && !d_.lines.empty() &&
                 compare_key(d_, d_.lines.back(), line, hint.key_length) > 0)
                 sorted_ = false;
             d_.lines.push_back(hint);
             hints_++;
-            const char *at_sign = static_cast<const char *>(memchr(line, '@', hint.key_length));
             if (at_sign != nullptr)
                 d_.domains.insert(std::string(at_sign + 1, line + hint.key_length));
         }
