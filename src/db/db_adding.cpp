@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "db/blocks.h"
 #include "db/db_lines.h"
 #include "db/db_paths.h"
 #include "db/db_replace.h"
@@ -107,7 +108,7 @@ bool find_record_line(const LockedDbFile &file, const PersonalKind &kind, const 
 {
     size_t key_length = strlen(key);
     size_t capacity = SCAN_BLOCK;
-    char *buffer = (char *)malloc(capacity);
+    char *buffer = (char *)new_block(capacity);
     if (buffer == nullptr) {
         perror(file.path.c_str());
         return false;
@@ -120,7 +121,7 @@ bool find_record_line(const LockedDbFile &file, const PersonalKind &kind, const 
             continue;
         if (got < 0) {
             perror(file.path.c_str());
-            free(buffer);
+            free_block(buffer, capacity);
             return false;
         }
         size_t have = kept + (size_t)got;
@@ -142,7 +143,7 @@ bool find_record_line(const LockedDbFile &file, const PersonalKind &kind, const 
                 place.start = at + (line - buffer);
                 place.end = at + (lf + 1 - buffer);
                 place.stored = stored;
-                free(buffer);
+                free_block(buffer, capacity);
                 return true;
             }
             from = lf + 1;
@@ -158,7 +159,7 @@ bool find_record_line(const LockedDbFile &file, const PersonalKind &kind, const 
             return false;
         }
     }
-    free(buffer);
+    free_block(buffer, capacity);
     return true;
 }
 

@@ -23,8 +23,8 @@ int count_records(const char *text, size_t length);
 // The three kinds of record line.
 enum DbLineKind { HOST_LINES, NET_LINES, GENERIC_LINES };
 
-// Doubles a block of file text that one line fills, so that more of the
-// line fits; false without memory, and the block is then freed.
+// Doubles a block of file text (db/blocks.h) that one line fills, so that
+// more of the line fits; false without memory, and the block is then freed.
 bool grow_block(char *&buffer, size_t &size);
 
 // Reads the records of the file, one per LF, from its current position into

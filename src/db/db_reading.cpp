@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "db/blocks.h"
 #include "db/db_lines.h"
 #include "db/degrees.h"
 #include "db/parts.h"
@@ -383,9 +384,9 @@ size_t count_lines(const char *text, const char *end)
 
 bool grow_block(char *&buffer, size_t &size)
 {
-    char *bigger = (char *)realloc(buffer, size * 2);
+    char *bigger = (char *)resize_block(buffer, size, size * 2);
     if (bigger == nullptr) {
-        free(buffer);
+        free_block(buffer, size);
         return false;
     }
     buffer = bigger;
@@ -396,7 +397,7 @@ bool grow_block(char *&buffer, size_t &size)
 bool read_file_records(FILE *file, DbLineKind kind, DbEntries &entries, long *count)
 {
     size_t size = READ_BLOCK;
-    char *buffer = (char *)malloc(size);
+    char *buffer = (char *)new_block(size);
     *count = 0;
     if (buffer == nullptr)
         return false;
@@ -420,7 +421,7 @@ bool read_file_records(FILE *file, DbLineKind kind, DbEntries &entries, long *co
         if (kept == size && !grow_block(buffer, size))
             return false;
     }
-    free(buffer);
+    free_block(buffer, size);
     return stored;
 }
 

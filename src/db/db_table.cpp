@@ -10,6 +10,7 @@
 
 #include <sys/mman.h>
 
+#include "db/blocks.h"
 #include "db/db_files.h"
 #include "db/parts.h"
 #include "model/fixed_text.h"
@@ -68,10 +69,18 @@ uint32_t key_hash(const char *text)
     return (uint32_t)(hash ^ (hash >> 32));
 }
 
-// Slots are filled to at most 3/5 of the capacity.
+// Slots are filled to at most 3/4 of the capacity, which need not be a
+// power of two: a table gets the slots it needs, not up to twice as many.
 bool too_full(size_t used, size_t capacity)
 {
-    return used * 5 > capacity * 3;
+    return used * 4 > capacity * 3;
+}
+
+// The first slot of a hash among capacity slots: the hash scaled to the
+// capacity, so that slots follow the order of the hashes.
+size_t home_slot(uint64_t hash, size_t capacity)
+{
+    return (size_t)((hash * capacity) >> 32);
 }
 
 } // namespace
@@ -80,8 +89,8 @@ bool too_full(size_t used, size_t capacity)
 
 DbEntries::~DbEntries()
 {
-    free(rows_);
-    free(text_);
+    free_block(rows_, row_capacity_ * sizeof(Row));
+    free_block(text_, text_capacity_);
 }
 
 DbRecord DbEntries::operator[](int i) const
@@ -113,7 +122,7 @@ bool DbEntries::grow_rows(size_t wanted)
     if (wanted <= row_capacity_)
         return true;
     size_t capacity = grown(row_capacity_, wanted, 16);
-    Row *rows = (Row *)realloc(rows_, capacity * sizeof(Row));
+    Row *rows = (Row *)resize_block(rows_, row_capacity_ * sizeof(Row), capacity * sizeof(Row));
     if (rows == nullptr)
         return false;
     rows_ = rows;
@@ -126,7 +135,7 @@ bool DbEntries::grow_text(size_t wanted)
     if (wanted <= text_capacity_)
         return true;
     size_t capacity = grown(text_capacity_, wanted, 256);
-    char *text = (char *)realloc(text_, capacity);
+    char *text = (char *)resize_block(text_, text_capacity_, capacity);
     if (text == nullptr)
         return false;
     text_ = text;
@@ -225,8 +234,8 @@ void DbEntries::take(DbEntries &other)
 {
     if (&other == this)
         return;
-    free(rows_);
-    free(text_);
+    free_block(rows_, row_capacity_ * sizeof(Row));
+    free_block(text_, text_capacity_);
     rows_ = other.rows_;
     count_ = other.count_;
     row_capacity_ = other.row_capacity_;
@@ -242,12 +251,12 @@ void DbEntries::take(DbEntries &other)
 
 DbIndex::~DbIndex()
 {
-    free(slots_);
+    free_block(slots_, capacity_ * sizeof *slots_);
 }
 
 void DbIndex::clear()
 {
-    free(slots_);
+    free_block(slots_, capacity_ * sizeof *slots_);
     slots_ = nullptr;
     capacity_ = used_ = 0;
 }
@@ -256,7 +265,7 @@ void DbIndex::take(DbIndex &other)
 {
     if (&other == this)
         return;
-    free(slots_);
+    free_block(slots_, capacity_ * sizeof *slots_);
     slots_ = other.slots_;
     capacity_ = other.capacity_;
     used_ = other.used_;
@@ -267,7 +276,7 @@ void DbIndex::take(DbIndex &other)
 // Moves every slot into a new array of capacity slots (a power of two).
 bool DbIndex::resize(size_t capacity)
 {
-    uint64_t *slots = (uint64_t *)calloc(capacity, sizeof *slots);
+    uint64_t *slots = (uint64_t *)new_block(capacity * sizeof *slots, true);
     if (slots == nullptr)
         return false;
     use_large_pages(slots, capacity * sizeof *slots);
@@ -275,12 +284,12 @@ bool DbIndex::resize(size_t capacity)
         uint64_t slot = slots_[s];
         if (slot == 0)
             continue;
-        size_t at = (slot >> 32) & (capacity - 1);
+        size_t at = home_slot(slot >> 32, capacity);
         while (slots[at] != 0)
-            at = (at + 1) & (capacity - 1);
+            at = at + 1 == capacity ? 0 : at + 1;
         slots[at] = slot;
     }
-    free(slots_);
+    free_block(slots_, capacity_ * sizeof *slots_);
     slots_ = slots;
     capacity_ = capacity;
     return true;
@@ -288,10 +297,9 @@ bool DbIndex::resize(size_t capacity)
 
 void DbIndex::insert(const DbEntries &entries, DbKey key, int i, uint32_t hash)
 {
-    size_t mask = capacity_ - 1;
-    size_t at = hash & mask;
+    size_t at = home_slot(hash, capacity_);
     const char *text = entries.key(i, key);
-    for (uint64_t slot; (slot = slots_[at]) != 0; at = (at + 1) & mask)
+    for (uint64_t slot; (slot = slots_[at]) != 0; at = at + 1 == capacity_ ? 0 : at + 1)
         if ((uint32_t)(slot >> 32) == hash &&
             strcmp(entries.key((int)(uint32_t)slot - 1, key), text) == 0)
             return; // an earlier record has this key
@@ -309,9 +317,8 @@ constexpr size_t PARALLEL_RECORDS = 1 << 18;
 bool DbIndex::insert_within(const DbEntries &entries, DbKey key, int i, uint32_t hash, size_t high,
                             size_t &used)
 {
-    size_t mask = capacity_ - 1;
     const char *text = nullptr;
-    for (size_t at = hash & mask; at < high; at++) {
+    for (size_t at = home_slot(hash, capacity_); at < high; at++) {
         uint64_t slot = slots_[at];
         if (slot == 0) {
             slots_[at] = (uint64_t)hash << 32 | (uint32_t)(i + 1);
@@ -347,33 +354,37 @@ bool DbIndex::build(const DbEntries &entries, DbKey key)
 {
     clear();
     size_t count = (size_t)entries.size();
-    size_t capacity = 16;
-    while (too_full(count, capacity))
-        capacity *= 2;
+    size_t capacity = count + count / 3 + 16;
     if (!resize(capacity))
         return false;
     size_t parts = parts_for(count, PARALLEL_RECORDS, LOADER_THREADS);
-    // The slots are cut into runs, a power of two of them, and part p fills
-    // the runs runs * p / parts up to the next part's.
+    // The records are sorted into runs by the top bits of their hashes, a
+    // power of two of runs, and part p fills the runs runs * p / parts up to
+    // the next part's: the slots from the first slot of its first run's
+    // least hash up to that of the next part's.
     size_t runs = 1;
-    while (runs < parts * RUNS_PER_PART && capacity_ / (runs * 2) >= 64)
+    int shift = 32;
+    while (runs < parts * RUNS_PER_PART && capacity_ / (runs * 2) >= 64) {
         runs *= 2;
-    int shift = 0;
-    while (((size_t)1 << shift) < capacity_ / runs)
-        shift++;
-    size_t mask = capacity_ - 1;
-    auto run_of = [&](uint32_t hash) { return (hash & mask) >> shift; };
+        shift--;
+    }
+    auto run_of = [&](uint32_t hash) { return (size_t)((uint64_t)hash >> shift); };
+    auto first_slot_of_run = [&](size_t run) {
+        return home_slot((uint64_t)run << shift, capacity_);
+    };
 
-    Pending *pending = (Pending *)malloc((count ? count : 1) * sizeof *pending);
+    size_t pending_size = (count ? count : 1) * sizeof(Pending);
+    Pending *pending = (Pending *)new_block(pending_size);
     std::vector<size_t> counts;
     if (pending == nullptr) {
         clear();
         return false;
     }
     counts.assign(parts * runs, 0);
-    uint32_t *hashes = (uint32_t *)malloc((count ? count : 1) * sizeof *hashes);
+    size_t hashes_size = (count ? count : 1) * sizeof(uint32_t);
+    uint32_t *hashes = (uint32_t *)new_block(hashes_size);
     if (hashes == nullptr) {
-        free(pending);
+        free_block(pending, pending_size);
         clear();
         return false;
     }
@@ -401,7 +412,7 @@ bool DbIndex::build(const DbEntries &entries, DbKey key)
             pending[next[run_of(hashes[i])]++] = Pending{hashes[i], (uint32_t)i};
     };
     run_in_parts(parts, sort_part);
-    free(hashes);
+    free_block(hashes, hashes_size);
 
     // Each part fills its own runs of slots: the records whose first slot
     // lies there, run by run, each run in table order, so that of records
@@ -415,7 +426,9 @@ bool DbIndex::build(const DbEntries &entries, DbKey key)
     auto run_end = [&](size_t run) { return counts[(parts - 1) * runs + run]; };
     auto fill_part = [&](size_t part) {
         size_t first_run = runs * part / parts, end_run = runs * (part + 1) / parts;
-        size_t high = end_run << shift;
+        // A record whose first slot is the next part's first probes nothing
+        // here: it waits.
+        size_t high = first_slot_of_run(end_run);
         size_t from = first_run == 0 ? 0 : run_end(first_run - 1);
         size_t to = end_run == 0 ? 0 : run_end(end_run - 1);
         // Counted here, not in used[part]: the parts' counts share a cache
@@ -437,7 +450,7 @@ bool DbIndex::build(const DbEntries &entries, DbKey key)
     std::sort(late.begin(), late.end());
     for (int i : late)
         insert(entries, key, i, key_hash(entries.key(i, key)));
-    free(pending);
+    free_block(pending, pending_size);
     return true;
 }
 
@@ -456,8 +469,7 @@ bool DbIndex::add(const DbEntries &entries, DbKey key, int i)
 int DbIndex::find(const DbEntries &entries, DbKey key, const char *text) const
 {
     uint32_t hash = key_hash(text);
-    size_t mask = capacity_ - 1;
-    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+    for (size_t at = home_slot(hash, capacity_);; at = at + 1 == capacity_ ? 0 : at + 1) {
         uint64_t slot = slots_[at];
         if (slot == 0)
             return -1;

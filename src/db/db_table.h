@@ -112,7 +112,7 @@ public:
     void take(DbIndex &other);
 
 private:
-    bool resize(size_t capacity);
+    bool resize(size_t capacity); // any capacity of 16 slots or more
     void insert(const DbEntries &entries, DbKey key, int i, uint32_t hash);
     // Inserts record i probing no slot at or past high; false (nothing
     // changed) when the probe would have to go on there.
@@ -120,6 +120,6 @@ private:
                        size_t &used);
 
     uint64_t *slots_ = nullptr; // hash << 32 | (record + 1); 0 = free
-    size_t capacity_ = 0;       // a power of two
+    size_t capacity_ = 0;
     size_t used_ = 0;
 };
