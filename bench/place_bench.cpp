@@ -152,6 +152,9 @@ int main(int argc, char **argv)
     printf("%zu router names of %d operators (%s)\n\n", rows.size(), operators, table.c_str());
 
     Score hints, chain, city, route_alone, route_name;
+    // Of the names placed at the IP database's city, those farther than
+    // 500 km: by the chain, by the route's choice.
+    Score chain_city, route_city;
     // The route's choice for each name as a route of one hop: with the
     // address, and with the name alone.
     auto place_alone = [&](const Row &row, bool with_address, HostRecord *placed) {
@@ -190,6 +193,8 @@ int main(int argc, char **argv)
             known ? great_circle_km(row.latitude, row.longitude, record.latitude, record.longitude)
                   : 0;
         chain.add(known, chain_km);
+        if (record.info_source == SOURCE_GEOIP)
+            chain_city.add(true, chain_km);
         if (verbose && chain_km > 500)
             printf("  %-55s the chain (source %d): FAR %d km\n", row.name.c_str(),
                    (int)record.info_source, (int)chain_km);
@@ -201,6 +206,11 @@ int main(int argc, char **argv)
                 at ? great_circle_km(row.latitude, row.longitude, placed.latitude, placed.longitude)
                    : 0;
             (with_address ? route_alone : route_name).add(at, route_km);
+            if (with_address && placed.info_source == SOURCE_GEOIP)
+                route_city.add(true, route_km);
+            if (verbose && with_address && route_km > 500)
+                printf("  %-55s the route's choice (source %d): FAR %d km\n", row.name.c_str(),
+                       (int)placed.info_source, (int)route_km);
         }
         if (row.address != "-") {
             with_address++;
@@ -225,6 +235,10 @@ int main(int argc, char **argv)
     route_name.print("the route's choice, one hop, the name alone:", total);
     if (with_address > 0)
         city.print("the city IP database alone (known addresses):", with_address);
+    if (chain_city.near + chain_city.far > 0)
+        chain_city.print("placed at the IP city by the chain:", total);
+    if (route_city.near + route_city.far > 0)
+        route_city.print("placed at the IP city by the route's choice:", total);
     printf("(%d names have no address in their source: the city database cannot be asked "
            "for them)\n\n",
            total - with_address);

@@ -31,6 +31,10 @@ const char *const decision_texts[DECISION_COUNT] = {
 
 namespace {
 
+// The weight set-up gives a large airport, and a city of as many people: a
+// hub.
+constexpr long HUB_WEIGHT = 2000000;
+
 bool same_country(const char *a, const char *b)
 {
     return a[0] != '\0' && fold_ascii(a[0]) == fold_ascii(b[0]) && a[1] != '\0' &&
@@ -229,8 +233,10 @@ bool RouteChoice::pick_name(int i, const Votes &votes, bool timed, Pick &pick) c
             // Routes and operators cross borders: the route's countries
             // alone never rule a place out, and one signal alone does not
             // either.
-            bool contradicted =
-                support == 0 && (votes.own >= 2 || (votes.own >= 1 && votes.signals >= 3));
+            // Nor are hubs: operators of every country have routers in
+            // them ("lax.aarnet.net.au" is in Los Angeles).
+            bool contradicted = support == 0 && n.weight < HUB_WEIGHT &&
+                                (votes.own >= 2 || (votes.own >= 1 && votes.signals >= 3));
             if (contradicted) {
                 if (lost == DECISION_NONE)
                     lost = end - start > 1 ? DECISION_COUNTRY : DECISION_CONFLICT, lost_at = (int)k;

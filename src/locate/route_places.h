@@ -17,8 +17,10 @@
 //   and after (one each). A place in
 //   none of the countries voted for is not taken when both of the hop's own
 //   signals (its top-level domain, its address) vote, or one of them and
-//   two of the route's (operator, neighbours): routes and operators cross
-//   borders, so the route's countries alone never rule a place out.
+//   two of the route's (operator, neighbours), unless it is a hub (a large
+//   airport, a city of two million): routes and operators cross borders, so
+//   the route's countries alone never rule a place out, and operators of
+//   every country stand in hubs.
 // - Round-trip times bound every place: two hops answering within t1 and t2
 //   ms stand within 100 km/ms of the user each, so at most
 //   100 km/ms * (t1 + t2) + 500 km apart (the margin of the rule for the
