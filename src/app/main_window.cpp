@@ -46,12 +46,13 @@ void notice_hook(void *, const char *text)
 struct Site {
     std::string name, address;
     LocationSources *sources;
+    Trace *trace;
 };
 
 void set_site_place(gpointer data)
 {
     const Site *site = static_cast<const Site *>(data);
-    add_host_dialog_for(*site->sources, site->name.c_str(), site->address.c_str());
+    add_host_dialog_for(*site->sources, site->name.c_str(), site->address.c_str(), site->trace);
 }
 
 void free_site(gpointer data)
@@ -69,9 +70,10 @@ void show_site_notice(void *data, const char *text, const char *name, const char
         message_box(text);
         return;
     }
-    message_box_with_action(text, _("Set my place..."), set_site_place,
-                            new Site{name ? name : "", address ? address : "", window->sources},
-                            free_site);
+    message_box_with_action(
+        text, _("Set my place..."), set_site_place,
+        new Site{name ? name : "", address ? address : "", window->sources, window->trace},
+        free_site);
 }
 
 CoreHooks window_hooks(MainWindow &window)
@@ -200,17 +202,17 @@ static MainWindow &window_of(gpointer main_window)
 // the window's sources.
 static gint add_host_chosen(GtkWidget *, gpointer data)
 {
-    return add_host_dialog(*window_of(data).sources);
+    return add_host_dialog(*window_of(data).sources, window_of(data).trace);
 }
 
 static gint add_net_chosen(GtkWidget *, gpointer data)
 {
-    return add_net_dialog(*window_of(data).sources);
+    return add_net_dialog(*window_of(data).sources, window_of(data).trace);
 }
 
 static gint add_keyword_chosen(GtkWidget *, gpointer data)
 {
-    return add_keyword_dialog(*window_of(data).sources);
+    return add_keyword_dialog(*window_of(data).sources, window_of(data).trace);
 }
 
 static gint about_chosen(GtkWidget *, gpointer data)
@@ -252,7 +254,7 @@ static GtkWidget *build_menu_bar(GtkWidget *main_window)
         {N_("Stop trace"), G_CALLBACK(stop_trace_chosen), 0, GDK_Escape},
         {N_("Export route..."), G_CALLBACK(export_route_chosen), 0},
         {nullptr, nullptr, 0},
-        {N_("Quit"), G_CALLBACK(quit_program), 0},
+        {N_("Quit"), G_CALLBACK(quit_program), GDK_q},
     };
     static const MenuEntry database_entries[] = {
         {N_("Add host..."), G_CALLBACK(add_host_chosen), 0},

@@ -16,10 +16,14 @@ gint record_info_dialog(Trace &trace, LocationSources &sources, int index);
 // hop changed); does nothing otherwise.
 void fill_record_info(int index);
 
-gint add_host_dialog(LocationSources &sources);
+// The new-record dialogs. When shown is not null (the trace whose route is
+// on show, which must outlive the dialog), a record their OK adds has its
+// hops placed again at once.
+gint add_host_dialog(LocationSources &sources, Trace *shown = nullptr);
 // The host dialog with its Hostname and IP number entries filled in (the
 // user's own site, to be given its place); the one-window rule holds as for
 // the menu item.
-gint add_host_dialog_for(LocationSources &sources, const char *name, const char *address);
-gint add_net_dialog(LocationSources &sources);
-gint add_keyword_dialog(LocationSources &sources);
+gint add_host_dialog_for(LocationSources &sources, const char *name, const char *address,
+                         Trace *shown = nullptr);
+gint add_net_dialog(LocationSources &sources, Trace *shown = nullptr);
+gint add_keyword_dialog(LocationSources &sources, Trace *shown = nullptr);

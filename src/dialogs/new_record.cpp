@@ -9,6 +9,7 @@
 #include "locate/location_sources.h"
 #include "widgets/message_box.h"
 #include "model/i18n.h"
+#include "trace/trace.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ struct NewRecordKind {
 
     GtkWidget *window = nullptr;
     LocationSources *sources = nullptr; // whose table OK adds to, while the window is open
+    Trace *shown = nullptr;             // whose hops OK places again; null for none
     int edited = 0;
     GtkWidget *entries[FIELDS] = {};
 };
@@ -117,7 +119,10 @@ gint save_new_record(GtkWidget *button, gpointer data)
                        form_entry(kind, FIELD_INFO)};
     DbRecord record;
     std::string problem = build_db_record(kind->kind, form, &record);
-    save_dialog_record(button, problem, record, &kind->edited, *kind->sources, kind->personal);
+    if (save_dialog_record(button, problem, record, &kind->edited, *kind->sources,
+                           kind->personal) &&
+        kind->shown)
+        kind->shown->place_hops_again();
     return TRUE;
 }
 
@@ -136,6 +141,7 @@ void new_record_destroyed(GtkWidget *, gpointer data)
     NewRecordKind *kind = static_cast<NewRecordKind *>(data);
     kind->window = nullptr;
     kind->sources = nullptr;
+    kind->shown = nullptr;
     for (GtkWidget *&entry : kind->entries)
         entry = nullptr;
 }
@@ -180,7 +186,7 @@ GtkWidget *add_action_button(NewRecordKind *kind, const char *label, GCallback f
     return button;
 }
 
-gint open_new_record_dialog(NewRecordKind *kind, LocationSources &sources)
+gint open_new_record_dialog(NewRecordKind *kind, LocationSources &sources, Trace *shown)
 {
     if (kind->window) {
         message_box(_("You can only have one\ndatabase window at at time!"));
@@ -188,6 +194,7 @@ gint open_new_record_dialog(NewRecordKind *kind, LocationSources &sources)
     }
     kind->edited = 0;
     kind->sources = &sources;
+    kind->shown = shown;
     kind->window = gtk_dialog_new();
     gtk_window_set_title(GTK_WINDOW(kind->window), _("Record info"));
     gtk_container_set_border_width(GTK_CONTAINER(kind->window), 10);
@@ -214,18 +221,19 @@ gint open_new_record_dialog(NewRecordKind *kind, LocationSources &sources)
 
 } // namespace
 
-gint add_host_dialog(LocationSources &sources)
+gint add_host_dialog(LocationSources &sources, Trace *shown)
 {
-    return open_new_record_dialog(&host_kind, sources);
+    return open_new_record_dialog(&host_kind, sources, shown);
 }
 
-gint add_host_dialog_for(LocationSources &sources, const char *name, const char *address)
+gint add_host_dialog_for(LocationSources &sources, const char *name, const char *address,
+                         Trace *shown)
 {
     if (host_kind.window) {
-        open_new_record_dialog(&host_kind, sources); // the one-window message
+        open_new_record_dialog(&host_kind, sources, shown); // the one-window message
         return TRUE;
     }
-    open_new_record_dialog(&host_kind, sources);
+    open_new_record_dialog(&host_kind, sources, shown);
     // An entry holds UTF-8 only: a name of other bytes (junk in a listing)
     // shows with replacement characters.
     for (auto [field, text] : {std::pair<FormField, const char *>{FIELD_NAME, name},
@@ -239,12 +247,12 @@ gint add_host_dialog_for(LocationSources &sources, const char *name, const char 
     return TRUE;
 }
 
-gint add_net_dialog(LocationSources &sources)
+gint add_net_dialog(LocationSources &sources, Trace *shown)
 {
-    return open_new_record_dialog(&network_kind, sources);
+    return open_new_record_dialog(&network_kind, sources, shown);
 }
 
-gint add_keyword_dialog(LocationSources &sources)
+gint add_keyword_dialog(LocationSources &sources, Trace *shown)
 {
-    return open_new_record_dialog(&generic_kind, sources);
+    return open_new_record_dialog(&generic_kind, sources, shown);
 }

@@ -305,8 +305,10 @@ void build_record_info_window(LocationSources &sources, int index)
         g_signal_connect(entry, "changed", G_CALLBACK(mark_record_info_edited), nullptr);
     // The hop is stored as a host line, which has no room for a
     // description: the Info text is shown, but cannot be edited into
-    // something that would be lost.
+    // something that would be lost, and looks so (greyed, as in the New
+    // host dialog), not like an entry that ignores the keys.
     gtk_editable_set_editable(GTK_EDITABLE(shown.info), FALSE);
+    gtk_widget_set_sensitive(shown.info, FALSE);
     gtk_widget_set_tooltip_text(shown.info, host_info_not_kept_text());
 
     GtkWidget *ok = add_action_button(_("OK"), G_CALLBACK(save_record_info), &sources);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "db/mapped_files.h"
+#include "locate/location_sources.h"
 #include "locate/resolver.h"
 #include "model/fixed_text.h"
 #include "model/i18n.h"
@@ -133,6 +134,24 @@ void Trace::tell_placed(uint32_t moved)
     while (!(moved & (1u << first)))
         first++;
     tell_hops_changed(HOPS_PLACED, first);
+}
+
+void Trace::place_hops_again()
+{
+    int count = hop_count();
+    if (count == 0)
+        return;
+    static const LocationSources none;
+    recheck_mapped_files();
+    HostList read;
+    memcpy(read, hops_, sizeof read);
+    for (int i = 0; i < count; i++) {
+        evidence_[i] = HopEvidence();
+        if (read[i].answered)
+            gather_evidence(tables_ ? *tables_ : none, &read[i], &evidence_[i]);
+    }
+    place_route(evidence_, read);
+    store_hops(read, 0, count - 1);
 }
 
 void Trace::select_hop(int index)

@@ -127,6 +127,11 @@ public:
     // The hops the last HOPS_PLACED placed anew, one bit each (bit i:
     // record i).
     uint32_t placed_anew() const { return placed_anew_; }
+    // Places every hop again with the trace's tables, as its lines placed
+    // them (a record the user added to the tables may place some anew);
+    // silent hops borrow the place before them again. Tells HOP_STORED of
+    // the last hop once, and nothing when there are no hops.
+    void place_hops_again();
     // Clears selected on all records and sets it on record index. Tells
     // HOP_SELECTED index. An index outside 0..29 selects no hop and tells
     // HOP_SELECTED -1.

@@ -278,48 +278,59 @@ TEST_F(MainWindow, ASecondWindowKeepsItsOwnRowsAndTakesItsWorkAlong)
     EXPECT_EQ(GPOINTER_TO_INT(GTK_CLIST(first.hop_list)->selection->data), 1);
 }
 
-// The real program, driven with real key events: File > Quit ends it with 0.
+// The real program, driven with real key events: File > Quit, and its
+// accelerator Ctrl+Q, end it with 0.
 TEST(MainWindowProgram, QuitEndsWithExitCodeZero)
 {
-    TempDir dir;
-    write_test_map(dir.file("map.tif"), 64, 32);
-    RunOptions options;
-    options.env = {"HOME=" + dir.path(), "LANGUAGE=", "LC_ALL=C"};
-    options.directory = dir.path();
-    options.timeout_seconds = 30;
-    // Once the program runs, a driver waits for its window to be shown and
-    // to have the keyboard, then opens File with F10, wraps up to its last
-    // item (Quit) and presses it. The toolkit takes the keys in order: the
-    // ones after F10 reach the menu it opened. The search is asked again
-    // until it answers: a window that goes while xdotool walks the tree
-    // (such as the program's hidden probe of the OpenGL driver) ends that
-    // search with BadWindow.
-    pid_t driver = -1;
-    options.stop_when = [&](pid_t program, const RunResult &) {
-        if (driver >= 0)
-            return false;
-        std::string script = "until w=$(xdotool search --all --onlyvisible --pid " +
-                             std::to_string(program) +
-                             " --name '^Hopglobe version ' 2>/dev/null | tail -1);"
-                             " [ -n \"$w\" ]; do sleep 0.1; done;"
-                             " xdotool windowfocus --sync $w; xdotool key --window $w F10;"
-                             " xdotool key Up Return";
-        driver = fork();
-        if (driver == 0) {
-            for (int fd = 3; fd < 256; fd++) // the pipes to the program stay with the test
-                close(fd);
-            execlp("sh", "sh", "-c", script.c_str(), (char *)nullptr);
-            _exit(127);
-        }
-        return false;
+    struct Case {
+        const char *what;
+        const char *keys; // typed once the window has the keyboard
+    } cases[] = {
+        // F10 opens File; the keys after it reach the menu it opened, which
+        // wraps up to its last item (Quit).
+        {"File > Quit", "xdotool key --window $w F10; xdotool key Up Return"},
+        {"Ctrl+Q", "xdotool key --window $w ctrl+q"},
     };
-    RunResult r = run_hopglobe({"-T", dir.file("map.tif"), "--stdio"}, options);
-    ASSERT_GT(driver, 0);
-    int status = 0;
-    waitpid(driver, &status, 0);
-    EXPECT_FALSE(r.timed_out) << "Quit did not end the program";
-    EXPECT_EQ(r.exit_code, 0);
-    EXPECT_NE(r.out.find("Known countries: "), std::string::npos);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        write_test_map(dir.file("map.tif"), 64, 32);
+        RunOptions options;
+        options.env = {"HOME=" + dir.path(), "LANGUAGE=", "LC_ALL=C"};
+        options.directory = dir.path();
+        options.timeout_seconds = 30;
+        // Once the program runs, a driver waits for its window to be shown
+        // and to have the keyboard, then types the keys. The search is asked
+        // again until it answers: a window that goes while xdotool walks the
+        // tree (such as the program's hidden probe of the OpenGL driver)
+        // ends that search with BadWindow.
+        pid_t driver = -1;
+        options.stop_when = [&](pid_t program, const RunResult &) {
+            if (driver >= 0)
+                return false;
+            std::string script = "until w=$(xdotool search --all --onlyvisible --pid " +
+                                 std::to_string(program) +
+                                 " --name '^Hopglobe version ' 2>/dev/null | tail -1);"
+                                 " [ -n \"$w\" ]; do sleep 0.1; done;"
+                                 " xdotool windowfocus --sync $w; " +
+                                 std::string(c.keys);
+            driver = fork();
+            if (driver == 0) {
+                for (int fd = 3; fd < 256; fd++) // the pipes to the program stay with the test
+                    close(fd);
+                execlp("sh", "sh", "-c", script.c_str(), (char *)nullptr);
+                _exit(127);
+            }
+            return false;
+        };
+        RunResult r = run_hopglobe({"-T", dir.file("map.tif"), "--stdio"}, options);
+        ASSERT_GT(driver, 0);
+        int status = 0;
+        waitpid(driver, &status, 0);
+        EXPECT_FALSE(r.timed_out) << "the program did not end";
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_NE(r.out.find("Known countries: "), std::string::npos);
+    }
 }
 
 } // namespace

@@ -33,7 +33,7 @@ const char ONE_WINDOW[] = "You can only have one\ndatabase window at at time!";
 
 struct Kind {
     const char *menu_item;
-    gint (*open)(LocationSources &);
+    gint (*open)(LocationSources &, Trace *);
     const char *heading;
     const char *frame;
     std::vector<std::string> rows;
@@ -574,3 +574,55 @@ TEST_F(NewRecordDialog, SetMyPlaceFillsTheNewHostDialogAndTheNextTraceStartsTher
 }
 
 } // namespace
+
+// A record added while a route is on show places its hops again at once, as
+// the next trace would place them: the hop it names moves to the typed
+// place in the list of hops and on the globe, the silent hop after it
+// borrows the new place, and the hop before it stays where it was.
+TEST_F(NewRecordDialog, AddedRecordPlacesTheRouteOnShowAgain)
+{
+    const char listing[] =
+        "traceroute to gw.e2e.example.net (192.0.2.77), 30 hops max, 60 byte packets\n"
+        " 1  Stockholm-bras1.isp.example.se (198.51.100.9)  4.871 ms  4.902 ms\n"
+        " 2  gw.e2e.example.net (192.0.2.77)  0.512 ms  0.463 ms\n"
+        " 3  * *\n";
+    struct Case {
+        const Kind &kind;
+        std::vector<std::pair<const char *, std::string>> typed;
+    } cases[] = {
+        {kinds[0], {{"Hostname:", "gw.e2e.example.net"}, {"IP number:", "192.0.2.77"}}},
+        {kinds[1], {{"IP number:", "192.0.2.0/24"}}},
+        {kinds[2], {{"Match string:", "e2e.example"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind.heading);
+        PersonalHome home;
+        TempDir dir;
+        ASSERT_TRUE(read_listing_as_trace(dir, listing));
+        const Trace &trace = window_trace();
+        ASSERT_EQ(trace.hop_count(), 3);
+        const HostRecord first = trace.hop_record(0);
+        ASSERT_NE(trace.hop_record(1).info_source, SOURCE_PERSONAL);
+
+        int redraws = 0;
+        globe_view().redrawn = [&] { redraws++; };
+        std::vector<std::pair<const char *, std::string>> typed = c.typed;
+        typed.push_back({"Latitude:", "30.0"});
+        typed.push_back({"Longitude:", "20.0"});
+        submit(open(c.kind), typed);
+        EXPECT_TRUE(message_box_texts().empty());
+        EXPECT_TRUE(wait_until([&] { return redraws > 0; })) << "the globe was not redrawn";
+        globe_view().redrawn = nullptr;
+
+        const HostRecord &placed = trace.hop_record(1);
+        EXPECT_EQ(placed.info_source, SOURCE_PERSONAL);
+        EXPECT_DOUBLE_EQ(placed.latitude, 30.0);
+        EXPECT_DOUBLE_EQ(placed.longitude, 20.0);
+        EXPECT_DOUBLE_EQ(trace.hop_record(2).latitude, 30.0) << "the silent hop borrows it";
+        EXPECT_DOUBLE_EQ(trace.hop_record(2).longitude, 20.0);
+        EXPECT_EQ(trace.hop_record(0).info_source, first.info_source);
+        EXPECT_DOUBLE_EQ(trace.hop_record(0).latitude, first.latitude);
+        EXPECT_EQ(trace.hop_count(), 3);
+        EXPECT_EQ(view_hops(globe_view())[1].info_source, SOURCE_PERSONAL);
+    }
+}

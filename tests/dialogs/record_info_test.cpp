@@ -303,6 +303,7 @@ TEST_F(RecordInfoDialog, InfoIsShownButNotStored)
     ASSERT_TRUE(info && GTK_IS_ENTRY(info));
     EXPECT_EQ(value_text(dialog, "Info:"), "London");
     EXPECT_FALSE(gtk_editable_get_editable(GTK_EDITABLE(info)));
+    EXPECT_FALSE(gtk_widget_is_sensitive(info)) << "shown read-only, not as an entry to type in";
     gchar *tip = gtk_widget_get_tooltip_text(info);
     ASSERT_NE(tip, nullptr);
     EXPECT_STREQ(tip, "Host records keep no description: this text is not stored.");
