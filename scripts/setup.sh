@@ -109,7 +109,7 @@ run_step cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 # table, the last two written by the build's converters. What was fetched
 # is said in a line each, below the step's.
 step 3 data
-run_step cmake --build "$build" -j "$jobs" --target make_place_hints make_as_table -- --no-print-directory
+run_step cmake --build "$build" -j "$jobs" --target make_place_hints make_place_hints_index make_as_table -- --no-print-directory
 data_lines=$("$root/scripts/default-data.sh" "$build" "$build/share/hopglobe" 2>&1 | tee -a "$log")
 [[ -n $data_lines ]] && printf '%s\n' "$data_lines" | sed 's/^/  /'
 if ((tests)); then

@@ -280,6 +280,117 @@ void skip(const char *path, const std::string &why)
     fflush(stdout);
 }
 
+// ---- The index made at set-up ------------------------------------------
+//
+// "<dictionary>.index" beside a dictionary holds what reading it gives: its
+// hints' places in key order, its domains, the count of lines that are no
+// hints, with the dictionary's size and a hash of its bytes. A start-up
+// whose dictionary has those bytes takes the index instead of looking
+// through every line; any other index (another file's, stale, damaged) is
+// no index, and the lines are read.
+
+const char INDEX_MAGIC[16] = "hopglobe hints1";
+
+struct IndexHeader {
+    char magic[16];
+    uint64_t size;    // of the dictionary
+    uint64_t hash;    // of its bytes (text_hash)
+    uint64_t hints;   // HintLine records after the header
+    uint64_t skipped; // its lines that are no hints
+    uint64_t domains; // bytes of the domains after them, each ended by a NUL
+};
+
+// A hash of the bytes, eight at a time.
+uint64_t text_hash(const char *text, size_t size)
+{
+    uint64_t hash = 0x243f6a8885a308d3ull ^ size;
+    for (; size >= 8; text += 8, size -= 8) {
+        uint64_t word;
+        memcpy(&word, text, 8);
+        hash = (hash ^ word) * 0x9e3779b97f4a7c15ull;
+        hash ^= hash >> 31;
+    }
+    uint64_t word = 0;
+    memcpy(&word, text, size);
+    hash = (hash ^ word) * 0x9e3779b97f4a7c15ull;
+    return hash ^ (hash >> 29);
+}
+
+std::string index_path(const char *path)
+{
+    return std::string(path) + ".index";
+}
+
+// The whole index file beside path, when it is a regular file of the
+// header's size at least; empty otherwise.
+std::string read_index_file(const char *path)
+{
+    std::string bytes;
+    int fd = open(index_path(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return bytes;
+    struct stat info;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+        (uint64_t)info.st_size >= sizeof(IndexHeader) &&
+        (uint64_t)info.st_size <= PLACE_HINTS_MOST_BYTES) {
+        bytes.resize((size_t)info.st_size);
+        size_t have = 0;
+        while (have < bytes.size()) {
+            ssize_t got = read(fd, &bytes[have], bytes.size() - have);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            have += (size_t)got;
+        }
+        bytes.resize(have);
+    }
+    close(fd);
+    return bytes;
+}
+
+// The header of an index for a dictionary of size bytes, or null.
+const IndexHeader *index_header(const std::string &index, uint64_t size)
+{
+    if (index.size() < sizeof(IndexHeader))
+        return nullptr;
+    const IndexHeader *header = reinterpret_cast<const IndexHeader *>(index.data());
+    if (memcmp(header->magic, INDEX_MAGIC, sizeof INDEX_MAGIC) != 0 || header->size != size ||
+        header->hints > size || header->domains > index.size() ||
+        index.size() != sizeof(IndexHeader) + header->hints * sizeof(HintLine) + header->domains)
+        return nullptr;
+    return header;
+}
+
+// Takes the index into the dictionary, whose bytes are read: false (the
+// dictionary unchanged) unless the index was made from exactly those bytes
+// and every place in it lies within them.
+bool take_index(PlaceHints &d, const std::string &index, long *skipped)
+{
+    const IndexHeader *header = index_header(index, d.size);
+    if (header == nullptr || header->hash != text_hash(d.text, d.size) || header->hints == 0)
+        return false;
+    std::vector<HintLine> lines(header->hints);
+    memcpy(lines.data(), index.data() + sizeof(IndexHeader), lines.size() * sizeof(HintLine));
+    for (const HintLine &line : lines)
+        if (line.offset < HEADER_LENGTH || line.key_length == 0 || line.key_length > LONGEST_LINE ||
+            line.offset + (uint64_t)line.key_length >= d.size || d.text[line.offset - 1] != '\n' ||
+            d.text[line.offset + line.key_length] != '\t')
+            return false;
+    const char *domains = index.data() + sizeof(IndexHeader) + lines.size() * sizeof(HintLine);
+    const char *end = domains + header->domains;
+    if (header->domains > 0 && end[-1] != '\0')
+        return false;
+    std::set<std::string> names;
+    for (const char *at = domains; at < end; at += strlen(at) + 1)
+        names.insert(at);
+    d.lines.swap(lines);
+    d.domains.swap(names);
+    d.indexed = true;
+    *skipped = (long)header->skipped;
+    return true;
+}
+
 } // namespace
 
 PlaceHints::~PlaceHints() = default;
@@ -348,6 +459,11 @@ std::unique_ptr<PlaceHints> open_place_hints(const char *path)
     // is left as new gives it: only the pages read into are ever touched.
     auto dictionary = std::make_unique<PlaceHints>();
     PlaceHints &d = *dictionary;
+    // With an index that may be this file's, the bytes are only read: its
+    // lines are looked through only when the index is not theirs.
+    std::string index = read_index_file(path);
+    bool indexed = index_header(index, (uint64_t)info.st_size) != nullptr;
+    long skipped = 0;
     size_t capacity = (size_t)info.st_size;
     d.storage.reset(new char[capacity + 1]);
     d.text = d.storage.get();
@@ -371,13 +487,17 @@ std::unique_ptr<PlaceHints> open_place_hints(const char *path)
                 break;
             }
         }
-        if (header_checked && !reader.take(size, at_end)) {
+        if (header_checked && !indexed && !reader.take(size, at_end)) {
             why = reader.why();
             refused = true;
         }
     }
     close(fd);
-    if (!refused && !reader.finish()) {
+    if (!refused && indexed && !take_index(d, index, &skipped) && !reader.take(size, true)) {
+        why = reader.why();
+        refused = true;
+    }
+    if (!refused && d.lines.empty() && !reader.finish()) {
         why = reader.why();
         refused = true;
     }
@@ -402,9 +522,11 @@ std::unique_ptr<PlaceHints> open_place_hints(const char *path)
         }
         fclose(file);
     }
-    if (reader.skipped() > 0)
+    if (skipped == 0)
+        skipped = reader.skipped();
+    if (skipped > 0)
         printf("Found a %s with %d place hints; skipped %ld lines that are none.\n", path,
-               place_hint_count(&d), reader.skipped());
+               place_hint_count(&d), skipped);
     else
         printf("Found a %s with %d place hints.\n", path, place_hint_count(&d));
     fflush(stdout);
@@ -437,4 +559,51 @@ std::unique_ptr<PlaceHints> open_default_place_hints()
 int place_hint_count(const PlaceHints *hints)
 {
     return hints != nullptr ? (int)hints->lines.size() : 0;
+}
+
+bool write_place_hints_index(const char *path)
+{
+    // Its lines read as they are without an index: an index there now
+    // goes first.
+    unlink(index_path(path).c_str());
+    std::unique_ptr<PlaceHints> d = open_place_hints(path);
+    long skipped = 0;
+    if (d == nullptr)
+        return false;
+    // The count of lines that are none, as the reading printed it, is
+    // counted again here.
+    for (const char *at = d->text + HEADER_LENGTH, *end = d->text + d->size; at < end;) {
+        const char *newline = static_cast<const char *>(memchr(at, '\n', (size_t)(end - at)));
+        size_t length = without_carriage_return(at, (newline ? newline : end) - at);
+        Span fields[FIELD_COUNT];
+        HintKind kind;
+        double latitude, longitude;
+        if (length > 0 && at[0] != '#' &&
+            !read_hint(at, length, fields, &kind, &latitude, &longitude))
+            skipped++;
+        at = newline ? newline + 1 : end;
+    }
+    std::string domains;
+    for (const std::string &domain : d->domains)
+        domains.append(domain).push_back('\0');
+    IndexHeader header = {};
+    memcpy(header.magic, INDEX_MAGIC, sizeof INDEX_MAGIC);
+    header.size = d->size;
+    header.hash = text_hash(d->text, d->size);
+    header.hints = d->lines.size();
+    header.skipped = (uint64_t)skipped;
+    header.domains = domains.size();
+    std::string part = index_path(path) + ".part";
+    FILE *file = fopen(part.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    bool written =
+        fwrite(&header, sizeof header, 1, file) == 1 &&
+        fwrite(d->lines.data(), sizeof(HintLine), d->lines.size(), file) == d->lines.size() &&
+        fwrite(domains.data(), 1, domains.size(), file) == domains.size();
+    if (fclose(file) != 0 || !written || rename(part.c_str(), index_path(path).c_str()) != 0) {
+        unlink(part.c_str());
+        return false;
+    }
+    return true;
 }

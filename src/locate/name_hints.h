@@ -50,6 +50,7 @@ struct PlaceHints {
     std::set<std::string> domains;
     std::string path;
     std::string description; // the first line of "<file>.about" beside it
+    bool indexed = false;    // its lines' places came from its index
 };
 
 // Reads a dictionary file and prints "Found a <path> with <n> place hints."
@@ -68,6 +69,14 @@ std::unique_ptr<PlaceHints> open_place_hints(const char *path);
 std::unique_ptr<PlaceHints> open_default_place_hints();
 // Number of hints; 0 for no dictionary.
 int place_hint_count(const PlaceHints *hints);
+// Writes "<path>.index" beside the dictionary at path: what reading its
+// lines gives (its hints' places in key order, its domains, the count of
+// lines that are none), with its size and a hash of its bytes. A later
+// open_place_hints of the same bytes takes the index rather than looking
+// through every line; an index of other bytes is passed over. Set-up
+// makes one for the shared dictionary. False (no index) when path is no
+// dictionary or the index cannot be written.
+bool write_place_hints_index(const char *path);
 
 // What a dictionary row's key is, by the letter in its second column.
 enum class HintKind : char {

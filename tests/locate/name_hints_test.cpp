@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "locate/geoip.h"
 #include "locate/location_sources.h"
@@ -374,6 +375,94 @@ TEST_F(NameHints, ADictionaryThatIsNoneIsSkippedWithOneLine)
     EXPECT_EQ(
         printed([&] { EXPECT_EQ(open_place_hints(data.file("missing.tsv").c_str()), nullptr); }),
         "");
+}
+
+// What a dictionary file gives when it is opened: the line it prints, the
+// candidates of keys of every kind (of one and of several candidates, of
+// operators, none), its domains.
+std::string reading_of(const std::string &path, bool *indexed)
+{
+    std::unique_ptr<PlaceHints> hints;
+    std::string text = printed([&] { hints = open_place_hints(path.c_str()); });
+    *indexed = hints != nullptr && hints->indexed;
+    if (hints == nullptr)
+        return text;
+    for (const char *key : {"ash", "ash@he.net", "birmingham", "dublin", "richmo", "santaclara",
+                            "ty@equinix.com", "win", "zzz"}) {
+        text += key;
+        for (const PlaceCandidate &c : look_up_place_key(*hints, key))
+            text += " " + std::string(c.place) + "/" + c.region + "/" + c.country + "/" +
+                    std::to_string(c.latitude) + "/" + std::to_string(c.longitude) + "/" +
+                    std::to_string(c.weight) + "/" + (char)c.kind;
+        text += "\n";
+    }
+    for (const std::string &domain : hints->domains)
+        text += domain + "\n";
+    return text;
+}
+
+// The index set-up makes beside the dictionary gives what reading its lines
+// gives, and is taken only when it was made from the very bytes there: an
+// index of a dictionary edited since, cut short, pointing outside the file
+// or no regular file is passed over, and the lines are read.
+TEST_F(NameHints, TheIndexGivesWhatReadingTheLinesGives)
+{
+    struct Case {
+        const char *what;
+        void (*change)(const std::string &dictionary, const std::string &index);
+        bool taken;
+    } cases[] = {
+        {"made from these bytes", [](const std::string &, const std::string &) {}, true},
+        {"the dictionary edited since, its size kept",
+         [](const std::string &dictionary, const std::string &) {
+             std::string text = read_file(dictionary);
+             text.replace(text.find("Nashua"), 6, "Nashux");
+             ASSERT_TRUE(write_file(dictionary, text));
+         },
+         false},
+        {"cut short",
+         [](const std::string &, const std::string &index) {
+             ASSERT_EQ(truncate(index.c_str(), (off_t)read_file(index).size() / 2), 0);
+         },
+         false},
+        {"a place outside the dictionary",
+         [](const std::string &, const std::string &index) {
+             std::string bytes = read_file(index);
+             // The first place's offset, right after the 64-byte header.
+             bytes.replace(64, 4, "\xff\xff\xff\x0f");
+             ASSERT_TRUE(write_file(index, bytes));
+         },
+         false},
+        {"a FIFO",
+         [](const std::string &, const std::string &index) {
+             ASSERT_EQ(unlink(index.c_str()), 0);
+             ASSERT_EQ(mkfifo(index.c_str(), 0600), 0);
+         },
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string path = data.file("indexed.tsv"), index = path + ".index";
+        ASSERT_TRUE(write_file(path, DICTIONARY));
+        bool written = false;
+        printed([&] { written = write_place_hints_index(path.c_str()); });
+        ASSERT_TRUE(written);
+        c.change(path, index);
+        bool indexed = false;
+        std::string with_index = reading_of(path, &indexed);
+        EXPECT_EQ(indexed, c.taken);
+        unlink(index.c_str());
+        std::string without = reading_of(path, &indexed);
+        EXPECT_FALSE(indexed);
+        EXPECT_EQ(with_index, without);
+        EXPECT_NE(without.find("Found a " + path + " with 30 place hints."), std::string::npos)
+            << without;
+    }
+    // A file that is no dictionary gets no index.
+    std::string other = data.file("other.tsv");
+    ASSERT_TRUE(write_file(other, "lhr\ta\t51\t0\tGB\tENG\tLondon\t1\n"));
+    printed([&] { EXPECT_FALSE(write_place_hints_index(other.c_str())); });
+    EXPECT_NE(access((other + ".index").c_str(), F_OK), 0);
 }
 
 // The reader takes a position as the decimal text strtod reads: to the
