@@ -12,6 +12,7 @@
 #include "locate/location_sources.h"
 #include "locate/plausibility.h"
 #include "locate/resolver.h"
+#include "locate/route_places.h"
 #include "widgets/message_box.h"
 #include "model/fixed_text.h"
 #include "model/host_list.h"
@@ -60,11 +61,12 @@ void set_label(GtkWidget *label, const char *format, ...)
 }
 
 // The Accuracy row: the source's own text, or "N/a" for the two codes that
-// carry no real position when the dialog opens (brief = true).
+// carry no real position when the dialog opens (brief = true), unless the
+// route's evidence overruled a place for it: that is said.
 void show_accuracy(const HostRecord &record, bool brief)
 {
     char text[512];
-    if (brief && record.info_source <= SOURCE_SUFFIX)
+    if (brief && record.info_source <= SOURCE_SUFFIX && record.place.decision == DECISION_NONE)
         copy_text(text, _("N/a"));
     else
         describe_source(&record, text, sizeof text);
@@ -228,6 +230,9 @@ GtkWidget *build_value_table()
     shown.ping = value_label();
     shown.distance = value_label();
     shown.accuracy = value_label();
+    // It may say what the route's evidence overruled: it wraps rather than
+    // widens the dialog.
+    gtk_label_set_line_wrap(GTK_LABEL(shown.accuracy), TRUE);
     shown.latitude = gtk_entry_new();
     shown.longitude = gtk_entry_new();
     shown.info = gtk_entry_new();
