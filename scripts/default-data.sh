@@ -20,10 +20,11 @@ dir=$build/share/hopglobe
 "$here/default-geoip.sh" "$dir"
 "$here/place-hints.sh" "$dir" "$build/data/make_place_hints"
 # The dictionary's index, for a quick start (without one its lines are read).
-if [[ -s $dir/place_hints.tsv && -x $build/data/make_place_hints_index &&
-      ! $dir/place_hints.tsv.index -nt $dir/place_hints.tsv ]]; then
+index=$dir/place_hints.tsv.index
+if [[ -s $dir/place_hints.tsv && -x $build/data/make_place_hints_index ]] &&
+   [[ ! $index -nt $dir/place_hints.tsv || $build/data/make_place_hints_index -nt $index ]]; then
   "$build/data/make_place_hints_index" "$dir/place_hints.tsv" >/dev/null ||
-    rm -f "$dir/place_hints.tsv.index"
+    rm -f "$index"
 fi
 "$here/default-asn.sh" "$dir" "$build/data/make_as_table"
 mkdir -p "$build/share/doc/hopglobe-data"

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -289,7 +290,7 @@ void skip(const char *path, const std::string &why)
 // through every line; any other index (another file's, stale, damaged) is
 // no index, and the lines are read.
 
-const char INDEX_MAGIC[16] = "hopglobe hints1";
+const char INDEX_MAGIC[16] = "hopglobe hints2";
 
 struct IndexHeader {
     char magic[16];
@@ -300,19 +301,30 @@ struct IndexHeader {
     uint64_t domains; // bytes of the domains after them, each ended by a NUL
 };
 
-// A hash of the bytes, eight at a time.
+// A hash of the bytes, 32 at a time in four lanes side by side (a
+// start-up hashes the whole dictionary), then the rest eight at a time.
 uint64_t text_hash(const char *text, size_t size)
 {
-    uint64_t hash = 0x243f6a8885a308d3ull ^ size;
+    const uint64_t multiplier = 0x9e3779b97f4a7c15ull;
+    uint64_t lanes[4] = {0x243f6a8885a308d3ull ^ size, 0x13198a2e03707344ull, 0xa4093822299f31d0ull,
+                         0x082efa98ec4e6c89ull};
+    for (; size >= 32; text += 32, size -= 32)
+        for (int lane = 0; lane < 4; lane++) {
+            uint64_t word;
+            memcpy(&word, text + 8 * lane, 8);
+            lanes[lane] = (lanes[lane] ^ word) * multiplier;
+            lanes[lane] ^= lanes[lane] >> 31;
+        }
+    uint64_t hash = lanes[0] ^ (lanes[1] * 3) ^ (lanes[2] * 5) ^ (lanes[3] * 7);
     for (; size >= 8; text += 8, size -= 8) {
         uint64_t word;
         memcpy(&word, text, 8);
-        hash = (hash ^ word) * 0x9e3779b97f4a7c15ull;
+        hash = (hash ^ word) * multiplier;
         hash ^= hash >> 31;
     }
     uint64_t word = 0;
     memcpy(&word, text, size);
-    hash = (hash ^ word) * 0x9e3779b97f4a7c15ull;
+    hash = (hash ^ word) * multiplier;
     return hash ^ (hash >> 29);
 }
 
@@ -395,6 +407,11 @@ bool take_index(PlaceHints &d, const std::string &index, long *skipped)
 
 PlaceHints::~PlaceHints() = default;
 
+void HintBytes::operator()(char *block) const
+{
+    munmap(block, size);
+}
+
 bool hint_kind_of(char letter, HintKind *kind)
 {
     switch (letter) {
@@ -456,7 +473,7 @@ std::unique_ptr<PlaceHints> open_place_hints(const char *path)
     }
     // Read into memory rather than mapped: a file replaced or cut short
     // under the running program can then never fault a lookup. The buffer
-    // is left as new gives it: only the pages read into are ever touched.
+    // is of the file's size (which is within bounds), all of it read into.
     auto dictionary = std::make_unique<PlaceHints>();
     PlaceHints &d = *dictionary;
     // With an index that may be this file's, the bytes are only read: its
@@ -465,7 +482,16 @@ std::unique_ptr<PlaceHints> open_place_hints(const char *path)
     bool indexed = index_header(index, (uint64_t)info.st_size) != nullptr;
     long skipped = 0;
     size_t capacity = (size_t)info.st_size;
-    d.storage.reset(new char[capacity + 1]);
+    // The block's pages are all made at once (a fault for each page as
+    // the read fills it costs as much again as the read).
+    void *block = mmap(nullptr, capacity + 1, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (block == MAP_FAILED) {
+        close(fd);
+        skip(path, strerror(errno));
+        return nullptr;
+    }
+    d.storage = std::unique_ptr<char, HintBytes>((char *)block, {capacity + 1});
     d.text = d.storage.get();
     DictionaryReader reader(d);
     size_t size = 0;

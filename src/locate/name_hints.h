@@ -30,6 +30,12 @@ struct HintLine {
     uint32_t key_length;
 };
 
+// Frees the block a dictionary file is read into, of size bytes.
+struct HintBytes {
+    size_t size = 0;
+    void operator()(char *block) const;
+};
+
 // A dictionary file in memory (one hint a line, sorted by key; see
 // data/make_place_hints.cpp), with its hints' lines: only lines that are
 // hints (every field there, a kind it knows, a position on the earth). It
@@ -41,7 +47,7 @@ struct PlaceHints {
     PlaceHints &operator=(const PlaceHints &) = delete;
     ~PlaceHints();
 
-    std::unique_ptr<char[]> storage; // the file's bytes
+    std::unique_ptr<char, HintBytes> storage; // the file's bytes
     const char *text = nullptr;
     size_t size = 0;
     std::vector<HintLine> lines; // in key order
