@@ -5,10 +5,12 @@
 
 #include <gdk/gdkkeysyms.h>
 
+#include "app/colour_key.h"
 #include "app/dialog_parent.h"
 #include "app/export_dialog.h"
 #include "widgets/message_box.h"
 #include "app/progress_button.h"
+#include "app/trace_status.h"
 #include "app/version.h"
 #include "dialogs/dialogs.h"
 #include "globe/globe_view.h"
@@ -25,14 +27,26 @@ namespace {
 const char MAIN_WINDOW_KEY[] = "hopglobe-main-window";
 
 // The window's hooks: their data is the window.
+// The status line follows every change of the trace.
+void show_trace_status(MainWindow &window)
+{
+    if (window.status_label)
+        gtk_label_set_text(GTK_LABEL(window.status_label),
+                           trace_status_text(*window.trace).c_str());
+}
+
 void hops_changed_hook(void *data, const Trace &, HopChange change, int index)
 {
-    show_hops_changed(*static_cast<MainWindow *>(data), change, index);
+    MainWindow &window = *static_cast<MainWindow *>(data);
+    show_hops_changed(window, change, index);
+    show_trace_status(window);
 }
 
 void trace_running_hook(void *data, const Trace &, int running)
 {
-    show_trace_running(static_cast<MainWindow *>(data)->progress, running);
+    MainWindow &window = *static_cast<MainWindow *>(data);
+    show_trace_running(window.progress, running);
+    show_trace_status(window);
 }
 
 void notice_hook(void *, const char *text)
@@ -264,6 +278,7 @@ static GtkWidget *build_menu_bar(GtkWidget *main_window)
     static const MenuEntry help_entries[] = {
         {N_("About..."), G_CALLBACK(about_chosen), 0},
         {N_("Keys..."), G_CALLBACK(keys_box), 0},
+        {N_("Colours..."), G_CALLBACK(colour_key_box), 0},
     };
     GtkAccelGroup *menu_keys = gtk_accel_group_new();
     gtk_window_add_accel_group(GTK_WINDOW(main_window), menu_keys);
@@ -335,6 +350,8 @@ MainWindow &build_main_window(EarthTexture *texture, LocationSources &sources, T
 
     GtkWidget *progress_button = create_progress_button(window.progress, trace);
     window.progress_button = progress_button;
+    // The button shows no text of its own: its tooltip says what it does.
+    gtk_widget_set_tooltip_text(progress_button, _("New trace"));
     GtkWidget *info_button = gtk_button_new_with_label(_("Info"));
     window.info_button = info_button;
     g_signal_connect(info_button, "clicked", G_CALLBACK(info_clicked), &window);
@@ -362,6 +379,15 @@ MainWindow &build_main_window(EarthTexture *texture, LocationSources &sources, T
     constexpr int GLOBE_START_HEIGHT = 450; // as globe_area requests
     gtk_paned_set_position(GTK_PANED(paned), GLOBE_START_HEIGHT);
 
+    // Below everything, one line on how the trace stands.
+    window.status_label = gtk_label_new("");
+    gtk_misc_set_alignment(GTK_MISC(window.status_label), 0.0, 0.5);
+    gtk_misc_set_padding(GTK_MISC(window.status_label), 4, 2);
+    gtk_label_set_ellipsize(GTK_LABEL(window.status_label), PANGO_ELLIPSIZE_END);
+    g_signal_connect(window.status_label, "destroy", G_CALLBACK(gtk_widget_destroyed),
+                     &window.status_label);
+    gtk_box_pack_start(GTK_BOX(outer_box), window.status_label, FALSE, FALSE, 0);
+
     gtk_widget_show_all(outer_box);
     keep_dialogs_on_main_window(main_window);
     // The trace's hooks speak to the first window that shows it; a trace
@@ -370,6 +396,7 @@ MainWindow &build_main_window(EarthTexture *texture, LocationSources &sources, T
         trace.set_hooks(window_hooks(window));
         show_trace_running(window.progress, trace.trace_running());
     }
+    show_trace_status(window);
     gtk_widget_show(main_window);
     return window;
 }

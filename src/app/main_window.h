@@ -21,7 +21,8 @@ struct MainWindow {
     GtkWidget *hop_list = nullptr;        // row i shows record i
     GtkWidget *progress_button = nullptr; // holds the progress indicator label
     GtkWidget *info_button = nullptr;
-    GlobeViewState *view = nullptr; // globe_area's view, which the area owns
+    GtkWidget *status_label = nullptr; // how the trace stands, in words (trace_status.h)
+    GlobeViewState *view = nullptr;    // globe_area's view, which the area owns
     // The program's location sources: the record dialogs add to them and
     // About names them. They outlive the window.
     LocationSources *sources = nullptr;

@@ -7,6 +7,15 @@
 // Two consecutive hops lie apart when latitude or longitude differ by more.
 constexpr float ARC_SPACING_DEGREES = 3.0f;
 
+// A marker is a sphere of this radius (the globe's is 1) whose centre lies
+// one diameter further out per level.
+constexpr float MARKER_RADIUS = 0.03f;
+constexpr float MARKER_STEP = 0.06f;
+// The wire spheres around a marker: the outline of an impossible place and
+// the selected hop's ring; the ring is the widest thing drawn for a marker.
+constexpr float IMPOSSIBLE_OUTLINE_RADIUS = 0.05f;
+constexpr float SELECTION_RING_RADIUS = 0.065f;
+
 class HopWalkSink {
 public:
     virtual ~HopWalkSink() = default;

@@ -52,3 +52,12 @@ const MarkerColour &marker_colour(int source)
         return marker_colours[5];
     }
 }
+
+const MarkerColour marker_marks[MARKER_MARK_COUNT] = {
+    {{0.1f, 1.0f, 1.0f, 1.0f},
+     N_("Cyan outline"),
+     N_("The hop's round-trip time rules its place out: it cannot be that far away.")},
+    {{1.0f, 1.0f, 1.0f, 1.0f},
+     N_("White ring, glowing"),
+     N_("The hop selected in the list (click a marker to select its hop).")},
+};

@@ -17,3 +17,9 @@ extern const MarkerColour marker_colours[MARKER_COLOUR_COUNT];
 // The row of the markers of a hop placed by source (an InfoSource); red,
 // no place, for a code out of range.
 const MarkerColour &marker_colour(int source);
+
+// The marks drawn around a marker, which the key names after the colours:
+// the outline of a hop whose place its round-trip time rules out, and the
+// ring and glow of the selected hop (white, which no marker colour is).
+enum MarkerMarkKind { MARK_IMPOSSIBLE, MARK_SELECTED, MARKER_MARK_COUNT };
+extern const MarkerColour marker_marks[MARKER_MARK_COUNT];

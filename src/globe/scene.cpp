@@ -65,11 +65,6 @@ constexpr GLfloat LIGHT0_DIFFUSE[4] = {0.8f, 1.0f, 0.8f, 1.0f};
 constexpr GLfloat LIGHT1_POSITION[4] = {-1.0f, -2.0f, 1.0f, 0.0f};
 constexpr GLfloat LIGHT1_DIFFUSE[4] = {0.9f, 0.9f, 0.9f, 1.0f};
 
-constexpr float MARKER_RADIUS = 0.03f;
-constexpr float MARKER_STEP = 0.06f;                                // one marker diameter per level
-constexpr GLfloat IMPOSSIBLE_OUTLINE[4] = {0.1f, 1.0f, 1.0f, 1.0f}; // cyan: no marker colour
-constexpr float IMPOSSIBLE_OUTLINE_RADIUS = 0.05f;
-
 // The colour of a hop's markers by where its place came from (the colour
 // key's, globe/marker_colours.h).
 const GLfloat *source_colour(int source)
@@ -131,9 +126,11 @@ void emit_pick_globe(GlobeViewState &view, int lod)
     }
 }
 
-// A wire sphere around a marker whose hop cannot be where it is placed
-// (its round-trip time rules the place out); it glows on the night side too.
-void draw_impossible_outline(const GlobeViewState &view, float latitude, float longitude, int level)
+// A wire sphere of a mark's colour around a marker: the outline of a hop
+// that cannot be where it is placed (its round-trip time rules the place
+// out), or the ring of the selected hop. It glows on the night side too.
+void draw_marker_mark(const GlobeViewState &view, MarkerMarkKind kind, float latitude,
+                      float longitude, int level)
 {
     if (view.outline_quadric == nullptr)
         return;
@@ -141,9 +138,13 @@ void draw_impossible_outline(const GlobeViewState &view, float latitude, float l
     float r = 1.0f + MARKER_STEP * level;
     GeoVector p = geo_to_xyz(latitude, longitude);
     glTranslated(r * p.x, r * p.y, r * p.z);
-    glMaterialfv(GL_FRONT, GL_EMISSION, IMPOSSIBLE_OUTLINE);
-    glMaterialfv(GL_FRONT, GL_DIFFUSE, IMPOSSIBLE_OUTLINE);
-    gluSphere(view.outline_quadric, IMPOSSIBLE_OUTLINE_RADIUS, 8, 6);
+    const GLfloat *colour = marker_marks[kind].rgba;
+    glMaterialfv(GL_FRONT, GL_EMISSION, colour);
+    glMaterialfv(GL_FRONT, GL_DIFFUSE, colour);
+    if (kind == MARK_IMPOSSIBLE)
+        gluSphere(view.outline_quadric, IMPOSSIBLE_OUTLINE_RADIUS, 8, 6);
+    else
+        gluSphere(view.outline_quadric, SELECTION_RING_RADIUS, 10, 3);
     glMaterialfv(GL_FRONT, GL_EMISSION, NO_GLOW);
     glPopMatrix();
 }
@@ -164,7 +165,11 @@ public:
         // beside it, within its wire, takes the click.
         if (view_.pick_mode == 0 && source != SOURCE_NONE && name >= 0 && name < HOST_LIST_SIZE &&
             impossible_[name])
-            draw_impossible_outline(view_, latitude, longitude, level);
+            draw_marker_mark(view_, MARK_IMPOSSIBLE, latitude, longitude, level);
+        // The selected hop's glow alone is hard to tell from yellow: its
+        // markers get a white ring as well.
+        if (view_.pick_mode == 0 && selected)
+            draw_marker_mark(view_, MARK_SELECTED, latitude, longitude, level);
     }
     void arc(float latitude1, float longitude1, float latitude2, float longitude2) override
     {

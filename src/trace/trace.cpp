@@ -244,6 +244,7 @@ void begin_trace(Trace &trace, const TraceSource &source)
     trace.context_ = ListingContext();
     trace.listing_.clear();
     trace.listing_target_.clear();
+    trace.listing_name_ = source.target == nullptr && source.name ? source.name : "";
     trace.reset_host_list(); // tells that the hops went
     // The mapped databases are looked at again at the trace's first lookups.
     recheck_mapped_files();

@@ -97,6 +97,14 @@ public:
     const LineAssembler &line_buffer() const { return lines_; }
     // 1 while a trace stream is open.
     int trace_stream_open() const { return fd_ >= 0; }
+    // True when the trace reads a listing (standard input or a file), not
+    // the command's output.
+    bool reads_listing() const { return of_file_; }
+    // The name a listing was given to be read by (a file's), empty for a
+    // listing without one (standard input) and for the command's output.
+    const std::string &listing_name() const { return listing_name_; }
+    // True once stop_trace ended the trace, until the next one starts.
+    bool stopped() const { return stopped_; }
 
     // --- Its hops ---
 
@@ -193,6 +201,7 @@ private:
     time_t start_time_ = 0;
     std::string listing_;
     std::string listing_target_;
+    std::string listing_name_;
     LineAssembler lines_;
     ListingContext context_;
     HostList hops_ = {};
@@ -207,6 +216,7 @@ private:
     guint grace_ = 0;            // ends the trace a while after the command exited; 0 when none
     bool got_output_ = false;    // the stream delivered its first character
     bool of_file_ = false;       // the stream is a listing (standard input or a file)
+    bool stopped_ = false;       // stop_trace ended it
 };
 
 // Starts a trace in trace as every caller starts one (start-up, New trace,

@@ -413,6 +413,7 @@ void Trace::open_source(const TraceSource &source)
 {
     start_time_ = time(nullptr);
     of_file_ = source.target == nullptr;
+    stopped_ = false;
     if (of_file_) {
         watch_stream(source.listing_fd);
         return;
@@ -450,6 +451,7 @@ void Trace::stop_trace()
 {
     if (!trace_stream_open())
         return;
+    stopped_ = true;
     end_trace();
     tell_hops_changed(TRACE_ENDED, -1);
 }

@@ -1,8 +1,12 @@
 // The main window with the real toolkit: its widget tree, texts, sizes and
 // menus, the About box, message boxes, and Quit.
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -84,9 +88,12 @@ TEST_F(MainWindow, WidgetTreeTitlesAndSizes)
     EXPECT_FALSE(gtk_box_get_homogeneous(GTK_BOX(vbox)));
     EXPECT_EQ(gtk_box_get_spacing(GTK_BOX(vbox)), 0);
     std::vector<GtkWidget *> rows = children(vbox);
-    ASSERT_EQ(rows.size(), 2u);
+    // The status line follows the menu bar and the paned widget.
+    ASSERT_EQ(rows.size(), 3u);
     ASSERT_TRUE(GTK_IS_MENU_BAR(rows[0]));
     ASSERT_TRUE(GTK_IS_VPANED(rows[1]));
+    EXPECT_EQ(rows[2], the_window().status_label);
+    EXPECT_FALSE(packing(vbox, rows[2]).expand);
     EXPECT_FALSE(packing(vbox, rows[0]).expand);
     EXPECT_FALSE(packing(vbox, rows[0]).fill);
     EXPECT_TRUE(packing(vbox, rows[1]).expand);
@@ -106,6 +113,7 @@ TEST_F(MainWindow, WidgetTreeTitlesAndSizes)
                   GDK_KEY_PRESS_MASK | GDK_POINTER_MOTION_MASK | GDK_LEAVE_NOTIFY_MASK);
     EXPECT_EQ(the_window().globe_area->allocation.width, 450);
     EXPECT_EQ(the_window().globe_area->allocation.height, 450);
+    EXPECT_EQ(the_window().main_window->allocation.height, 640) << "the status line grew it";
 
     GtkWidget *notebook = gtk_paned_get_child2(GTK_PANED(paned));
     ASSERT_TRUE(GTK_IS_NOTEBOOK(notebook));
@@ -133,6 +141,9 @@ TEST_F(MainWindow, WidgetTreeTitlesAndSizes)
     ASSERT_EQ(buttons.size(), 2u);
     EXPECT_EQ(buttons[0], the_window().progress_button);
     EXPECT_EQ(widget_text(the_window().progress_button), " ");
+    gchar *tip = gtk_widget_get_tooltip_text(the_window().progress_button);
+    EXPECT_STREQ(tip, "New trace");
+    g_free(tip);
     EXPECT_EQ(widget_text(buttons[1]), "Info");
     for (GtkWidget *b : buttons) {
         EXPECT_TRUE(packing(parts[1], b).expand);
@@ -174,7 +185,8 @@ TEST_F(MainWindow, MenusInOrderWithHelpAtTheRight)
                                         "Stop trace", "Export route...", "", "Quit"}));
     EXPECT_EQ(menu_labels(titles[1]),
               (std::vector<std::string>{"Add host...", "Add net...", "Add keyword..."}));
-    EXPECT_EQ(menu_labels(titles[2]), (std::vector<std::string>{"About...", "Keys..."}));
+    EXPECT_EQ(menu_labels(titles[2]),
+              (std::vector<std::string>{"About...", "Keys...", "Colours..."}));
 
     // Keys... tells the globe's keys, "f" among them.
     GtkWidget *menu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(titles[2]));
@@ -183,6 +195,43 @@ TEST_F(MainWindow, MenusInOrderWithHelpAtTheRight)
     std::vector<std::string> texts = message_box_texts();
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_NE(texts[0].find("f   fit the route"), std::string::npos) << texts[0];
+}
+
+// Help > Colours... names every marker colour and mark with what it says,
+// each beside a swatch of its colour; OK closes it.
+TEST_F(MainWindow, ColoursNamesEveryMarkerColourAndMark)
+{
+    GtkWidget *bar =
+        find_widget(the_window().main_window, [](GtkWidget *w) { return GTK_IS_MENU_BAR(w); });
+    GtkWidget *help = children(bar)[2];
+    GtkWidget *item = children(gtk_menu_item_get_submenu(GTK_MENU_ITEM(help)))[2];
+    gtk_menu_item_activate(GTK_MENU_ITEM(item));
+    ASSERT_TRUE(wait_until([] { return dialogs_titled("Colours").size() == 1; }));
+    GtkWidget *box = dialogs_titled("Colours")[0];
+    std::vector<std::string> names, swatches;
+    std::string meanings;
+    GtkWidget *table = find_widget(box, [](GtkWidget *w) { return GTK_IS_TABLE(w); });
+    ASSERT_NE(table, nullptr);
+    // A table's children come last attached first: each row is swatch, name, meaning.
+    std::vector<GtkWidget *> cells = children(table);
+    ASSERT_EQ(cells.size() % 3, 0u);
+    for (size_t i = cells.size(); i >= 3; i -= 3) {
+        swatches.push_back(gtk_label_get_label(GTK_LABEL(cells[i - 1])));
+        names.push_back(widget_text(cells[i - 2]));
+        meanings += widget_text(cells[i - 3]) + "\n";
+    }
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"Green", "Orange", "Pale orange", "Magenta", "Yellow",
+                                        "Red", "Cyan outline", "White ring, glowing"}));
+    for (const char *said :
+         {"A database gives the place", "The router's name says the place",
+          "An IP geolocation database's city", "Only the country is known", "No place is known",
+          "round-trip time rules its place out", "The hop selected in the list"})
+        EXPECT_NE(meanings.find(said), std::string::npos) << said << " in\n" << meanings;
+    EXPECT_NE(swatches[0].find("background=\"#1aff1a\""), std::string::npos) << swatches[0];
+    EXPECT_NE(swatches[5].find("background=\"#ff1a1a\""), std::string::npos) << swatches[5];
+    gtk_button_clicked(GTK_BUTTON(find_button(box, "OK")));
+    EXPECT_TRUE(wait_until([] { return dialogs_titled("Colours").empty(); }));
 }
 
 TEST_F(MainWindow, AboutShowsTheVersionLine)
@@ -276,6 +325,63 @@ TEST_F(MainWindow, ASecondWindowKeepsItsOwnRowsAndTakesItsWorkAlong)
     window_trace().select_hop(1);
     ASSERT_NE(GTK_CLIST(first.hop_list)->selection, nullptr);
     EXPECT_EQ(GPOINTER_TO_INT(GTK_CLIST(first.hop_list)->selection->data), 1);
+}
+
+// The status line below the window's widgets says how the trace stands: a
+// command running and stopped, one that ended by itself, a listing read
+// from a file and from standard input; singular for one hop.
+TEST_F(MainWindow, StatusLineSaysHowTheTraceStands)
+{
+    TempDir dir;
+    std::string bin = dir.file("bin"), forever = dir.file("forever");
+    ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
+    // A stand-in for traceroute, which cannot be held half-way on a route
+    // here: two hops, then it runs on while the file forever is there.
+    ASSERT_TRUE(
+        write_file(bin + "/traceroute",
+                   "#!/bin/sh\n"
+                   "echo 'traceroute to target.example (192.0.2.9), 30 hops max, 60 byte packets'\n"
+                   "echo ' 1  Stockholm-bras1.isp.example.se (198.51.100.9)  4.871 ms  4.902 ms'\n"
+                   "echo ' 2  rtr1.london.example.uk (203.0.113.80)  31.512 ms  31.463 ms'\n"
+                   "[ -e '" +
+                       forever + "' ] && exec sleep 60\n"));
+    ASSERT_EQ(chmod((bin + "/traceroute").c_str(), 0755), 0);
+    std::string saved_path = getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin";
+    setenv("PATH", (bin + ":" + saved_path).c_str(), 1);
+    auto status = [] {
+        return std::string(gtk_label_get_text(GTK_LABEL(the_window().status_label)));
+    };
+    Trace &trace = window_trace();
+
+    ASSERT_TRUE(write_file(forever, ""));
+    begin_trace(trace, trace_of_target("target.example"));
+    EXPECT_TRUE(wait_until([&] { return status() == "Tracing target.example: 2 hops so far"; }))
+        << status();
+    trace.stop_trace();
+    EXPECT_EQ(status(), "Stopped after 2 hops");
+
+    unlink(forever.c_str());
+    begin_trace(trace, trace_of_target("target.example"));
+    ASSERT_TRUE(wait_until([&] { return !trace.trace_running(); }));
+    setenv("PATH", saved_path.c_str(), 1);
+    // Sweden's middle to Britain's, along the route as Record info sums it.
+    std::string finished = status();
+    int km = 0;
+    EXPECT_EQ(sscanf(finished.c_str(), "Finished: 2 hops, %d km", &km), 1) << finished;
+    EXPECT_GT(km, 800) << finished;
+    EXPECT_LT(km, 2000) << finished;
+    EXPECT_NE(finished.find("f shows the whole route"), std::string::npos) << finished;
+
+    const char one_hop[] = " 1  Stockholm-bras1.isp.example.se (198.51.100.9)  4.871 ms\n";
+    ASSERT_TRUE(write_file(dir.file("route.txt"), one_hop));
+    int fd = open(dir.file("route.txt").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    begin_trace(trace, trace_of_listing(fd, "route.txt"));
+    EXPECT_TRUE(wait_until([&] { return status() == "Read route.txt: 1 hop"; })) << status();
+    ASSERT_TRUE(read_listing_as_trace(
+        dir, std::string(one_hop) + " 2  rtr1.london.example.uk (203.0.113.80)  31.5 ms\n"));
+    EXPECT_EQ(status(), "Read standard input: 2 hops");
+    clear_hops();
 }
 
 // The real program, driven with real key events: File > Quit, and its

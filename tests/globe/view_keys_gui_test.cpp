@@ -212,10 +212,23 @@ TEST_F(ViewKeys, CBringsTheSelectedHopToTheCentre)
         for (int dx = -1; dx <= 1; dx++)
             glowing |= is_glowing(after.at(centre_x() + dx, centre_y() + dy));
     EXPECT_TRUE(glowing) << "the selected marker is not at the centre";
+    // Around the glow a white ring, which no marker colour and no yellow
+    // marker shows: the selection is told from yellow at a glance.
+    auto white_near_centre = [](const Snapshot &p) {
+        for (int dy = -14; dy <= 14; dy++)
+            for (int dx = -14; dx <= 14; dx++) {
+                Rgb c = p.at(centre_x() + dx, centre_y() + dy);
+                if (c.r > 220 && c.g > 220 && c.b > 220)
+                    return true;
+            }
+        return false;
+    };
+    EXPECT_TRUE(white_near_centre(after)) << "no white ring around the selected marker";
 
     window_trace().select_hop(-1);
     redraw_scene(globe_view());
     Snapshot unselected;
+    EXPECT_FALSE(white_near_centre(unselected)) << "a ring with nothing selected";
     ASSERT_EQ(press_keys("c"), 0);
     EXPECT_TRUE(Snapshot().same_as(unselected)) << "no selection, no turn";
 
