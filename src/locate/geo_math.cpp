@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "locate/route_summary.h"
 #include "model/host_list.h"
 
 bool on_earth(double latitude, double longitude)
@@ -27,12 +28,18 @@ int32_t path_distance(const HostRecord *list, int n)
 {
     if (n >= HOST_LIST_SIZE)
         n = HOST_LIST_SIZE - 1;
+    // From each placed hop to the next placed one: a hop no source knows
+    // lies nowhere (a first hop whose private address nothing places would
+    // otherwise start the route at 0 degrees north, 0 east).
     int32_t sum = 0;
-    for (int i = 0; i < n; i++)
-        if (on_earth(list[i].latitude, list[i].longitude) &&
-            on_earth(list[i + 1].latitude, list[i + 1].longitude))
-            sum += (int32_t)std::rint(1000 * great_circle_km(list[i].latitude, list[i].longitude,
-                                                             list[i + 1].latitude,
-                                                             list[i + 1].longitude));
+    const HostRecord *from = nullptr;
+    for (int i = 0; i <= n; i++) {
+        if (!hop_is_placed(list[i]))
+            continue;
+        if (from)
+            sum += (int32_t)std::rint(1000 * great_circle_km(from->latitude, from->longitude,
+                                                             list[i].latitude, list[i].longitude));
+        from = &list[i];
+    }
     return sum;
 }

@@ -25,8 +25,9 @@ bool on_earth(double latitude, double longitude);
 double great_circle_km(double latitude1, double longitude1, double latitude2, double longitude2);
 
 // Route length in whole metres from record 0 through record n (n <= 0: 0)
-// of list, HOST_LIST_SIZE records shaped like the host list: the sum of its
-// legs' great_circle_km, each to the nearest metre (a leg with an end off
-// the earth, which no source gives, adds nothing).
+// of list, HOST_LIST_SIZE records shaped like the host list: the sum of the
+// legs' great_circle_km from each placed hop (hop_is_placed) to the next,
+// each to the nearest metre. Hops without a place of their own (silent,
+// unknown, off the earth) add nothing, wherever they stand in the route.
 struct HostRecord;
 int32_t path_distance(const HostRecord *list, int n);

@@ -144,13 +144,24 @@ TEST_F(RecordInfoDialog, ShowsTheRecordAndItsRouteLength)
     EXPECT_EQ(value_text(dialog, "Hostname:"), "ny.example.com");
     EXPECT_EQ(value_text(dialog, "IP address:"), "198.51.100.20");
     EXPECT_EQ(value_text(dialog, "Ping time:"), "97 ms");
-    EXPECT_EQ(value_text(dialog, "Minimum distance:"), "7031 km");
+    // No source placed hop 2, whatever its record holds: the route up to it
+    // ends in London.
+    EXPECT_EQ(value_text(dialog, "Minimum distance:"), "1437 km");
     EXPECT_EQ(value_text(dialog, "Accuracy:"), "N/a");
     EXPECT_EQ(value_text(dialog, "Latitude:"), "40.420000");
     EXPECT_EQ(value_text(dialog, "Longitude:"), "-74.000000");
     EXPECT_EQ(value_text(dialog, "Info:"), "");
     EXPECT_EQ(value_text(dialog, "AS in listing:"), "N/a");
     EXPECT_EQ(value_text(dialog, "Other responders:"), "N/a");
+
+    // Placed in New York, it ends the route there: Stockholm - London - New
+    // York.
+    HostRecord newyork = window_trace().hop_record(2);
+    newyork.info_source = SOURCE_BUILTIN;
+    window_trace().store_hop(2, newyork);
+    press(dialog, "Prev");
+    press(dialog, "Next");
+    EXPECT_EQ(value_text(dialog, "Minimum distance:"), "7031 km");
 }
 
 // The hop's AS, and how roundabout the route up to it is: London straight

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "locate/geo_math.h"
+#include "locate/resolver.h"
 #include "model/host_list.h"
 
 namespace {
@@ -14,12 +15,13 @@ namespace {
 // The route the distances are measured along.
 HostList route;
 
-void place_hop(int index, double latitude, double longitude)
+void place_hop(int index, double latitude, double longitude, int32_t source = SOURCE_BUILTIN)
 {
     HostRecord &record = route[index];
     record.valid = 1;
     record.latitude = latitude;
     record.longitude = longitude;
+    record.info_source = source;
 }
 
 void clear_route()
@@ -86,4 +88,35 @@ TEST(PathDistance, OppositePointsAndTheEndOfTheList)
     EXPECT_NEAR(half, 40075017 / 2, 20);
     EXPECT_EQ(path_distance(route, -1), 0);
     EXPECT_EQ(path_distance(route, HOST_LIST_SIZE + 5), path_distance(route, HOST_LIST_SIZE - 1));
+}
+
+// A hop that no source knows has no place, whatever its record holds: the
+// route runs from the placed hop before it to the placed one after it, and
+// begins at the first placed hop (a first hop at a private address that
+// nothing places made the route start in the Gulf of Guinea, at 0 N 0 E).
+TEST(PathDistance, HopsWithoutAPlaceAddNothing)
+{
+    struct Case {
+        const char *what;
+        int unplaced; // the record that no source knows, at 0 N 0 E
+    } cases[] = {
+        {"first hop unknown", 0},
+        {"hop between two places unknown", 2},
+    };
+    for (const Case &c : cases) {
+        clear_route();
+        int next = 0;
+        for (int i = 0; i < 4; i++) {
+            if (i == c.unplaced) {
+                place_hop(i, 0, 0, SOURCE_NONE);
+                continue;
+            }
+            const double places[][2] = {{59.33, 18.08}, {51.5, -0.17}, {40.42, -74.0}};
+            place_hop(i, places[next][0], places[next][1]);
+            next++;
+        }
+        EXPECT_EQ(path_distance(route, 3) / 1000, 7031) << c.what;
+        EXPECT_EQ(path_distance(route, c.unplaced), c.unplaced == 0 ? 0 : path_distance(route, 1))
+            << c.what;
+    }
 }

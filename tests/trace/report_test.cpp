@@ -256,6 +256,29 @@ TEST_F(Report, TextIsAlignedColumnsAndTheSummary)
     EXPECT_NE(r.out.find("\nDetour: 1."), std::string::npos);
 }
 
+// A first hop that nothing places (a home router's private address, as
+// most routes begin) is no start of the route: the route runs from Tokyo,
+// the first placed hop, and is as long as the great circle to San
+// Francisco, not a leg from 0 N 0 E longer.
+TEST_F(Report, RouteBeginsAtItsFirstPlacedHop)
+{
+    options.input = "traceroute to sfo.example.net (203.0.113.80), 30 hops max\n"
+                    " 1  lost.example.invalid (203.0.113.200)  0.3 ms\n"
+                    " 2  gw.tokyo.example (192.0.2.1)  0.512 ms\n"
+                    " 3  sfo.example.net (203.0.113.80)  101.500 ms\n";
+    RunResult r = report("json");
+    const char *check = R"PY(
+import json, sys
+d = json.load(sys.stdin)
+assert [h["latitude"] is None for h in d["hops"]] == [True, False, False], d["hops"]
+assert 8200 < d["great_circle_km"] < 8350, d["great_circle_km"]
+assert abs(d["route_length_km"] - d["great_circle_km"]) < 0.001, d
+assert abs(d["detour"] - 1) < 0.0001, d["detour"]
+print("ok")
+)PY";
+    EXPECT_EQ(python(check, r.out), "ok\n") << r.out;
+}
+
 // With a target the report runs traceroute (a stand-in here, first on PATH)
 // and places its hops the same way.
 TEST_F(Report, TraceOfATarget)
