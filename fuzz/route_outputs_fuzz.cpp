@@ -1,6 +1,7 @@
 // The route's outputs, checked for what they must be whatever went in: a
-// listing read as the trace reads it, its hops placed through personal host
-// and generic files, a place-hint dictionary and an IP-to-AS table made from
+// listing read as the trace reads it, its hops placed as the trace places
+// them (a hop a record placed never moves) through personal host and generic
+// files, a place-hint dictionary and an IP-to-AS table made from
 // the input, then written in every format. JSON and GeoJSON parse strictly
 // (no NaN, no infinity), GeoJSON's positions are on the earth and its line
 // parts meet on the antimeridian, KML is well-formed XML, every TSV row has
@@ -22,6 +23,7 @@
 #include "locate/location_sources.h"
 #include "locate/name_hints.h"
 #include "locate/resolver.h"
+#include "locate/route_places.h"
 #include "model/host_list.h"
 #include "output_checks.h"
 #include "report/route_report.h"
@@ -90,8 +92,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             sources.as_tables.open(as_table.c_str());
     }
 
+    // Placed as a trace places them: each answered hop's evidence gathered
+    // once, the whole route chosen again after every line.
     static HostList list;
+    static RouteEvidence evidence;
     memset(list, 0, sizeof list);
+    for (HopEvidence &e : evidence)
+        e = HopEvidence();
     ListingContext context;
     LineAssembler lines;
     const std::string &listing = parts[0];
@@ -100,13 +107,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!complete)
             continue;
         TraceLine result = store_listing_line(lines.line(), list, context);
-        for (int hop = result.first; hop >= 0 && hop <= result.index; hop++)
+        if (result.kind != LINE_ANSWERED_HOP && result.kind != LINE_SILENT_HOP)
+            continue;
+        for (int hop = result.first; hop >= 0 && hop <= result.index; hop++) {
+            evidence[hop] = HopEvidence();
             if (list[hop].answered)
-                locate_record(sources, list, hop);
+                gather_evidence(sources, &list[hop], &evidence[hop]);
+        }
+        place_route(evidence, list);
     }
-    for (int i = 0; i < HOST_LIST_SIZE && list[i].valid; i++)
+    for (int i = 0; i < HOST_LIST_SIZE && list[i].valid; i++) {
         if (list[i].info_source != SOURCE_NONE && !on_earth(list[i].latitude, list[i].longitude))
             fuzz_failure("a hop placed off the earth", list[i].name);
+        // A record of a file places its hop as it stands, whatever else.
+        const HopEvidence &e = evidence[i];
+        if (e.fixed &&
+            (list[i].latitude != e.table.latitude || list[i].longitude != e.table.longitude ||
+             list[i].info_source != e.table_source))
+            fuzz_failure("a hop a record placed was moved", list[i].name);
+    }
 
     // The target and the start as the listing's first bytes give them.
     Route route = collect_route(list, listing.substr(0, 40).c_str(), (time_t)(size * 86400));

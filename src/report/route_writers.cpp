@@ -23,7 +23,10 @@ std::string number(const char *format, double value)
 
 std::string degrees(double value)
 {
-    return number("%.6f", value);
+    // A position a hair south or west of zero is written as zero, without
+    // a sign: "-0.000000" and "0.000000" are one place.
+    std::string text = number("%.6f", value);
+    return text == "-0.000000" ? text.substr(1) : text;
 }
 
 std::string iso_time(time_t when)
