@@ -227,6 +227,9 @@ void show_hops_changed(MainWindow &window, HopChange change, int index)
     case HOPS_CLEARED:
         if (hop_list)
             gtk_clist_clear(GTK_CLIST(hop_list));
+        // A new route: whether the user moves the globe is asked anew.
+        if (window.view)
+            window.view->moved_by_user = false;
         break;
     case HOP_SELECTED:
         if (index >= 0) {

@@ -42,11 +42,27 @@ void hops_changed_hook(void *data, const Trace &, HopChange change, int index)
     show_trace_status(window);
 }
 
+// Once a trace has ended the globe looks at its route when none of its
+// placed hops is in sight, unless the user moved the globe meanwhile. It
+// looks once the main loop is idle: the hop that ended the trace is stored
+// after the end is told, and the hops are drawn before.
+gboolean fit_ended_route(gpointer data)
+{
+    MainWindow &window = *static_cast<MainWindow *>(data);
+    window.fit_idle = 0;
+    if (window.view && !window.trace->trace_running())
+        fit_route_out_of_sight(*window.view);
+    return FALSE;
+}
+
 void trace_running_hook(void *data, const Trace &, int running)
 {
     MainWindow &window = *static_cast<MainWindow *>(data);
     show_trace_running(window.progress, running);
     show_trace_status(window);
+    if (!running && window.fit_idle == 0)
+        window.fit_idle =
+            g_idle_add_full(G_PRIORITY_DEFAULT_IDLE + 10, fit_ended_route, &window, nullptr);
 }
 
 void notice_hook(void *, const char *text)
@@ -315,6 +331,8 @@ static void free_main_window(gpointer data)
     if (window->trace->hooks().data == window)
         window->trace->set_hooks(notice_hooks());
     cancel_hop_list_redraw(*window);
+    if (window->fit_idle != 0)
+        g_source_remove(window->fit_idle);
     stop_progress(window->progress);
     delete window;
 }

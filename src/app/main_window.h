@@ -28,6 +28,8 @@ struct MainWindow {
     LocationSources *sources = nullptr;
     Trace *trace = nullptr; // the trace shown, which outlives the window too
     HopListState hop_rows;
+    // The pending look at an ended trace's route (fit_ended_route); 0 when none.
+    guint fit_idle = 0;
     ProgressIndicator progress;
 };
 

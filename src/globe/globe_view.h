@@ -22,6 +22,9 @@ struct GlobeViewState {
     GtkWidget *area = nullptr; // the OpenGL drawing area
     Trackball trackball;       // rotation and drag, window-free
     ViewZoom zoom;             // size on screen, window-free
+    // Set whenever the user turns or zooms the globe (a drag, the wheel, a
+    // key); whoever shows the view clears it when a new route begins.
+    bool moved_by_user = false;
     // Picking: 1 while the scene is emitted for picking.
     int pick_mode = 0;
     // The square viewport, as read back after every size change.
@@ -96,6 +99,15 @@ void connect_view_keys(GlobeViewState *view);
 // arrow keys that turn it too. True, and the view shows its effect, when
 // keyval is one of them.
 bool globe_view_key(GlobeViewState &view, guint keyval, bool arrows);
+
+// What "f" does: the route's middle faces the user and every marker drawn
+// for it is in view (route_fit.h); nothing when no hop has a place.
+void fit_view_to_route(GlobeViewState &view);
+
+// The route on show fitted as "f" fits it, unless the user has moved the
+// globe since moved_by_user was cleared, or a hop with a place of its own
+// is in sight already. True when the view was fitted.
+bool fit_route_out_of_sight(GlobeViewState &view);
 
 // A pointer resting on a marker shows its hop in a tooltip (hop_label.h);
 // the handler gets view as its data.

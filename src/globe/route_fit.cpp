@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "globe/camera.h"
+#include "globe/hop_walk.h"
 #include "globe/mesh.h"
 #include "globe/trackball.h"
 #include "globe/view_keys.h"
@@ -69,13 +70,37 @@ double half_view_tangent(double zoom)
     return std::tan(START_FIELD_OF_VIEW / 2.0 * M_PI / 180.0) / zoom;
 }
 
+// Half the angle a sphere of radius r whose centre lies depth away seen
+// from the camera, as a tangent: how far its edge reaches past its centre.
+double edge_tangent(double r, double depth)
+{
+    return r / std::sqrt(std::max(depth * depth - r * r, 1e-9));
+}
+
+// The markers the hop walk draws, by place and level.
+class MarkerPlaces : public HopWalkSink {
+public:
+    struct Marker {
+        GeoVector centre;    // in globe space
+        GeoVector direction; // of its place, unit length
+    };
+    void marker(int, float latitude, float longitude, int level, int, int) override
+    {
+        GeoVector d = geo_to_xyz(latitude, longitude);
+        double r = 1.0 + MARKER_STEP * level;
+        markers.push_back({{d.x * r, d.y * r, d.z * r}, d});
+    }
+    void arc(float, float, float, float) override {}
+    std::vector<Marker> markers;
+};
+
 } // namespace
 
-void project_in_view(double latitude, double longitude, double zoom, double x, double y, double z,
-                     double *ndc_x, double *ndc_y, bool *front)
+void project_oriented(const Quaternion &orientation, double zoom, double x, double y, double z,
+                      double *ndc_x, double *ndc_y, bool *front)
 {
     float m[16];
-    quat_to_matrix(orientation_facing(latitude, longitude), m);
+    quat_to_matrix(orientation, m);
     // The matrix as glMultMatrixf reads it, column after column.
     double vx = m[0] * x + m[4] * y + m[8] * z;
     double vy = m[1] * x + m[5] * y + m[9] * z;
@@ -88,32 +113,61 @@ void project_in_view(double latitude, double longitude, double zoom, double x, d
     *front = vz > 1.0 / CAMERA_DISTANCE;
 }
 
-RouteView fit_route(const HostRecord *records)
+void project_in_view(double latitude, double longitude, double zoom, double x, double y, double z,
+                     double *ndc_x, double *ndc_y, bool *front)
+{
+    project_oriented(orientation_facing(latitude, longitude), zoom, x, y, z, ndc_x, ndc_y, front);
+}
+
+RouteView fit_route(const HostRecord *records, int trace_running)
 {
     RouteView view = {false, 0, 0, 1.0};
-    std::vector<GeoVector> points;
-    for (int i = 0; i < HOST_LIST_SIZE && records[i].valid == 1; i++)
-        if (records[i].info_source != SOURCE_NONE)
-            points.push_back(geo_to_xyz(records[i].latitude, records[i].longitude));
-    if (points.empty())
-        return view;
-    GeoVector centre = cap_centre(points);
+    MarkerPlaces places;
+    walk_hops(records, trace_running, places);
+    if (places.markers.empty())
+        return view; // the walk draws nothing before a hop with a place
+    std::vector<GeoVector> directions;
+    for (const MarkerPlaces::Marker &m : places.markers)
+        directions.push_back(m.direction);
+    GeoVector centre = cap_centre(directions);
     view.placed = true;
     view.latitude = vector_latitude(centre.x, centre.y, centre.z);
     view.longitude = vector_longitude(centre.x, centre.y, centre.z);
     if (view.longitude == POLE_LONGITUDE)
         view.longitude = 0;
 
-    // The largest offset from the centre at the start size, in units of the
-    // half view; the zoom scales every offset alike.
+    // The farthest reach of a marker's edge from the centre at the start
+    // size, in units of the half view; the zoom scales every reach alike.
+    Quaternion facing = orientation_facing(view.latitude, view.longitude);
+    float m[16];
+    quat_to_matrix(facing, m);
     double widest = 0;
-    for (const GeoVector &p : points) {
+    double tangent = half_view_tangent(1.0);
+    for (const MarkerPlaces::Marker &marker : places.markers) {
+        const GeoVector &p = marker.centre;
         double nx, ny;
         bool front;
-        project_in_view(view.latitude, view.longitude, 1.0, p.x, p.y, p.z, &nx, &ny, &front);
-        widest = std::max({widest, std::fabs(nx), std::fabs(ny)});
+        project_oriented(facing, 1.0, p.x, p.y, p.z, &nx, &ny, &front);
+        double vz = m[2] * p.x + m[6] * p.y + m[10] * p.z;
+        double edge = edge_tangent(SELECTION_RING_RADIUS, CAMERA_DISTANCE - vz) / tangent;
+        widest = std::max({widest, std::fabs(nx) + edge, std::fabs(ny) + edge});
     }
     double zoom = widest > 0 ? ROUTE_FIT_SHARE / widest : ZOOM_LIMIT;
     view.zoom = std::clamp(zoom, 1.0 / ZOOM_LIMIT, ZOOM_LIMIT);
     return view;
+}
+
+bool route_in_sight(const HostRecord *records, const Quaternion &orientation, double zoom)
+{
+    for (int i = 0; i < HOST_LIST_SIZE && records[i].valid == 1; i++) {
+        if (records[i].info_source == SOURCE_NONE)
+            continue;
+        GeoVector p = geo_to_xyz(records[i].latitude, records[i].longitude);
+        double x, y;
+        bool front;
+        project_oriented(orientation, zoom, p.x, p.y, p.z, &x, &y, &front);
+        if (front && std::fabs(x) <= 1.0 && std::fabs(y) <= 1.0)
+            return true;
+    }
+    return false;
 }

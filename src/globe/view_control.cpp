@@ -149,6 +149,7 @@ void drag_to(GlobeViewState &view, int x, int y)
     if (!trackball_drag_to(view.trackball, x, y, view.area->allocation.width,
                            view.area->allocation.height))
         return;
+    view.moved_by_user = true;
     globe_expose(view.area, nullptr, &view);
 }
 

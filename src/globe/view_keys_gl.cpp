@@ -32,6 +32,7 @@ gint globe_scroll(GtkWidget *, GdkEventScroll *event, gpointer data)
         zoom_by(view.zoom, -1);
     else
         return FALSE;
+    view.moved_by_user = true;
     show_view(view);
     return TRUE;
 }
@@ -119,20 +120,37 @@ bool globe_view_key(GlobeViewState &view, guint keyval, bool arrows)
         break;
     }
     case GDK_f:
-    case GDK_F: {
-        // Fit the route: its middle to the centre, every placed hop in view.
-        RouteView fit = fit_route(view_hops(view));
-        if (!fit.placed)
-            return true;
-        view.trackball.orientation = orientation_facing(fit.latitude, fit.longitude);
-        view.trackball.rotation_changed = 1;
-        zoom_to(view.zoom, fit.zoom);
-        break;
-    }
+    case GDK_F:
+        view.moved_by_user = true;
+        fit_view_to_route(view);
+        return true;
     default:
         return false;
     }
+    view.moved_by_user = true;
     show_view(view);
+    return true;
+}
+
+void fit_view_to_route(GlobeViewState &view)
+{
+    RouteView fit = fit_route(view_hops(view), view.trace_running);
+    if (!fit.placed)
+        return;
+    view.trackball.orientation = orientation_facing(fit.latitude, fit.longitude);
+    view.trackball.rotation_changed = 1;
+    zoom_to(view.zoom, fit.zoom);
+    show_view(view);
+}
+
+bool fit_route_out_of_sight(GlobeViewState &view)
+{
+    const HostRecord *hops = view_hops(view);
+    if (view.moved_by_user ||
+        route_in_sight(hops, view.trackball.orientation, view_zoom(view.zoom)) ||
+        !fit_route(hops, view.trace_running).placed)
+        return false;
+    fit_view_to_route(view);
     return true;
 }
 

@@ -310,4 +310,145 @@ TEST_F(Desktop, AResizedWindowGivesItsRoomToTheGlobe)
     EXPECT_TRUE(program_->running());
 }
 
+// The square viewport of the globe area on the screen, its pixels cut out.
+struct Viewport {
+    int x = 0, y = 0, side = 0;
+    std::string pixels; // RGB, row by row
+    bool operator==(const Viewport &o) const
+    {
+        return x == o.x && y == o.y && side == o.side && pixels == o.pixels;
+    }
+};
+
+Viewport viewport_of(const Screen &screen, const Geometry &window)
+{
+    GlobeOnScreen g = globe_on_screen(screen, window);
+    Viewport v;
+    v.side = g.side;
+    v.x = window.x + (window.width - g.side) / 2;
+    v.y = g.top + (g.height - g.side) / 2;
+    if (v.side <= 0 || v.x < 0 || v.y < 0 || v.x + v.side > screen.width ||
+        v.y + v.side > screen.height)
+        return Viewport();
+    for (int row = 0; row < v.side; row++)
+        v.pixels.append(reinterpret_cast<const char *>(screen.at(v.x, v.y + row)), 3 * v.side);
+    return v;
+}
+
+// A lit yellow marker's pixel: the test map shows no yellow.
+bool yellow_pixel(const unsigned char *p)
+{
+    return p[0] > 150 && p[1] > 150 && p[2] < 100;
+}
+
+int yellow_pixels(const Viewport &v)
+{
+    int count = 0;
+    for (size_t i = 0; i + 2 < v.pixels.size(); i += 3)
+        count += yellow_pixel(reinterpret_cast<const unsigned char *>(v.pixels.data()) + i);
+    return count;
+}
+
+// Pixels that are not black in the outer band of the square, share of the
+// half side from its centre outwards: a marker drawn there (the globe itself
+// stays inside at the sizes the routes below fit to).
+int drawn_in_band(const Viewport &v, double share)
+{
+    int count = 0;
+    double half = v.side / 2.0;
+    for (int y = 0; y < v.side; y++)
+        for (int x = 0; x < v.side; x++) {
+            double reach = std::max(std::fabs(x + 0.5 - half), std::fabs(y + 0.5 - half)) / half;
+            const unsigned char *p =
+                reinterpret_cast<const unsigned char *>(v.pixels.data()) + 3 * (y * v.side + x);
+            // The square's outermost pixels may be the widgets' around it.
+            bool inside = reach < 1 - 2 / half;
+            if (reach > share && inside && (p[0] > 8 || p[1] > 8 || p[2] > 8))
+                count++;
+        }
+    return count;
+}
+
+class RouteView : public Desktop {
+protected:
+    // Starts the program on listing, with the pointer away from its window.
+    void start(const std::string &listing)
+    {
+        start_with_listing(listing);
+        ASSERT_FALSE(main_.empty());
+        setenv("DISPLAY", server_->display().c_str(), 1); // the screenshots' display
+        x("xdotool mousemove 1590 1190");
+    }
+    // The viewport once it shows what done asks for and has stopped
+    // changing (the same in two screenshots one after the other).
+    Viewport settled(const std::function<bool(const Viewport &)> &done)
+    {
+        Viewport last, now;
+        bool settled = wait_for(
+            [&] {
+                now = viewport_of(screenshot(dir_), geometry_of(main_));
+                bool same = !now.pixels.empty() && now == last;
+                last = now;
+                return same && done(now);
+            },
+            20000);
+        EXPECT_TRUE(settled) << "the globe did not settle";
+        return now;
+    }
+    void press(const std::string &key)
+    {
+        x("xdotool windowactivate --sync " + main_ + "; xdotool key " + key);
+    }
+};
+
+// After "f" every marker of a route lies inside the viewport with a margin,
+// the stack of silent hops piled over its last placed hop included: from
+// Sweden to Sydney, 14 silent hops after it.
+TEST_F(RouteView, AfterFEveryMarkerIsInsideTheViewport)
+{
+    std::string listing = " 1  * *\n"
+                          " 2  gw1.example.se (198.51.100.9)  4.871 ms  4.902 ms\n"
+                          " 3  gw2.example.au (203.0.113.8)  301.5 ms  301.2 ms\n";
+    for (int hop = 4; hop <= 17; hop++)
+        listing += " " + std::to_string(hop) + "  * *\n";
+    start(listing);
+    Viewport before = settled([](const Viewport &v) { return yellow_pixels(v) > 0; });
+    press("f");
+    Viewport after = settled([&](const Viewport &v) { return !(v == before); });
+    EXPECT_GT(yellow_pixels(after), 0) << "the route is not shown";
+    EXPECT_EQ(drawn_in_band(after, 0.95), 0) << "a marker in the margin or beyond the viewport";
+    EXPECT_TRUE(program_->running());
+}
+
+// A route behind the globe at the start view is fitted by itself once read:
+// the picture is the one "f" gives, and Home turns away from it. Japan to New
+// Zealand lies on the far side of a globe facing Africa.
+TEST_F(RouteView, ARouteBehindTheGlobeIsFittedOnceRead)
+{
+    start(" 1  * *\n"
+          " 2  gw1.example.jp (198.51.100.9)  4.871 ms  4.902 ms\n"
+          " 3  gw2.example.nz (203.0.113.8)  151.5 ms  151.2 ms\n");
+    Viewport fitted = settled([](const Viewport &v) { return yellow_pixels(v) > 0; });
+    press("f");
+    EXPECT_TRUE(settled([](const Viewport &) { return true; }) == fitted)
+        << "the view fitted by itself is not the one f gives";
+    press("Home");
+    Viewport home = settled([&](const Viewport &v) { return !(v == fitted); });
+    EXPECT_EQ(yellow_pixels(home), 0) << "the route shows at the start view";
+    EXPECT_TRUE(program_->running());
+}
+
+// A route the start view shows is left where it is: Home shows the same.
+TEST_F(RouteView, ARouteTheStartViewShowsIsNotMoved)
+{
+    start(" 1  * *\n"
+          " 2  gw1.example.se (198.51.100.9)  4.871 ms  4.902 ms\n"
+          " 3  gw2.example.uk (203.0.113.8)  31.5 ms  31.2 ms\n");
+    Viewport read = settled([](const Viewport &v) { return yellow_pixels(v) > 0; });
+    press("Home");
+    EXPECT_TRUE(settled([](const Viewport &) { return true; }) == read)
+        << "the view moved away from the start view";
+    EXPECT_TRUE(program_->running());
+}
+
 } // namespace

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "globe/camera.h"
+#include "globe/hop_walk.h"
 #include "globe/mesh.h"
 #include "globe/route_fit.h"
 #include "globe/view_keys.h"
@@ -117,7 +119,9 @@ TEST(RouteFit, TheMiddleFacesTheUserAndEveryPlacedHopIsInView)
         EXPECT_EQ(all_in_front, c.all_in_front);
         EXPECT_LE(widest, ROUTE_FIT_SHARE + 1e-9) << "a hop outside the view";
         if (std::isnan(c.zoom)) {
-            EXPECT_NEAR(widest, ROUTE_FIT_SHARE, 1e-6) << "zoomed no further than it fits";
+            // The markers' edges, beyond their centres, reach the share
+            // (EveryMarkerDrawnIsInView).
+            EXPECT_GT(widest, ROUTE_FIT_SHARE - 0.2) << "zoomed no further than it fits";
         }
         if (c.all_in_front && c.hops.size() == 2) {
             EXPECT_NEAR(nearest_middle, farthest_middle, 0.1) << "the middle between them";
@@ -136,6 +140,78 @@ TEST(RouteFit, TheMiddleFacesTheUserAndEveryPlacedHopIsInView)
     EXPECT_FALSE(fit_route(records.data()).placed);
     records = route({});
     EXPECT_FALSE(fit_route(records.data()).placed);
+}
+
+// Every marker the scene draws for a route, the stacks of silent hops and
+// their ring included, lies whole within the fitted share of the view, and
+// the outermost one reaches it: a tall stack over the last hop at the rim
+// of the route, a stack over an arc's midpoint, a column before the first
+// placed hop. While the trace runs its trailing silent hops are not
+// stacked yet and do not count.
+class MarkerReach : public HopWalkSink {
+public:
+    MarkerReach(const RouteView &view) : view_(view) {}
+    void marker(int, float latitude, float longitude, int level, int, int) override
+    {
+        GeoVector d = geo_to_xyz(latitude, longitude);
+        double r = 1.0 + MARKER_STEP * level;
+        double x, y;
+        bool front;
+        project_in_view(view_.latitude, view_.longitude, view_.zoom, d.x * r, d.y * r, d.z * r, &x,
+                        &y, &front);
+        // The ring's edge, seen from no nearer than the globe's front.
+        double edge = SELECTION_RING_RADIUS / (CAMERA_DISTANCE - r) /
+                      std::tan(START_FIELD_OF_VIEW / 2 * M_PI / 180) * view_.zoom;
+        widest = std::fmax(widest, std::fmax(std::fabs(x), std::fabs(y)) + edge);
+        count++;
+    }
+    void arc(float, float, float, float) override {}
+    double widest = 0;
+    int count = 0;
+
+private:
+    RouteView view_;
+};
+
+TEST(RouteFit, EveryMarkerDrawnIsInView)
+{
+    std::vector<Place> stack_at_end = {{59.33, 18.07, Y}, {-33.87, 151.21, Y}};
+    for (int i = 0; i < 14; i++)
+        stack_at_end.push_back({-33.87, 151.21, RED});
+    std::vector<Place> over_midpoint = {{40, -30, G}};
+    for (int i = 0; i < 8; i++)
+        over_midpoint.push_back({40, -30, RED});
+    over_midpoint.push_back({40, 30, G});
+    std::vector<Place> column_first = {
+        {0, 0, RED}, {0, 0, RED}, {0, 0, RED}, {10, 40, G}, {20, 45, G}};
+    struct Case {
+        const char *what;
+        std::vector<Place> hops;
+        int running;
+    } cases[] = {
+        {"a stack of silent hops over the last placed hop", stack_at_end, 0},
+        {"the same while the trace runs", stack_at_end, 1},
+        {"silent hops over an arc's midpoint", over_midpoint, 0},
+        {"a column before the first placed hop", column_first, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<HostRecord> records = route(c.hops);
+        RouteView view = fit_route(records.data(), c.running);
+        ASSERT_TRUE(view.placed);
+        MarkerReach reach(view);
+        walk_hops(records.data(), c.running, reach);
+        ASSERT_GT(reach.count, 0);
+        // The edge reckoned here is the widest a ring gets anywhere at its
+        // height, a little more than the fit reckons where it stands.
+        EXPECT_LE(reach.widest, ROUTE_FIT_SHARE + 0.03) << "a marker beyond the margin";
+        if (view.zoom > 1 / ZOOM_LIMIT + 1e-9 && view.zoom < ZOOM_LIMIT - 1e-9) {
+            EXPECT_GT(reach.widest, ROUTE_FIT_SHARE - 0.02) << "zoomed no further than it fits";
+        }
+    }
+    // The stack over Sydney makes the view smaller than the hops alone do.
+    std::vector<HostRecord> records = route(stack_at_end);
+    EXPECT_LT(fit_route(records.data(), 0).zoom, fit_route(records.data(), 1).zoom);
 }
 
 // The zoom set by a fit is the one the view shows, and the keys go on from it.
