@@ -43,6 +43,23 @@ uint32_t read_u32(const unsigned char *p)
     return le32toh(value);
 }
 
+// The order of two 16-byte addresses in network order, as memcmp's sign
+// gives it, from two 64-bit words each (the order check at start-up
+// compares every IPv6 range three times).
+int compare_address(const unsigned char *a, const unsigned char *b)
+{
+    for (int half = 0; half < 2; half++) {
+        uint64_t x, y;
+        memcpy(&x, a + 8 * half, 8);
+        memcpy(&y, b + 8 * half, 8);
+        x = be64toh(x);
+        y = be64toh(y);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return 0;
+}
+
 void put_u32(std::string &out, uint32_t value)
 {
     value = htole32(value);
@@ -326,11 +343,11 @@ const char *check_order(int fd, const Table &table)
                     if (previous != nullptr && first <= read_u32(previous + 4))
                         return "its ranges overlap";
                 } else {
-                    if (memcmp(entry, entry + 16, 16) > 0)
+                    if (compare_address(entry, entry + 16) > 0)
                         return "a range of it ends before it begins";
-                    if (previous != nullptr && memcmp(entry, previous, 16) < 0)
+                    if (previous != nullptr && compare_address(entry, previous) < 0)
                         return "its ranges are not in order";
-                    if (previous != nullptr && memcmp(entry, previous + 16, 16) <= 0)
+                    if (previous != nullptr && compare_address(entry, previous + 16) <= 0)
                         return "its ranges overlap";
                 }
                 previous = entry;

@@ -1,6 +1,8 @@
 // The IP-to-AS table: written from CSV ranges by the set-up step's writer,
 // mapped, and asked for the AS of IPv4 and IPv6 addresses.
+#include <cstring>
 #include <string>
+#include <endian.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include "locate/location_sources.h"
 #include "locate/resolver.h"
 #include "model/host_list.h"
+#include "support/printed.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -124,6 +127,66 @@ TEST_F(AsTable, DamagedFilesAreRefused)
     EXPECT_FALSE(build_as_table({dir.file("missing.csv")}, dir.file("ip-asn.table"), &error));
     EXPECT_NE(error.find("missing.csv"), std::string::npos) << error;
     EXPECT_EQ(read_file(dir.file("ip-asn.table")), table);
+}
+
+// The order check of the IPv6 ranges, which compares them by their two
+// halves: a table out of order, overlapping or with a range that ends
+// before it begins (in either half) is refused with its reason.
+TEST_F(AsTable, IPv6RangesOutOfOrderAreRefused)
+{
+    std::string table = read_file(dir.file("ip-asn.table"));
+    uint32_t v4 = 0;
+    memcpy(&v4, table.data() + 8, 4);
+    size_t six = 24 + (size_t)le32toh(v4) * 16; // the first IPv6 range
+    ASSERT_EQ(table.substr(six, 2), std::string("\x20\x01", 2));
+    auto first = [&](int range) { return six + 40 * range; };
+    auto last = [&](int range) { return six + 40 * range + 16; };
+    struct Case {
+        const char *what;
+        std::string (*change)(std::string t, size_t a, size_t b, size_t c, size_t d);
+        const char *why;
+    } cases[] = {
+        {"the two ranges swapped",
+         [](std::string t, size_t a, size_t, size_t c, size_t) {
+             std::string one = t.substr(a, 40);
+             t.replace(a, 40, t.substr(c, 40));
+             t.replace(c, 40, one);
+             return t;
+         },
+         "its ranges are not in order"},
+        {"the second beginning where the first ends",
+         [](std::string t, size_t, size_t b, size_t c, size_t) {
+             t.replace(c, 16, t.substr(b, 16));
+             return t;
+         },
+         "its ranges overlap"},
+        {"the first's ends swapped (the upper half differs)",
+         [](std::string t, size_t a, size_t b, size_t, size_t) {
+             std::string one = t.substr(a, 16);
+             t.replace(a, 16, t.substr(b, 16));
+             t.replace(b, 16, one);
+             return t;
+         },
+         "a range of it ends before it begins"},
+        {"the second's ends swapped (the lower half differs)",
+         [](std::string t, size_t, size_t, size_t c, size_t d) {
+             std::string one = t.substr(c, 16);
+             t.replace(c, 16, t.substr(d, 16));
+             t.replace(d, 16, one);
+             return t;
+         },
+         "a range of it ends before it begins"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string path = dir.file("changed.table");
+        ASSERT_TRUE(write_file(path, c.change(table, first(0), last(0), first(1), last(1))));
+        int opened = -1;
+        std::string out = printed([&] { opened = sources.as_tables.open(path.c_str()); });
+        EXPECT_EQ(opened, 0);
+        EXPECT_EQ(out, "Skipped " + path + ": " + c.why + ".\n");
+    }
+    EXPECT_EQ(sources.as_tables.count(), 1);
 }
 
 } // namespace
