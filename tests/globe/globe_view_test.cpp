@@ -22,6 +22,7 @@
 #include "locate/resolver.h"
 #include "model/host_list.h"
 #include "support/gtk_harness.h"
+#include "support/temp_dir.h"
 #include "support/xdo.h"
 #include "trace/trace.h"
 
@@ -514,4 +515,44 @@ TEST_F(GlobeView, CachedAndReemittedGlobesLookTheSame)
                 << "level " << lod << " at " << p.x << "," << p.y;
         }
     }
+}
+
+// The OpenGL names the view holds (display lists, textures) are the same
+// after many traces as after one: each redraw records the scene into the
+// one scene list, and nothing a trace draws or picks leaves an object.
+TEST_F(GlobeView, TracesInARowLeaveNoOpenGLObjectsBehind)
+{
+    auto names_in_use = [] {
+        std::vector<GLuint> lists, textures;
+        EXPECT_TRUE(begin_gl(the_window().globe_area));
+        for (GLuint name = 1; name <= 256; name++) {
+            if (glIsList(name))
+                lists.push_back(name);
+            if (glIsTexture(name))
+                textures.push_back(name);
+        }
+        gtk_gl_area_endgl(GTK_GL_AREA(the_window().globe_area));
+        return std::make_pair(lists, textures);
+    };
+    TempDir dir;
+    auto trace = [&](int n) {
+        std::string listing = "traceroute to far.example (10.0.9.1), 30 hops max\n";
+        const char *countries[] = {"se", "de", "us", "jp", "au", "br"};
+        for (int hop = 1; hop <= 12; hop++)
+            listing += std::to_string(hop) + "  r" + std::to_string(hop) + "-" + std::to_string(n) +
+                       ".example." + countries[(hop + n) % 6] + " (10.0." + std::to_string(hop) +
+                       ".1)  " + std::to_string(hop) + ".5 ms\n";
+        ASSERT_TRUE(read_listing_as_trace(dir, listing));
+        Pixel centre = project(0, 0, 1);
+        pick_hop(globe_view(), centre.x, centre.y);
+    };
+    trace(0);
+    auto after_one = names_in_use();
+    EXPECT_FALSE(after_one.first.empty());
+    for (int n = 1; n <= 40; n++)
+        trace(n);
+    auto after_many = names_in_use();
+    EXPECT_EQ(after_many.first, after_one.first);
+    EXPECT_EQ(after_many.second, after_one.second);
+    close_extra_windows(); // the site notices
 }
