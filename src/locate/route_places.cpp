@@ -27,6 +27,8 @@ const char *const decision_texts[DECISION_COUNT] = {
     N_("The IP geolocation database's %s was overruled by the name."),
     N_("The IP geolocation database's %s was not taken: the hops around it contradict it."),
     N_("The name's reading %s was not taken: the countries of the route contradict it."),
+    N_("The name's reading %s was not taken: the operator's other routers on the route are "
+       "named another way."),
 };
 
 namespace {
@@ -135,8 +137,9 @@ public:
     uint32_t run();
 
 private:
-    void pick_own(int i, const Votes &votes, bool timed, Pick &pick) const;
-    bool pick_name(int i, const Votes &votes, bool timed, Pick &pick) const;
+    void pick_own(int i, const Votes &votes, bool timed, Pick &pick, int convention = 0) const;
+    bool pick_name(int i, const Votes &votes, bool timed, int convention, Pick &pick) const;
+    void find_conventions();
     bool possible(int i, double latitude, double longitude) const;
     void votes_of(int i, Votes &votes, bool route) const;
     void find_anchor();
@@ -151,6 +154,7 @@ private:
     Pick pick_[HOST_LIST_SIZE];  // the route's choice
     int anchor_ = -1;
     bool near_anchor_[HOST_LIST_SIZE] = {}; // first_ of the hop is within the anchor's bound
+    int convention_[HOST_LIST_SIZE] = {};   // the operator's way of naming, for each hop
 };
 
 bool RouteChoice::possible(int i, double latitude, double longitude) const
@@ -206,7 +210,7 @@ void RouteChoice::votes_of(int i, Votes &votes, bool route) const
             }
 }
 
-bool RouteChoice::pick_name(int i, const Votes &votes, bool timed, Pick &pick) const
+bool RouteChoice::pick_name(int i, const Votes &votes, bool timed, int convention, Pick &pick) const
 {
     const std::vector<NamePlace> &names = ev_[i].names;
     const Pick *before = nullptr;
@@ -215,77 +219,130 @@ bool RouteChoice::pick_name(int i, const Votes &votes, bool timed, Pick &pick) c
             before = &first_[j];
             break;
         }
-    for (size_t start = 0; start < names.size();) {
-        size_t end = start;
-        while (end < names.size() && names[end].reading == names[start].reading)
-            end++;
-        int best = -1, best_support = -1;
-        int32_t lost = DECISION_NONE;
-        int lost_at = -1;
-        for (size_t k = start; k < end; k++) {
-            const NamePlace &n = names[k];
-            if (timed && !possible(i, n.latitude, n.longitude)) {
-                if (lost == DECISION_NONE)
-                    lost = DECISION_TIME, lost_at = (int)k;
+    // The readings of the operator's convention first, then all in their
+    // rank.
+    for (int round = convention != 0 ? 0 : 1; round < 2; round++)
+        for (size_t start = 0; start < names.size();) {
+            size_t end = start;
+            while (end < names.size() && names[end].reading == names[start].reading)
+                end++;
+            if (round == 0 && names[start].convention != convention) {
+                start = end;
                 continue;
             }
-            int support = votes.of(n.country);
-            // Routes and operators cross borders: the route's countries
-            // alone never rule a place out, and one signal alone does not
-            // either.
-            // Nor are hubs: operators of every country have routers in
-            // them ("lax.aarnet.net.au" is in Los Angeles).
-            bool contradicted = support == 0 && n.weight < HUB_WEIGHT &&
-                                (votes.own >= 2 || (votes.own >= 1 && votes.signals >= 3));
-            if (contradicted) {
-                if (lost == DECISION_NONE)
-                    lost = end - start > 1 ? DECISION_COUNTRY : DECISION_CONFLICT, lost_at = (int)k;
-                continue;
+            int best = -1, best_support = -1;
+            int32_t lost = DECISION_NONE;
+            int lost_at = -1;
+            for (size_t k = start; k < end; k++) {
+                const NamePlace &n = names[k];
+                if (timed && !possible(i, n.latitude, n.longitude)) {
+                    if (lost == DECISION_NONE)
+                        lost = DECISION_TIME, lost_at = (int)k;
+                    continue;
+                }
+                int support = votes.of(n.country);
+                // Routes and operators cross borders: the route's countries
+                // alone never rule a place out, and one signal alone does not
+                // either.
+                // Nor are hubs: operators of every country have routers in
+                // them ("lax.aarnet.net.au" is in Los Angeles).
+                bool contradicted = support == 0 && n.weight < HUB_WEIGHT &&
+                                    (votes.own >= 2 || (votes.own >= 1 && votes.signals >= 3));
+                if (contradicted) {
+                    if (lost == DECISION_NONE)
+                        lost = end - start > 1 ? DECISION_COUNTRY : DECISION_CONFLICT,
+                        lost_at = (int)k;
+                    continue;
+                }
+                bool better = best < 0 || support > best_support;
+                if (!better && support == best_support) {
+                    const NamePlace &b = names[(size_t)best];
+                    // Of two places of about one size, the one nearer the hop
+                    // before: a route goes on from where it is.
+                    if (before != nullptr && (double)n.weight < 3.0 * (double)b.weight &&
+                        (double)b.weight < 3.0 * (double)n.weight)
+                        better = great_circle_km(n.latitude, n.longitude, before->latitude,
+                                                 before->longitude) <
+                                 great_circle_km(b.latitude, b.longitude, before->latitude,
+                                                 before->longitude);
+                    else
+                        better = n.weight > b.weight;
+                }
+                if (better) {
+                    if (best >= 0 && lost == DECISION_NONE && best_support < support)
+                        lost = DECISION_COUNTRY, lost_at = best;
+                    best = (int)k, best_support = support;
+                } else if (support < best_support && lost == DECISION_NONE)
+                    lost = DECISION_COUNTRY, lost_at = (int)k;
             }
-            bool better = best < 0 || support > best_support;
-            if (!better && support == best_support) {
-                const NamePlace &b = names[(size_t)best];
-                // Of two places of about one size, the one nearer the hop
-                // before: a route goes on from where it is.
-                if (before != nullptr && (double)n.weight < 3.0 * (double)b.weight &&
-                    (double)b.weight < 3.0 * (double)n.weight)
-                    better = great_circle_km(n.latitude, n.longitude, before->latitude,
-                                             before->longitude) <
-                             great_circle_km(b.latitude, b.longitude, before->latitude,
-                                             before->longitude);
-                else
-                    better = n.weight > b.weight;
+            if (lost != DECISION_NONE) {
+                const NamePlace &n = names[(size_t)lost_at];
+                char what[128];
+                snprintf(what, sizeof what, "\"%s\" → %s", n.token, n.place);
+                // A whole reading lost is a reading overruled; within one that
+                // is taken, another place of the same name.
+                overrule(pick, best < 0 && lost == DECISION_COUNTRY ? DECISION_CONFLICT : lost,
+                         what);
             }
-            if (better) {
-                if (best >= 0 && lost == DECISION_NONE && best_support < support)
-                    lost = DECISION_COUNTRY, lost_at = best;
-                best = (int)k, best_support = support;
-            } else if (support < best_support && lost == DECISION_NONE)
-                lost = DECISION_COUNTRY, lost_at = (int)k;
+            if (best >= 0) {
+                const NamePlace &n = names[(size_t)best];
+                if (round == 0 && names[0].convention != convention) {
+                    char what[128];
+                    snprintf(what, sizeof what, "\"%s\" → %s", names[0].token, names[0].place);
+                    overrule(pick, DECISION_CONVENTION, what);
+                }
+                pick.took = Took::Name;
+                pick.name = best;
+                pick.latitude = n.latitude;
+                pick.longitude = n.longitude;
+                copy_text(pick.country, n.country);
+                return true;
+            }
+            start = end;
         }
-        if (lost != DECISION_NONE) {
-            const NamePlace &n = names[(size_t)lost_at];
-            char what[128];
-            snprintf(what, sizeof what, "\"%s\" → %s", n.token, n.place);
-            // A whole reading lost is a reading overruled; within one that
-            // is taken, another place of the same name.
-            overrule(pick, best < 0 && lost == DECISION_COUNTRY ? DECISION_CONFLICT : lost, what);
-        }
-        if (best >= 0) {
-            const NamePlace &n = names[(size_t)best];
-            pick.took = Took::Name;
-            pick.name = best;
-            pick.latitude = n.latitude;
-            pick.longitude = n.longitude;
-            copy_text(pick.country, n.country);
-            return true;
-        }
-        start = end;
-    }
     return false;
 }
 
-void RouteChoice::pick_own(int i, const Votes &votes, bool timed, Pick &pick) const
+void RouteChoice::find_conventions()
+{
+    // How the hops placed by their names were read, counted per operator.
+    struct Way {
+        uint64_t domain;
+        int way, count;
+    } ways[HOST_LIST_SIZE];
+    int count = 0;
+    auto way_of = [&](int j) {
+        return ev_[j].gathered && ev_[j].domain != 0 && first_[j].took == Took::Name
+                   ? ev_[j].names[(size_t)first_[j].name].convention
+                   : 0;
+    };
+    for (int j = 0; j < count_; j++) {
+        int way = way_of(j);
+        if (way == 0)
+            continue;
+        int k = 0;
+        while (k < count && (ways[k].domain != ev_[j].domain || ways[k].way != way))
+            k++;
+        if (k == count)
+            ways[count++] = {ev_[j].domain, way, 0};
+        ways[k].count++;
+    }
+    // Each hop's: the way most of the operator's other routers were read,
+    // when two or more were.
+    for (int i = 0; i < count_; i++) {
+        convention_[i] = 0;
+        int best = 1;
+        for (int k = 0; k < count; k++) {
+            if (ways[k].domain != ev_[i].domain)
+                continue;
+            int others = ways[k].count - (way_of(i) == ways[k].way ? 1 : 0);
+            if (others > best)
+                best = others, convention_[i] = ways[k].way;
+        }
+    }
+}
+
+void RouteChoice::pick_own(int i, const Votes &votes, bool timed, Pick &pick, int convention) const
 {
     const HopEvidence &e = ev_[i];
     pick = Pick();
@@ -313,7 +370,7 @@ void RouteChoice::pick_own(int i, const Votes &votes, bool timed, Pick &pick) co
         }
         overrule(pick, DECISION_TIME, e.table.info);
     }
-    if (pick_name(i, votes, timed, pick)) {
+    if (pick_name(i, votes, timed, convention, pick)) {
         if (e.ip_city && great_circle_km(e.ip_latitude, e.ip_longitude, pick.latitude,
                                          pick.longitude) > AGREE_KM)
             overrule(pick, DECISION_NAME_OVER_IP, e.ip_place);
@@ -530,12 +587,13 @@ uint32_t RouteChoice::run()
         pick_own(i, own, false, first_[i]);
     }
     find_anchor();
+    find_conventions();
     // The route's choice: the anchor first, from whom the times bound the
     // others.
     if (anchor_ >= 0) {
         Votes votes;
         votes_of(anchor_, votes, true);
-        pick_own(anchor_, votes, true, pick_[anchor_]);
+        pick_own(anchor_, votes, true, pick_[anchor_], convention_[anchor_]);
         if (!strong(pick_[anchor_]) && pick_[anchor_].took != Took::IpCity)
             anchor_ = -1;
     }
@@ -548,7 +606,7 @@ uint32_t RouteChoice::run()
             continue;
         Votes votes;
         votes_of(i, votes, true);
-        pick_own(i, votes, true, pick_[i]);
+        pick_own(i, votes, true, pick_[i], convention_[i]);
     }
     for (int i = 0; i < count_; i++)
         continue_route(i);
@@ -581,6 +639,10 @@ void gather_evidence(const LocationSources &sources, HostRecord *record, HopEvid
     e.fixed = e.table_source != SOURCE_NONE && e.table_source != SOURCE_BUILTIN;
     if (!e.fixed) {
         NameReading reading = read_name(sources.place_hints.get(), record->name);
+        // The name's own labels: those before its registered domain.
+        int own = (int)split_name(record->name).labels.size() -
+                  (int)std::count(reading.domain.begin(), reading.domain.end(), '.') -
+                  (reading.domain.empty() ? 0 : 1);
         int rank = 0;
         for (const HintCandidates *h : ranked_readings(reading)) {
             // Of a reading's places those in a country or state a label of
@@ -600,6 +662,7 @@ void gather_evidence(const LocationSources &sources, HostRecord *record, HopEvid
                 n.reading = rank;
                 n.specificity = h->specificity;
                 n.weight = c.weight;
+                n.convention = ((own - h->label) << 8) | (unsigned char)h->kind;
                 e.names.push_back(n);
             }
             rank++;

@@ -21,6 +21,10 @@
 //   airport, a city of two million): routes and operators cross borders, so
 //   the route's countries alone never rule a place out, and operators of
 //   every country stand in hubs.
+// - An operator names its routers one way: when two or more of its other
+//   routers on the route were placed by readings of one kind from one label
+//   place (counted before the registered domain), a reading of that kind
+//   and place is tried first.
 // - Round-trip times bound every place: two hops answering within t1 and t2
 //   ms stand within 100 km/ms of the user each, so at most
 //   100 km/ms * (t1 + t2) + 500 km apart (the margin of the rule for the
@@ -64,8 +68,9 @@ enum PlaceDecision : int32_t {
     DECISION_NAME_OVER_IP = 3, // the IP database's city, far from the place the name gives
     DECISION_NEIGHBOURS = 4,   // the IP database's city, which the hops around it contradict
     DECISION_CONFLICT = 5,     // a reading of the name that the route's countries contradict
+    DECISION_CONVENTION = 6,   // a reading the operator's other routers on the route do not use
 };
-constexpr int DECISION_COUNT = 6;
+constexpr int DECISION_COUNT = 7;
 
 // Untranslated catalogue keys, indexed by PlaceDecision (the first empty):
 // one sentence each, "%s" the place overruled.
@@ -80,6 +85,10 @@ struct NamePlace {
     int reading;     // the reading's rank, 0 = the one tried first
     int specificity; // the reading's
     long weight;     // how large the place is
+    // How the operator wrote it: the label's place before the registered
+    // domain (1: the last label before it) and the reading's kind, one
+    // number ((place << 8) | kind letter).
+    int convention;
 };
 
 // Every source's answer for one hop.

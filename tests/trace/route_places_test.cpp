@@ -124,6 +124,13 @@ TEST_F(RoutePlaces, FinalPlacesFollowTheEvidenceOfTheWholeRoute)
          " 1  be-1.lhr.alpha.net (203.0.113.1)  60.0 ms  60.2 ms\n"
          " 2  ge-2.kingston.beta.net (203.0.113.2)  61.0 ms  61.1 ms\n",
          1, SOURCE_NAME_HINT, "Kingston upon Thames, GB", 51.41, -0.30, "Kingston, JM"},
+        {"the operator's way of naming its routers decides between two readings",
+         " 1  ae-1.cr1.lhr2.carrier.net (203.0.113.1)  40.0 ms  40.2 ms\n"
+         " 2  ae-2.cr2.ams1.carrier.net (203.0.113.2)  45.0 ms  45.1 ms\n"
+         " 3  be-3.richmond-cust.fra3.carrier.net (203.0.113.3)  46.0 ms  46.1 ms\n",
+         2, SOURCE_NAME_HINT, "Frankfurt, DE", 50.03, 8.56,
+         "\"richmond\" → Richmond, VA, US was not taken: the operator's other routers on the "
+         "route are named another way."},
         {"an operator's own code, not the airport's",
          " 1  100ge0-1.core1.ash1.he.net (203.0.113.1)  1.2 ms  1.3 ms\n", 0, SOURCE_NAME_HINT,
          "Ashburn, VA, US", 39.04, -77.49, ""},
