@@ -159,6 +159,8 @@ Figures measure(int lod, bool cached, int hop_x, int hop_y, int expected_hit)
         // Alternate between two pointer positions so every step turns.
         drag_to(view(), AREA_SIZE / 2 + (step++ % 2 ? 3 : -3), AREA_SIZE / 2);
     });
+    // The pointer rests: the globe at its own level again for what follows.
+    refine_drag(view());
     // Back to the orientation the pick pixel was found in.
     trackball_reset(view().trackball);
     globe_expose(globe_area, nullptr, &view());
@@ -264,6 +266,53 @@ bool listing_figures(const char *self, int lod, double &ms, int &redraws, double
     return read;
 }
 
+// Redraws a second while the globe is dragged at lod in a width x height
+// area, in a process of its own: drag steps that each turn the globe, every
+// one drawn to the end, and the redraws a second of the globe at rest
+// (replaying the fine scene) for comparison. Prints the two rates and the
+// OpenGL renderer.
+int drag_rate_run(int lod, int width, int height)
+{
+    set_globe_lod(lod);
+    fill_route();
+    GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    globe_area = create_globe_area(map);
+    gtk_widget_set_size_request(globe_area, width, height);
+    gtk_container_add(GTK_CONTAINER(window), globe_area);
+    gtk_widget_show_all(window);
+    while (!GTK_WIDGET_REALIZED(globe_area) || view().globe_viewport[2] == 0) {
+        gtk_main_iteration_do(TRUE);
+        pump();
+    }
+    redraw();
+    settle();
+    auto rate = [](const std::function<void()> &step) {
+        int steps = 0;
+        auto begin = std::chrono::steady_clock::now();
+        double seconds = 0;
+        while (seconds < 2.0 || steps < 10) {
+            step();
+            settle();
+            steps++;
+            seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        }
+        return steps / seconds;
+    };
+    double at_rest = rate([] { globe_expose(globe_area, nullptr, &view()); });
+    int step = 0;
+    view().trackball.dragging = 1;
+    double dragging = rate(
+        [&step, width, height] { drag_to(view(), width / 2 + (step++ % 2 ? 3 : -3), height / 2); });
+    const char *renderer = "unknown";
+    if (begin_gl(globe_area)) {
+        renderer = reinterpret_cast<const char *>(glGetString(GL_RENDERER));
+        gtk_gl_area_endgl(GTK_GL_AREA(globe_area));
+    }
+    printf("%.1f %.1f %s\n", dragging, at_rest, renderer ? renderer : "unknown");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -271,6 +320,7 @@ int main(int argc, char **argv)
     auto process_start = std::chrono::steady_clock::now();
     bool first_frame_only = argc == 3 && strcmp(argv[1], "--first-frame") == 0;
     bool listing_only = argc == 3 && strcmp(argv[1], "--listing") == 0;
+    bool drag_only = argc == 5 && strcmp(argv[1], "--drag") == 0;
     if (!gtk_init_check(&argc, &argv)) {
         fprintf(stderr, "globe_bench: no X display (set DISPLAY to a server with GLX)\n");
         return 1;
@@ -282,6 +332,8 @@ int main(int argc, char **argv)
     map = synthetic_map(2048, 1024);
     if (listing_only)
         return listing_run(atoi(argv[2]));
+    if (drag_only)
+        return drag_rate_run(atoi(argv[2]), atoi(argv[3]), atoi(argv[4]));
     if (first_frame_only) {
         set_globe_lod(atoi(argv[2]));
         fill_route();
@@ -322,7 +374,8 @@ int main(int argc, char **argv)
 
     printf("Globe view timings, %d x %d area, %d-hop route, median milliseconds\n", AREA_SIZE,
            AREA_SIZE, HOST_LIST_SIZE);
-    printf("(redraw = record + display; record = up to glEndList; display = replay + swap)\n\n");
+    printf("(redraw = record + display; record = up to glEndList; display = replay + swap;\n"
+           " a drag step draws the globe at LOD 5 at most)\n\n");
     printf("%-4s %-9s %-12s %9s %9s %9s %9s %9s\n", "LOD", "triangles", "way", "redraw", "record",
            "display", "drag", "pick");
     Figures cached[9], emitted[9];
@@ -366,6 +419,27 @@ int main(int argc, char **argv)
            at3, at8, full3, full8);
     printf("  start-up at LOD 8 <= 2 x start-up at LOD 3: %.1f vs %.1f ms: %s\n", at8, 2 * at3,
            at3 > 0 && at8 > 0 && at8 <= 2 * at3 ? "holds" : "does not hold");
+
+    // Dragging a large globe at the finest level, in a fresh process.
+    {
+        std::string command = std::string("'") + argv[0] + "' --drag 8 1600 1000";
+        FILE *child = popen(command.c_str(), "r");
+        double dragging = -1, at_rest = -1;
+        char renderer[200] = "";
+        bool read = child != nullptr &&
+                    fscanf(child, "%lf %lf %199[^\n]", &dragging, &at_rest, renderer) >= 2;
+        if (child != nullptr)
+            pclose(child);
+        if (read) {
+            printf("\nDragging at LOD 8 in a 1600 x 1000 area (%s): %.1f redraws/s (the fine "
+                   "globe at rest: %.1f redraws/s)\n",
+                   renderer, dragging, at_rest);
+            printf("  at least 30 redraws/s while dragging: %s\n",
+                   dragging >= 30 ? "holds" : "does not hold");
+        } else {
+            printf("\nDragging at LOD 8 in a 1600 x 1000 area: the run failed\n");
+        }
+    }
 
     // A 30-hop listing read as --stdio reads it, in the program's window.
     printf("\n30-hop --stdio listing in the main window (fresh process):\n");

@@ -33,6 +33,11 @@ struct GlobeViewState {
     // (redraw_first_frame); 0 when none is pending.
     unsigned int drag_idle = 0;
     unsigned int refine_idle = 0;
+    // A drag draws the globe coarsely (coarsen_for_drag): drag_coarse while
+    // it does, and the timer that draws it finely again once the pointer
+    // rests; 0 when none is pending.
+    bool drag_coarse = false;
+    unsigned int rest_timer = 0;
     // The finest level the scene draws now: the level asked for, except
     // while the first frame is on its way.
     int lod_limit = MAX_GLOBE_LOD;

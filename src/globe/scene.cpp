@@ -29,6 +29,8 @@ void free_globe_view(gpointer data)
         g_source_remove(view->drag_idle);
     if (view->refine_idle != 0)
         g_source_remove(view->refine_idle);
+    if (view->rest_timer != 0)
+        g_source_remove(view->rest_timer);
     if (view->marker_quadric != nullptr)
         gluDeleteQuadric(view->marker_quadric);
     if (view->outline_quadric != nullptr)
@@ -53,6 +55,19 @@ gboolean refine_globe(gpointer data)
     view.lod_limit = MAX_GLOBE_LOD;
     if (drawn_lod(view) > FIRST_FRAME_LOD)
         redraw_scene(view);
+    return FALSE;
+}
+
+// The finest level a drag draws, and how long the pointer rests (the
+// button held or not) before the globe is drawn at its own level again.
+constexpr int DRAG_LOD = 5;
+constexpr int DRAG_REST_MS = 150;
+
+gboolean refine_after_drag(gpointer data)
+{
+    GlobeViewState &view = *static_cast<GlobeViewState *>(data);
+    view.rest_timer = 0;
+    refine_drag(view);
     return FALSE;
 }
 
@@ -378,6 +393,31 @@ void record_scene(GlobeViewState &view)
     glEndList();
     check_gl_error("recording the scene");
     gtk_gl_area_endgl(GTK_GL_AREA(view.area));
+}
+
+void coarsen_for_drag(GlobeViewState &view)
+{
+    if (view.rest_timer != 0)
+        g_source_remove(view.rest_timer);
+    view.rest_timer = g_timeout_add(DRAG_REST_MS, refine_after_drag, &view);
+    if (drawn_lod(view) > DRAG_LOD) {
+        view.lod_limit = DRAG_LOD;
+        view.drag_coarse = true;
+        record_scene(view);
+    }
+}
+
+void refine_drag(GlobeViewState &view)
+{
+    if (view.rest_timer != 0) {
+        g_source_remove(view.rest_timer);
+        view.rest_timer = 0;
+    }
+    if (!view.drag_coarse)
+        return;
+    view.drag_coarse = false;
+    view.lod_limit = MAX_GLOBE_LOD;
+    redraw_scene(view);
 }
 
 void redraw_first_frame(GlobeViewState &view)

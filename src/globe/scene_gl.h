@@ -74,8 +74,17 @@ int pick_hop(GlobeViewState &view, int x, int y);
 constexpr int SELECT_BUFFER_SIZE = 4 * (3 * HOST_LIST_SIZE + 1);
 int pick_hit_records(GlobeViewState &view, int x, int y, GLuint buffer[SELECT_BUFFER_SIZE]);
 // The drag step after the pointer was read: turns the globe to (x, y) and
-// repaints; does nothing when the pointer has not moved.
+// repaints, the globe drawn coarsely (coarsen_for_drag); does nothing when
+// the pointer has not moved.
 void drag_to(GlobeViewState &view, int x, int y);
+// While the globe is dragged it is drawn at level 5 at most, which keeps
+// the steps quick at fine levels: the first step records the scene so, and
+// each step puts off the fine drawing until the pointer has rested a while
+// (refine_drag).
+void coarsen_for_drag(GlobeViewState &view);
+// The globe at its own level again after a coarse drag (redrawn); nothing
+// when it is not coarse.
+void refine_drag(GlobeViewState &view);
 
 // The scene's contents: the globe with its material and texture switching,
 // then the hop walk. Recorded into SCENE_LIST, or emitted straight while

@@ -141,6 +141,7 @@ gint globe_button_release(GtkWidget *, GdkEventButton *event, gpointer data)
         globe_drag_step(&view);
     }
     view.trackball.dragging = 0;
+    refine_drag(view);
     return TRUE;
 }
 
@@ -150,6 +151,7 @@ void drag_to(GlobeViewState &view, int x, int y)
                            view.area->allocation.height))
         return;
     view.moved_by_user = true;
+    coarsen_for_drag(view);
     globe_expose(view.area, nullptr, &view);
 }
 

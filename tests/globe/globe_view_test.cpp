@@ -396,6 +396,43 @@ TEST_F(GlobeView, DragFromTheCentreToTheRightTurnsTheNearSideRight)
     EXPECT_TRUE(any_near(shot, meridian, is_green, 2));
 }
 
+// A fine globe is dragged at level 5 at most, and drawn at its own level
+// again once the pointer rests, with the button held or let go.
+TEST_F(GlobeView, ADragDrawsCoarselyUntilThePointerRests)
+{
+    int lod = get_globe_lod();
+    set_globe_lod(8);
+    redraw_scene(globe_view());
+    int redraws = 0;
+    globe_view().redrawn = [&] { redraws++; };
+    int w = the_window().globe_area->allocation.width,
+        h = the_window().globe_area->allocation.height;
+    Pixel centre = on_screen({w / 2, h / 2});
+    auto moved_to = [&](int dx) {
+        return xdo(at({centre.x + dx, centre.y}) + std::vector<std::string>{"sleep", "0.02"});
+    };
+    ASSERT_EQ(xdo(at(centre) + std::vector<std::string>{"mousedown", "1"}), 0);
+    ASSERT_EQ(moved_to(10), 0);
+    ASSERT_EQ(moved_to(20), 0);
+    EXPECT_TRUE(wait_until([] { return globe_view().drag_coarse; }));
+    EXPECT_LE(globe_view().lod_limit, 5) << "dragged at the fine level";
+    // Resting with the button held: the fine globe comes back by itself.
+    int before = redraws;
+    EXPECT_TRUE(wait_until([] { return !globe_view().drag_coarse; }, 3000));
+    EXPECT_EQ(globe_view().lod_limit, MAX_GLOBE_LOD);
+    EXPECT_GT(redraws, before) << "refined without a redraw";
+    // Moving on draws coarsely again; letting go draws finely at once.
+    ASSERT_EQ(moved_to(40), 0);
+    EXPECT_TRUE(wait_until([] { return globe_view().drag_coarse; }));
+    ASSERT_EQ(xdo(std::vector<std::string>{"mouseup", "1"}), 0);
+    EXPECT_FALSE(globe_view().drag_coarse);
+    EXPECT_EQ(globe_view().lod_limit, MAX_GLOBE_LOD);
+    EXPECT_EQ(globe_view().rest_timer, 0u);
+    globe_view().redrawn = nullptr;
+    set_globe_lod(lod);
+    redraw_scene(globe_view());
+}
+
 // Processor time of this process (every thread) in milliseconds.
 double cpu_ms()
 {
