@@ -117,5 +117,5 @@ if ((tests)); then
   run_step cmake --build "$build" -j "$jobs" -- --no-print-directory
 else
   step 4 build
-  run_step cmake --build "$build" -j "$jobs" --target hopglobe earth_texture catalogues -- --no-print-directory
+  run_step cmake --build "$build" -j "$jobs" --target hopglobe hopglobe-check-data earth_texture catalogues -- --no-print-directory
 fi
