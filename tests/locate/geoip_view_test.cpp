@@ -31,6 +31,15 @@
 
 namespace {
 
+// A box's text with the lines it broke joined again: a broken line goes on
+// indented by four blanks.
+std::string unwrapped(std::string text)
+{
+    for (size_t at; (at = text.find("\n    ")) != std::string::npos;)
+        text.replace(at, 5, " ");
+    return text;
+}
+
 // Lit magenta: red and blue both strong, green weak. Neither the test map
 // nor the other markers or the tubes show it.
 bool is_magenta(Rgb c)
@@ -139,11 +148,16 @@ TEST(GeoipView, StdioTraceShowsTheDatabasePositionsInTheirColourAndInRecordInfo)
     EXPECT_EQ(value_text(dialog, "Info:"), "V6 City, DE");
     close_extra_windows();
 
-    // About names the databases in use with their own descriptions.
+    // About names the databases in use with their own descriptions, in lines
+    // of at most 80 characters (a line broken goes on indented).
     about_box(window_sources());
     settle_display();
     std::vector<std::string> texts = message_box_texts();
     ASSERT_EQ(texts.size(), 1u);
+    for (size_t start = 0, end; (end = texts[0].find('\n', start)) != std::string::npos;
+         start = end + 1)
+        EXPECT_LE(g_utf8_strlen(texts[0].c_str() + start, end - start), 80) << texts[0];
+    texts[0] = unwrapped(texts[0]);
     EXPECT_NE(texts[0].find("\nIP geolocation: test-city.mmdb (Test cities, public domain)\n"
                             "IP geolocation: test-flat.mmdb (Flat test data)\n"),
               std::string::npos)
@@ -167,6 +181,7 @@ TEST(GeoipView, StdioTraceShowsTheDatabasePositionsInTheirColourAndInRecordInfo)
     settle_display();
     texts = message_box_texts();
     ASSERT_EQ(texts.size(), 1u);
+    texts[0] = unwrapped(texts[0]);
     EXPECT_NE(texts[0].find("\nDropped the IP geolocation database " + dir.file("test-flat.mmdb") +
                             ": the file was changed, truncated or removed while the program "
                             "ran.\n"),
