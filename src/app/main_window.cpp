@@ -267,11 +267,12 @@ static gint keys_box(GtkWidget *, gpointer)
                   "+ and -   zoom in and out\n"
                   "Home   back to the start view\n"
                   "c   the selected hop to the centre\n"
-                  "f   fit the route: every placed hop in view, its middle facing you\n"
+                  "f   fit the route: every marker of it in view, its middle facing you\n"
                   "\n"
                   "With the keyboard on the globe (click it) the arrow keys turn it;\n"
                   "on the hop list they move the selection, and Return opens\n"
-                  "the selected hop's record. Escape stops a running trace."));
+                  "the selected hop's record. Escape stops a running trace,\n"
+                  "Ctrl+Q quits."));
     return TRUE;
 }
 
