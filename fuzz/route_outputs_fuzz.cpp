@@ -110,9 +110,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (result.kind != LINE_ANSWERED_HOP && result.kind != LINE_SILENT_HOP)
             continue;
         for (int hop = result.first; hop >= 0 && hop <= result.index; hop++) {
-            evidence[hop] = HopEvidence();
             if (list[hop].answered)
                 gather_evidence(sources, &list[hop], &evidence[hop]);
+            else
+                silent_evidence(&evidence[hop]);
         }
         place_route(evidence, list);
     }

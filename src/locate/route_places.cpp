@@ -504,7 +504,8 @@ uint32_t RouteChoice::write()
         HostRecord old = r;
         const HopEvidence &e = ev_[i];
         if (!r.answered) {
-            if (i > 0) {
+            // A silent hop follows the hop before, unless the user placed it.
+            if (i > 0 && e.gathered && !e.fixed) {
                 r.latitude = list_[i - 1].latitude;
                 r.longitude = list_[i - 1].longitude;
             }
@@ -711,10 +712,17 @@ void gather_evidence(const LocationSources &sources, HostRecord *record, HopEvid
     find_as_number(sources.as_tables, record);
 }
 
+void silent_evidence(HopEvidence *evidence)
+{
+    *evidence = HopEvidence();
+    evidence->gathered = true;
+}
+
 void fix_evidence(const HostRecord &record, HopEvidence *evidence)
 {
     evidence->gathered = true;
     evidence->fixed = true;
+    evidence->corrected = true;
     evidence->table = record;
     evidence->table_source = record.info_source;
 }

@@ -93,8 +93,9 @@ struct NamePlace {
 
 // Every source's answer for one hop.
 struct HopEvidence {
-    bool gathered = false; // false: the hop is taken as it stands
-    bool fixed = false;    // a record, or a correction, placed it: taken unchanged
+    bool gathered = false;  // false: the hop is taken as it stands
+    bool fixed = false;     // a record, or a correction, placed it: taken unchanged
+    bool corrected = false; // the user set its place (fix_evidence)
     // The record tables' or the built-in site table's answer (position,
     // info, source), when one answered.
     int32_t table_source = 0; // SOURCE_NONE: none
@@ -120,6 +121,10 @@ using RouteEvidence = HopEvidence[HOST_LIST_SIZE];
 // filled in) and keeps the answers in evidence; fills the record's AS.
 void gather_evidence(const LocationSources &sources, HostRecord *record, HopEvidence *evidence);
 
+// The evidence of a hop that did not answer: none; it takes the place of
+// the hop before it.
+void silent_evidence(HopEvidence *evidence);
+
 // The evidence of a hop whose place the user set: nothing moves it.
 void fix_evidence(const HostRecord &record, HopEvidence *evidence);
 
@@ -128,7 +133,7 @@ double hop_best_ms(const HostRecord &record);
 
 // Chooses the places of the hops of list (HOST_LIST_SIZE records) from
 // evidence and writes them (position, info, info_source, place). Hops
-// without gathered evidence keep theirs; a silent hop takes the position of
-// the hop before it. Returns the hops whose place changed, one bit each
+// without evidence keep theirs; a silent hop takes the position of the hop
+// before it. Returns the hops whose place changed, one bit each
 // (bit i: record i).
 uint32_t place_route(const RouteEvidence &evidence, HostRecord *list);

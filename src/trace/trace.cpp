@@ -104,8 +104,7 @@ void Trace::move_hop(int index, double latitude, double longitude, int32_t sourc
     hops_[index].info_source = source;
     hops_[index].place.decision = DECISION_NONE;
     hops_[index].place.overruled[0] = '\0';
-    if (evidence_[index].gathered)
-        fix_evidence(hops_[index], &evidence_[index]);
+    fix_evidence(hops_[index], &evidence_[index]);
     tell_hops_changed(HOP_MOVED, index);
     // The hops around a place the user set may follow it.
     HostList read;
@@ -146,9 +145,12 @@ void Trace::place_hops_again()
     HostList read;
     memcpy(read, hops_, sizeof read);
     for (int i = 0; i < count; i++) {
-        evidence_[i] = HopEvidence();
+        if (evidence_[i].corrected) // the user's own place stays
+            continue;
         if (read[i].answered)
             gather_evidence(tables_ ? *tables_ : none, &read[i], &evidence_[i]);
+        else
+            silent_evidence(&evidence_[i]);
     }
     place_route(evidence_, read);
     store_hops(read, 0, count - 1);
@@ -213,7 +215,7 @@ void Trace::parse_trace_line(const char *line)
     // whole route are then chosen again, which may move hops stored before.
     static const LocationSources none;
     for (int i = parsed.first; i <= parsed.index; i++)
-        evidence_[i] = HopEvidence();
+        silent_evidence(&evidence_[i]);
     if (parsed.kind == LINE_ANSWERED_HOP) {
         // A database changed since the hop before is seen at this hop's
         // first lookup, however soon the hop follows.

@@ -240,6 +240,13 @@ TEST_F(RoutePlaces, ALaterHopPlacesAnEarlierOneAnewOnceAndTheReportShowsIt)
     EXPECT_EQ(trace.hop_record(1).info_source, SOURCE_PERSONAL);
     EXPECT_DOUBLE_EQ(trace.hop_record(1).latitude, 35.68);
     EXPECT_DOUBLE_EQ(trace.hop_record(1).longitude, 139.69);
+    // A silent hop follows the hop before it, unless the user placed it.
+    trace.parse_trace_line(" 5  * * *\n");
+    EXPECT_DOUBLE_EQ(trace.hop_record(4).latitude, trace.hop_record(3).latitude);
+    trace.move_hop(4, 10.5, 20.5, SOURCE_PERSONAL);
+    trace.parse_trace_line(" 6  ae-4.lhr.beta.net (203.0.113.74)  64.0 ms  64.3 ms\n");
+    EXPECT_DOUBLE_EQ(trace.hop_record(4).latitude, 10.5);
+    EXPECT_DOUBLE_EQ(trace.hop_record(4).longitude, 20.5);
 }
 
 } // namespace
