@@ -402,7 +402,9 @@ MainWindow &build_main_window(EarthTexture *texture, LocationSources &sources, T
     window.status_label = gtk_label_new("");
     gtk_misc_set_alignment(GTK_MISC(window.status_label), 0.0, 0.5);
     gtk_misc_set_padding(GTK_MISC(window.status_label), 4, 2);
-    gtk_label_set_ellipsize(GTK_LABEL(window.status_label), PANGO_ELLIPSIZE_END);
+    // A long file or target name gives way in its middle: the hop count at
+    // the end stays in view.
+    gtk_label_set_ellipsize(GTK_LABEL(window.status_label), PANGO_ELLIPSIZE_MIDDLE);
     g_signal_connect(window.status_label, "destroy", G_CALLBACK(gtk_widget_destroyed),
                      &window.status_label);
     gtk_box_pack_start(GTK_BOX(outer_box), window.status_label, FALSE, FALSE, 0);

@@ -24,6 +24,12 @@ std::string trace_status_text(const Trace &trace)
     if (trace.reads_listing()) {
         const std::string &file = trace.listing_name();
         const char *name = file.empty() ? _("standard input") : file.c_str();
+        // A listing still coming (a pipe, a paste typed into a terminal)
+        // is not read yet.
+        if (trace.trace_running())
+            return formatted(g_strdup_printf(
+                ngettext("Reading %s: %d hop so far", "Reading %s: %d hops so far", hops), name,
+                hops));
         return formatted(
             g_strdup_printf(ngettext("Read %s: %d hop", "Read %s: %d hops", hops), name, hops));
     }

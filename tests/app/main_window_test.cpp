@@ -378,6 +378,16 @@ TEST_F(MainWindow, StatusLineSaysHowTheTraceStands)
     ASSERT_GE(fd, 0);
     begin_trace(trace, trace_of_listing(fd, "route.txt"));
     EXPECT_TRUE(wait_until([&] { return status() == "Read route.txt: 1 hop"; })) << status();
+
+    // A listing that is still coming (a pipe kept open) is being read.
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    ASSERT_EQ(write(ends[1], one_hop, sizeof one_hop - 1), (ssize_t)(sizeof one_hop - 1));
+    begin_trace(trace, trace_of_listing(ends[0], "pasted.txt"));
+    EXPECT_TRUE(wait_until([&] { return status() == "Reading pasted.txt: 1 hop so far"; }))
+        << status();
+    close(ends[1]);
+    EXPECT_TRUE(wait_until([&] { return status() == "Read pasted.txt: 1 hop"; })) << status();
     ASSERT_TRUE(read_listing_as_trace(
         dir, std::string(one_hop) + " 2  rtr1.london.example.uk (203.0.113.80)  31.5 ms\n"));
     EXPECT_EQ(status(), "Read standard input: 2 hops");
