@@ -6,8 +6,10 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${HOPGLOBE_BUILD:-$root/build}
-listing=${1:-$root/examples/stockholm-london-newyork.txt}
-output=${2:-$root/doc/screenshot.png}
+# Absolute: the program runs in a directory of its own.
+listing=$(realpath -m "${1:-$root/examples/stockholm-london-newyork.txt}")
+output=$(realpath -m "${2:-$root/doc/screenshot.png}")
+[[ -r $listing ]] || { echo "screenshot.sh: cannot read the listing $listing" >&2; exit 1; }
 "$root/scripts/setup.sh" >&2
 for tool in Xvfb xdotool import convert; do
   command -v "$tool" >/dev/null || { echo "screenshot.sh needs $tool (scripts/setup.sh --tests)" >&2; exit 1; }
