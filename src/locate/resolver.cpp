@@ -1,6 +1,8 @@
 // Where a hop is: the location sources in their fixed order of trust.
 #include "locate/resolver.h"
 
+#include "model/address_text.h"
+
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -136,6 +138,8 @@ int match_name_hint(const PlaceHints *hints, HostRecord *record, const HostRecor
 
 int suffix_country_row(const char *name)
 {
+    if (!could_be_host_name(name))
+        return -1;
     char suffix[8];
     host_suffix(name, suffix, sizeof suffix);
     for (int i = 0; i < COUNTRY_COUNT; i++)
@@ -244,7 +248,7 @@ static void fold_text(const char *text, char *out, size_t size)
 
 int match_generic_table(const DbCache *table, HostRecord *record, bool any_case)
 {
-    if (table == nullptr || table->count == 0)
+    if (table == nullptr || table->count == 0 || !could_be_host_name(record->name))
         return 0;
     // Without regard to case (the built-in site table's "London" is in
     // "l78-london"): the name folded once, each match string as it comes.

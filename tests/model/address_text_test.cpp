@@ -42,4 +42,34 @@ TEST(AddressText, NumericAddressesAndNothingElse)
     EXPECT_FALSE(is_address(nullptr, 0));
 }
 
+// What a listing put where a host was hidden is no host name, so no place
+// is read from its words ("Hidden for privacy" was placed in Fortaleza for
+// its "for").
+TEST(AddressText, PlaceholdersAreNoHostNames)
+{
+    const struct {
+        const char *text;
+        bool host_name;
+    } cases[] = {
+        {"gw.example.net", true},
+        {"ae-1.r21.lon.uk.example_net.", true},
+        {"xe-0-0-1.x.example.com", true},
+        {"Stockholm-gw1", true},
+        {"Hidden for privacy", false},
+        {"Private IP", false},
+        {"<ISP WAN IP>", false},
+        {"[redacted]", false},
+        {"***.***.***.***", false},
+        {"x.x.x.x", false},
+        {"203.0.113.XXX", false},
+        {"192.0.2.1", false}, // an address: no letter
+        {"", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(could_be_host_name(c.text), c.host_name);
+    }
+    EXPECT_FALSE(could_be_host_name(nullptr));
+}
+
 } // namespace
