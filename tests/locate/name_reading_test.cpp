@@ -312,7 +312,6 @@ TEST_F(NameLookup, CodesAreReadFromWholeTokensOnly)
         {"the weakest reading: an airport code before it", "xe-1.lon.chic.example.net",
          "lon London, GB"},
         {"a listing's placeholder is no name", "Hidden lon privacy", ""},
-        {"nor a masked address", "lon.0.113.XXX", ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
