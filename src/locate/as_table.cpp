@@ -7,6 +7,8 @@
 #include <cstring>
 #include <endian.h>
 #include <map>
+#include <system_error>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -35,6 +37,10 @@ const char MAGIC[8] = {'H', 'G', 'A', 'S', 'N', '\1', '\0', '\0'};
 constexpr size_t HEADER_SIZE = 24;
 constexpr size_t V4_SIZE = 16;
 constexpr size_t V6_SIZE = 40;
+// The order check at open runs on up to this many threads side by side, in
+// parts of a run of this many bytes at least.
+constexpr unsigned long long AS_CHECK_THREADS = 4;
+constexpr unsigned long long AS_CHECK_PART_BYTES = 1 << 20;
 
 uint32_t read_u32(const unsigned char *p)
 {
@@ -311,53 +317,179 @@ bool read_at(int fd, unsigned char *out, size_t size, off_t offset)
     return true;
 }
 
-// The order a lookup relies on, checked once at open: each run sorted by
-// its first address, no range ending before it begins, none overlapping
-// the one before. A table that breaks it would answer wrongly (a binary
-// search in an unsorted run misses, an overlap gives either AS). The
-// ranges are read from the file in pieces rather than through the
-// mapping, which a lookup touches only a few pages of: the check leaves
-// none of it resident. The reason the table is refused, or null.
-const char *check_order(int fd, const Table &table)
+// What is wrong with a range, given the one before it (or null): the
+// order a lookup relies on is each run sorted by its first address, no
+// range ending before it begins, none overlapping the one before. A table
+// that breaks it would answer wrongly (a binary search in an unsorted run
+// misses, an overlap gives either AS). Null when the range is right.
+const char *range_problem(bool v4, const unsigned char *entry, const unsigned char *previous)
 {
+    if (v4) {
+        uint32_t first = read_u32(entry), last = read_u32(entry + 4);
+        if (first > last)
+            return "a range of it ends before it begins";
+        if (previous != nullptr && first < read_u32(previous))
+            return "its ranges are not in order";
+        if (previous != nullptr && first <= read_u32(previous + 4))
+            return "its ranges overlap";
+        return nullptr;
+    }
+    if (compare_address(entry, entry + 16) > 0)
+        return "a range of it ends before it begins";
+    if (previous != nullptr && compare_address(entry, previous) < 0)
+        return "its ranges are not in order";
+    if (previous != nullptr && compare_address(entry, previous + 16) <= 0)
+        return "its ranges overlap";
+    return nullptr;
+}
+
+// One part of the order check: count ranges of a run from its range first
+// on, each against the one before (the part before's last, for the first).
+struct CheckPart {
+    bool v4;
+    off_t run_start; // the run's first range in the file
+    uint32_t first, count;
+    const char *problem; // what is wrong, the first in the part's order
+};
+
+const char *const CUT_SHORT = "it was cut short while it was read";
+
+// Checks one part, reading the ranges from the file in pieces rather than
+// through the mapping, which a lookup touches only a few pages of: the
+// check leaves none of it resident.
+void check_part(int fd, CheckPart &part)
+{
+    size_t entry_size = part.v4 ? V4_SIZE : V6_SIZE;
     unsigned char piece[V4_SIZE * V6_SIZE * 64];
-    off_t offset = (off_t)HEADER_SIZE;
     // The range before, from the piece before when it ended there.
     unsigned char before[V6_SIZE];
-    for (int run = 0; run < 2; run++) {
-        size_t entry_size = run == 0 ? V4_SIZE : V6_SIZE;
-        uint32_t count = run == 0 ? table.v4_count : table.v6_count;
-        for (uint32_t done = 0; done < count;) {
-            uint32_t n = std::min<uint32_t>(count - done, (uint32_t)(sizeof piece / entry_size));
-            if (!read_at(fd, piece, n * entry_size, offset))
-                return "it was cut short while it was read";
-            const unsigned char *previous = done > 0 ? before : nullptr;
-            for (uint32_t k = 0; k < n; k++) {
-                const unsigned char *entry = piece + k * entry_size;
-                if (run == 0) {
-                    uint32_t first = read_u32(entry), last = read_u32(entry + 4);
-                    if (first > last)
-                        return "a range of it ends before it begins";
-                    if (previous != nullptr && first < read_u32(previous))
-                        return "its ranges are not in order";
-                    if (previous != nullptr && first <= read_u32(previous + 4))
-                        return "its ranges overlap";
-                } else {
-                    if (compare_address(entry, entry + 16) > 0)
-                        return "a range of it ends before it begins";
-                    if (previous != nullptr && compare_address(entry, previous) < 0)
-                        return "its ranges are not in order";
-                    if (previous != nullptr && compare_address(entry, previous + 16) <= 0)
-                        return "its ranges overlap";
-                }
-                previous = entry;
+    const unsigned char *previous = nullptr;
+    part.problem = nullptr;
+    if (part.first > 0) {
+        if (!read_at(fd, before, entry_size,
+                     part.run_start + (off_t)((part.first - 1) * entry_size))) {
+            part.problem = CUT_SHORT;
+            return;
+        }
+        previous = before;
+    }
+    for (uint32_t done = 0; done < part.count;) {
+        uint32_t n = std::min<uint32_t>(part.count - done, (uint32_t)(sizeof piece / entry_size));
+        off_t offset = part.run_start + (off_t)((size_t)(part.first + done) * entry_size);
+        if (!read_at(fd, piece, n * entry_size, offset)) {
+            part.problem = CUT_SHORT;
+            return;
+        }
+        for (uint32_t k = 0; k < n; k++) {
+            const unsigned char *entry = piece + k * entry_size;
+            if ((part.problem = range_problem(part.v4, entry, previous)) != nullptr)
+                return;
+            previous = entry;
+        }
+        memcpy(before, previous, entry_size);
+        previous = before;
+        done += n;
+    }
+}
+
+} // namespace
+
+// The order check of one table, checked once at open: its runs cut into
+// parts of about equal size that are checked side by side, each on a
+// thread of its own (a large table's check is most of the data's cost at
+// start-up). The file's first problem, in the file's order, is the
+// table's. Begun before the table is opened (AsTables::begin_checks), it
+// runs while the other sources open; it is taken only for the very file
+// it read, as its identity and times say.
+struct AsOrderCheck {
+    int fd = -1;
+    struct stat file = {};
+    uint32_t v4_count = 0, v6_count = 0;
+    std::vector<CheckPart> parts;
+    std::vector<std::thread> threads;
+    bool taken = false;
+
+    AsOrderCheck(const AsOrderCheck &) = delete;
+    AsOrderCheck &operator=(const AsOrderCheck &) = delete;
+
+    // Begins the check of the file at fd (its own descriptor from now on)
+    // with the counts of its header.
+    AsOrderCheck(int descriptor, const struct stat &info, uint32_t v4, uint32_t v6)
+        : fd(descriptor), file(info), v4_count(v4), v6_count(v6)
+    {
+        unsigned long long total =
+            (unsigned long long)v4 * V4_SIZE + (unsigned long long)v6 * V6_SIZE;
+        for (int run = 0; run < 2; run++) {
+            bool is_v4 = run == 0;
+            uint32_t count = is_v4 ? v4 : v6;
+            unsigned long long bytes = (unsigned long long)count * (is_v4 ? V4_SIZE : V6_SIZE);
+            if (count == 0)
+                continue;
+            // A small table is one part.
+            unsigned long long n = bytes < AS_CHECK_PART_BYTES || total == 0
+                                       ? 1
+                                       : std::max(1ull, AS_CHECK_THREADS * bytes / total);
+            off_t start = (off_t)(HEADER_SIZE + (is_v4 ? 0 : (size_t)v4 * V4_SIZE));
+            for (unsigned long long i = 0; i < n; i++) {
+                uint32_t first = (uint32_t)(count * i / n);
+                uint32_t end = (uint32_t)(count * (i + 1) / n);
+                parts.push_back({is_v4, start, first, end - first, nullptr});
             }
-            memcpy(before, previous, entry_size);
-            done += n;
-            offset += (off_t)(n * entry_size);
+        }
+        // Each part has a thread of its own (those that get none, when no
+        // more can be made, are checked when the result is asked for).
+        try {
+            for (size_t i = 0; i < parts.size(); i++)
+                threads.emplace_back([this, i] { check_part(fd, parts[i]); });
+        } catch (const std::system_error &) {
         }
     }
-    return nullptr;
+
+    ~AsOrderCheck()
+    {
+        for (std::thread &thread : threads)
+            thread.join();
+        close(fd);
+    }
+
+    // Whether it is the check of the file open as info says, with these
+    // counts: the same file, unchanged since (a change sets its times).
+    bool is_of(const struct stat &info, uint32_t v4, uint32_t v6) const
+    {
+        return !taken && info.st_dev == file.st_dev && info.st_ino == file.st_ino &&
+               info.st_size == file.st_size && info.st_mtim.tv_sec == file.st_mtim.tv_sec &&
+               info.st_mtim.tv_nsec == file.st_mtim.tv_nsec &&
+               info.st_ctim.tv_sec == file.st_ctim.tv_sec &&
+               info.st_ctim.tv_nsec == file.st_ctim.tv_nsec && v4 == v4_count && v6 == v6_count;
+    }
+
+    // Waits for the parts; the table's problem, or null.
+    const char *result()
+    {
+        taken = true;
+        for (std::thread &thread : threads)
+            thread.join();
+        for (size_t i = threads.size(); i < parts.size(); i++)
+            check_part(fd, parts[i]);
+        threads.clear();
+        for (const CheckPart &part : parts)
+            if (part.problem != nullptr)
+                return part.problem;
+        return nullptr;
+    }
+};
+
+namespace {
+
+// Checks the table open at fd now; the reason it is refused, or null.
+const char *check_order(int fd, const Table &table)
+{
+    int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0)
+        return "it cannot be read";
+    struct stat info = {};
+    AsOrderCheck check(own, info, table.v4_count, table.v6_count);
+    return check.result();
 }
 
 } // namespace
@@ -499,7 +631,7 @@ int AsTables::open(const char *path)
             table->map = static_cast<const unsigned char *>(map);
             problem = check_table(*table);
             if (problem == nullptr)
-                problem = check_order(fd, *table);
+                problem = take_check(info, fd, *table);
         }
     }
     close(fd);
@@ -515,6 +647,46 @@ int AsTables::open(const char *path)
     table->watch = watch_mapped_file(path, _("IP-to-AS table"), table->map, table->size);
     tables_.push_back(std::move(table));
     return 1;
+}
+
+const char *AsTables::take_check(const struct stat &info, int fd, const AsTableFile &table)
+{
+    for (const std::unique_ptr<AsOrderCheck> &check : checks_)
+        if (check->is_of(info, table.v4_count, table.v6_count))
+            return check->result();
+    return check_order(fd, table);
+}
+
+void AsTables::begin_checks()
+{
+    std::vector<std::string> paths;
+    std::string own;
+    if (user_directory(own))
+        paths.push_back(own + "/" + AS_TABLE_FILE);
+    paths.push_back(std::string(data_directory()) + "/" + AS_TABLE_FILE);
+    for (const std::string &path : paths) {
+        // Only what open would check: a regular file (a link is followed
+        // only by open, after its owner is known) whose header says its
+        // size.
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        struct stat info;
+        unsigned char header[HEADER_SIZE];
+        if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+            !read_at(fd, header, sizeof header, 0) || memcmp(header, MAGIC, sizeof MAGIC) != 0) {
+            close(fd);
+            continue;
+        }
+        uint32_t v4 = read_u32(header + 8), v6 = read_u32(header + 12);
+        unsigned long long expected = HEADER_SIZE + (unsigned long long)v4 * V4_SIZE +
+                                      (unsigned long long)v6 * V6_SIZE + read_u32(header + 16);
+        if (expected != (unsigned long long)info.st_size) {
+            close(fd);
+            continue;
+        }
+        checks_.push_back(std::make_unique<AsOrderCheck>(fd, info, v4, v6));
+    }
 }
 
 void AsTables::open_all()
@@ -534,6 +706,7 @@ void AsTables::open_all()
     std::string shared = std::string(data_directory()) + "/" + AS_TABLE_FILE;
     if (lstat(shared.c_str(), &info) == 0)
         open(shared.c_str());
+    checks_.clear(); // those not taken are waited for
     fflush(stdout);
 }
 

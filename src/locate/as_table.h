@@ -32,8 +32,10 @@ struct AsAnswer {
 bool build_as_table(const std::vector<std::string> &csv_paths, const std::string &path,
                     std::string *error, long *skipped = nullptr);
 
-// One open table (as_table.cpp).
+// One open table, and the order check of one (as_table.cpp).
 struct AsTableFile;
+struct AsOrderCheck;
+struct stat;
 
 // The IP-to-AS tables of one run, in the order they are asked (a user's own
 // first). Each is mapped into memory while it is open; the owner unmaps
@@ -57,6 +59,12 @@ public:
     // those that exist; a missing file is no error and prints nothing.
     void open_all();
 
+    // Begins checking the order of the ranges of the tables open_all will
+    // open, on threads of their own, so that the check runs while other
+    // sources open; open_all then takes each result for the very file the
+    // check read (or checks again). Prints nothing.
+    void begin_checks();
+
     int count() const;
     // The numbers of IPv4 and IPv6 ranges of table index (0 for none).
     void ranges(int index, uint32_t *v4, uint32_t *v6) const;
@@ -77,7 +85,11 @@ public:
     std::vector<std::string> dropped_lines() const;
 
 private:
+    // The order check begun for the file open as info says, or one done now.
+    const char *take_check(const struct stat &info, int fd, const AsTableFile &table);
+
     std::vector<std::unique_ptr<AsTableFile>> tables_;
+    std::vector<std::unique_ptr<AsOrderCheck>> checks_;
 };
 
 // Fills the record's AS (as): the tables' number and name by its address,

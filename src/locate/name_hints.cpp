@@ -9,8 +9,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
+#include <system_error>
+#include <thread>
 #include <string>
 #include <vector>
+
+#include <climits>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -33,6 +38,8 @@ constexpr int FIELD_COUNT = 8;
 // The file is read in pieces of this size, each looked through while it is
 // fresh in the cache: every byte is fetched from memory once.
 constexpr size_t READ_PIECE = 1u << 20;
+// A dictionary with an index is read in parts by up to this many threads.
+constexpr size_t READ_THREADS = 4;
 
 struct Span {
     const char *text;
@@ -274,11 +281,26 @@ private:
     std::string why_;
 };
 
+// The line that refuses path.
+std::string skipped_line(const char *path, const std::string &why)
+{
+    return std::string("Skipped ") + path + ": " + why + ".\n";
+}
+
 // Prints the line that refuses path.
 void skip(const char *path, const std::string &why)
 {
-    printf("Skipped %s: %s.\n", path, why.c_str());
+    fputs(skipped_line(path, why).c_str(), stdout);
     fflush(stdout);
+}
+
+// Prints a line made while reading.
+void print_line(const std::string &line)
+{
+    if (!line.empty()) {
+        fputs(line.c_str(), stdout);
+        fflush(stdout);
+    }
 }
 
 // ---- The index made at set-up ------------------------------------------
@@ -290,12 +312,12 @@ void skip(const char *path, const std::string &why)
 // through every line; any other index (another file's, stale, damaged) is
 // no index, and the lines are read.
 
-const char INDEX_MAGIC[16] = "hopglobe hints2";
+const char INDEX_MAGIC[16] = "hopglobe hints3";
 
 struct IndexHeader {
     char magic[16];
     uint64_t size;    // of the dictionary
-    uint64_t hash;    // of its bytes (text_hash)
+    uint64_t hash;    // of its bytes (dictionary_hash)
     uint64_t hints;   // HintLine records after the header
     uint64_t skipped; // its lines that are no hints
     uint64_t domains; // bytes of the domains after them, each ended by a NUL
@@ -326,6 +348,77 @@ uint64_t text_hash(const char *text, size_t size)
     memcpy(&word, text, size);
     hash = (hash ^ word) * multiplier;
     return hash ^ (hash >> 29);
+}
+
+// The hash of a dictionary's bytes: each READ_PIECE of them hashed by
+// itself (so that the pieces can be hashed side by side as they are read),
+// then the pieces' hashes in their order.
+uint64_t piece_hashes_hash(const std::vector<uint64_t> &pieces, size_t size)
+{
+    uint64_t hash = 0x452821e638d01377ull ^ size;
+    for (uint64_t piece : pieces) {
+        hash = (hash ^ piece) * 0x9e3779b97f4a7c15ull;
+        hash ^= hash >> 31;
+    }
+    return hash;
+}
+
+uint64_t dictionary_hash(const char *text, size_t size)
+{
+    std::vector<uint64_t> pieces;
+    for (size_t at = 0; at < size; at += READ_PIECE)
+        pieces.push_back(text_hash(text + at, std::min(READ_PIECE, size - at)));
+    return piece_hashes_hash(pieces, size);
+}
+
+// Reads the size bytes of fd into block (fresh pages) and hashes them, in
+// parts of whole pieces side by side, each on a thread of its own that
+// makes its pages, reads and hashes them (what a start-up with an index
+// does with the dictionary, most of its cost). The hash as
+// dictionary_hash gives it; false when the file gave fewer bytes.
+bool read_and_hash(int fd, char *block, size_t size, uint64_t *hash)
+{
+    size_t pieces = (size + READ_PIECE - 1) / READ_PIECE;
+    size_t parts = std::min(pieces, READ_THREADS);
+    std::vector<uint64_t> hashes(pieces);
+    std::vector<char> complete(parts, 0);
+    auto read_part = [&](size_t part) {
+        size_t first = pieces * part / parts, end = pieces * (part + 1) / parts;
+        size_t from = first * READ_PIECE, to = std::min(end * READ_PIECE, size);
+        // All its pages at once (a fault for each as the read fills it
+        // costs as much again as the read); without, the read makes them.
+        madvise(block + from, to - from, MADV_POPULATE_WRITE);
+        for (size_t at = from; at < to;) {
+            ssize_t got = pread(fd, block + at, to - at, (off_t)at);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return;
+            at += (size_t)got;
+        }
+        for (size_t piece = first; piece < end; piece++) {
+            size_t at = piece * READ_PIECE;
+            hashes[piece] = text_hash(block + at, std::min(READ_PIECE, size - at));
+        }
+        complete[part] = 1;
+    };
+    std::vector<std::thread> threads;
+    size_t part = 1;
+    try {
+        for (; part < parts; part++)
+            threads.emplace_back(read_part, part);
+    } catch (const std::system_error &) {
+    }
+    // The first part is this thread's, and so is any that got no thread.
+    read_part(0);
+    for (size_t rest = part; rest < parts; rest++)
+        read_part(rest);
+    for (std::thread &thread : threads)
+        thread.join();
+    if (std::find(complete.begin(), complete.end(), 0) != complete.end())
+        return false;
+    *hash = piece_hashes_hash(hashes, size);
+    return true;
 }
 
 std::string index_path(const char *path)
@@ -374,13 +467,14 @@ const IndexHeader *index_header(const std::string &index, uint64_t size)
     return header;
 }
 
-// Takes the index into the dictionary, whose bytes are read: false (the
+// Takes the index into the dictionary, whose bytes are read and have the
+// given hash (dictionary_hash): false (the
 // dictionary unchanged) unless the index was made from exactly those bytes
 // and every place in it lies within them.
-bool take_index(PlaceHints &d, const std::string &index, long *skipped)
+bool take_index(PlaceHints &d, const std::string &index, uint64_t hash, long *skipped)
 {
     const IndexHeader *header = index_header(index, d.size);
-    if (header == nullptr || header->hash != text_hash(d.text, d.size) || header->hints == 0)
+    if (header == nullptr || header->hash != hash || header->hints == 0)
         return false;
     std::vector<HintLine> lines(header->hints);
     memcpy(lines.data(), index.data() + sizeof(IndexHeader), lines.size() * sizeof(HintLine));
@@ -447,28 +541,36 @@ std::vector<PlaceCandidate> look_up_place_key(const PlaceHints &dictionary, cons
     return found;
 }
 
-std::unique_ptr<PlaceHints> open_place_hints(const char *path)
+namespace {
+
+// Reads the dictionary at path as open_place_hints does, printing nothing:
+// the line to print (if any) goes into line, the file's status when it
+// was opened into *file (st_ino 0 when it was not).
+std::unique_ptr<PlaceHints> read_place_hints(const char *path, std::string &line, struct stat *file)
 {
+    file->st_ino = 0;
     if (path == nullptr)
         return nullptr;
     int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         if (errno != ENOENT)
-            skip(path, strerror(errno));
+            line = skipped_line(path, strerror(errno));
         return nullptr;
     }
-    struct stat info;
+    struct stat &info = *file;
     // Only a regular file: a FIFO, a directory or a device is no dictionary,
     // and would block the reader or never end.
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        info.st_ino = 0;
         close(fd);
-        skip(path, "it is not a regular file");
+        line = skipped_line(path, "it is not a regular file");
         return nullptr;
     }
     if ((uint64_t)info.st_size > PLACE_HINTS_MOST_BYTES) {
         close(fd);
-        skip(path, "it is larger than the " + std::to_string(PLACE_HINTS_MOST_BYTES >> 20) +
-                       " MiB a place-hint dictionary may be");
+        line = skipped_line(path, "it is larger than the " +
+                                      std::to_string(PLACE_HINTS_MOST_BYTES >> 20) +
+                                      " MiB a place-hint dictionary may be");
         return nullptr;
     }
     // Read into memory rather than mapped: a file replaced or cut short
@@ -484,11 +586,12 @@ std::unique_ptr<PlaceHints> open_place_hints(const char *path)
     size_t capacity = (size_t)info.st_size;
     // The block's pages are all made at once (a fault for each page as
     // the read fills it costs as much again as the read).
+    // (With an index, the pages are made as the file is read in parts.)
     void *block = mmap(nullptr, capacity + 1, PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+                       MAP_PRIVATE | MAP_ANONYMOUS | (indexed ? 0 : MAP_POPULATE), -1, 0);
     if (block == MAP_FAILED) {
         close(fd);
-        skip(path, strerror(errno));
+        line = skipped_line(path, strerror(errno));
         return nullptr;
     }
     d.storage = std::unique_ptr<char, HintBytes>((char *)block, {capacity + 1});
@@ -496,8 +599,20 @@ std::unique_ptr<PlaceHints> open_place_hints(const char *path)
     DictionaryReader reader(d);
     size_t size = 0;
     bool header_checked = false, refused = false;
+    uint64_t hash = 0;
+    // With an index the bytes are read in parts side by side; a file that
+    // gives fewer bytes than it had (cut short meanwhile) is read again
+    // from its start, and its lines looked through.
+    if (indexed && capacity > 0 && read_and_hash(fd, d.storage.get(), capacity, &hash)) {
+        size = d.size = capacity;
+        header_checked = true;
+        if (memcmp(d.text, HEADER, HEADER_LENGTH) != 0)
+            refused = true;
+    } else {
+        indexed = false;
+    }
     std::string why = "it is no place-hint dictionary";
-    for (bool at_end = false; !at_end && !refused;) {
+    for (bool at_end = indexed; !at_end && !refused;) {
         size_t want = std::min(READ_PIECE, capacity - size);
         ssize_t got = want > 0 ? read(fd, d.storage.get() + size, want) : 0;
         if (got < 0 && errno == EINTR)
@@ -519,7 +634,7 @@ std::unique_ptr<PlaceHints> open_place_hints(const char *path)
         }
     }
     close(fd);
-    if (!refused && indexed && !take_index(d, index, &skipped) && !reader.take(size, true)) {
+    if (!refused && indexed && !take_index(d, index, hash, &skipped) && !reader.take(size, true)) {
         why = reader.why();
         refused = true;
     }
@@ -528,7 +643,7 @@ std::unique_ptr<PlaceHints> open_place_hints(const char *path)
         refused = true;
     }
     if (refused) {
-        skip(path, why);
+        line = skipped_line(path, why);
         return nullptr;
     }
     // Set-up writes the lines in key order; one written by hand may not be.
@@ -550,20 +665,82 @@ std::unique_ptr<PlaceHints> open_place_hints(const char *path)
     }
     if (skipped == 0)
         skipped = reader.skipped();
+    char found[PATH_MAX + 128];
     if (skipped > 0)
-        printf("Found a %s with %d place hints; skipped %ld lines that are none.\n", path,
-               place_hint_count(&d), skipped);
+        snprintf(found, sizeof found,
+                 "Found a %s with %d place hints; skipped %ld lines that are none.\n", path,
+                 place_hint_count(&d), skipped);
     else
-        printf("Found a %s with %d place hints.\n", path, place_hint_count(&d));
-    fflush(stdout);
+        snprintf(found, sizeof found, "Found a %s with %d place hints.\n", path,
+                 place_hint_count(&d));
+    line = found;
     return dictionary;
 }
 
-std::unique_ptr<PlaceHints> open_default_place_hints()
+// The same file, unchanged since (a change sets its times).
+bool same_file(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// A dictionary read on a thread, with its line and its file's status.
+struct HintsRead {
+    std::unique_ptr<PlaceHints> hints;
+    std::string line;
+    struct stat file = {};
+};
+
+// $HOME/.hopglobe/place_hints.tsv, or "" without a HOME.
+std::string personal_path()
 {
     const char *home = getenv("HOME");
-    if (home != nullptr && home[0] != '\0') {
-        std::string personal = std::string(home) + "/.hopglobe/" + PLACE_HINTS_FILE;
+    if (home == nullptr || home[0] == '\0')
+        return "";
+    return std::string(home) + "/.hopglobe/" + PLACE_HINTS_FILE;
+}
+
+} // namespace
+
+std::unique_ptr<PlaceHints> open_place_hints(const char *path)
+{
+    std::string line;
+    struct stat file;
+    std::unique_ptr<PlaceHints> hints = read_place_hints(path, line, &file);
+    print_line(line);
+    return hints;
+}
+
+struct PlaceHintsReading {
+    std::string path;
+    std::future<HintsRead> read;
+};
+
+std::shared_ptr<PlaceHintsReading> begin_default_place_hints()
+{
+    std::string personal = personal_path();
+    struct stat info;
+    if (!personal.empty() && lstat(personal.c_str(), &info) == 0)
+        return nullptr; // that one is read first, as it is chosen
+    auto reading = std::make_shared<PlaceHintsReading>();
+    reading->path = std::string(data_directory()) + "/" + PLACE_HINTS_FILE;
+    try {
+        reading->read = std::async(std::launch::async, [path = reading->path] {
+            HintsRead read;
+            read.hints = read_place_hints(path.c_str(), read.line, &read.file);
+            return read;
+        });
+    } catch (const std::system_error &) {
+        return nullptr;
+    }
+    return reading;
+}
+
+std::unique_ptr<PlaceHints> open_default_place_hints(PlaceHintsReading *begun)
+{
+    std::string personal = personal_path();
+    if (!personal.empty()) {
         struct stat info;
         // A personal file is read only when it is the user's own (another
         // user's says so on standard error) and a regular file.
@@ -579,6 +756,18 @@ std::unique_ptr<PlaceHints> open_default_place_hints()
         }
     }
     std::string path = std::string(data_directory()) + "/" + PLACE_HINTS_FILE;
+    // What a thread read is taken for the very file it read; for another
+    // (replaced, changed or made since) the file is read again.
+    if (begun != nullptr && begun->path == path && begun->read.valid()) {
+        HintsRead read = begun->read.get();
+        struct stat now;
+        bool opened = read.file.st_ino != 0;
+        bool there = stat(path.c_str(), &now) == 0;
+        if (opened ? there && same_file(read.file, now) : !there) {
+            print_line(read.line);
+            return std::move(read.hints);
+        }
+    }
     return open_place_hints(path.c_str());
 }
 
@@ -615,7 +804,7 @@ bool write_place_hints_index(const char *path)
     IndexHeader header = {};
     memcpy(header.magic, INDEX_MAGIC, sizeof INDEX_MAGIC);
     header.size = d->size;
-    header.hash = text_hash(d->text, d->size);
+    header.hash = dictionary_hash(d->text, d->size);
     header.hints = d->lines.size();
     header.skipped = (uint64_t)skipped;
     header.domains = domains.size();

@@ -67,12 +67,20 @@ struct PlaceHints {
 // (PLACE_HINTS_FIRST_LINES). The file is read once, in time linear in its
 // size whatever it holds, and no further than what shows it is none.
 std::unique_ptr<PlaceHints> open_place_hints(const char *path);
+// The shared dictionary read on a thread of its own (when there is no
+// personal one, which is read first), printing nothing, so that it is read
+// while other sources open; null when no thread was begun. Waited for when
+// it goes.
+struct PlaceHintsReading;
+std::shared_ptr<PlaceHintsReading> begin_default_place_hints();
 // The dictionary in $HOME/.hopglobe/ when there is one there (it replaces
 // the shared one), else the data directory's, when there is one. A
 // personal one that cannot be read (a FIFO, a directory, a link to a
 // device, one that is no dictionary) is skipped with its line, and the
 // shared one is read instead.
-std::unique_ptr<PlaceHints> open_default_place_hints();
+// With begun (begin_default_place_hints), what it read is taken when it
+// is of the file chosen, as it is now.
+std::unique_ptr<PlaceHints> open_default_place_hints(PlaceHintsReading *begun = nullptr);
 // Number of hints; 0 for no dictionary.
 int place_hint_count(const PlaceHints *hints);
 // Writes "<path>.index" beside the dictionary at path: what reading its

@@ -4,11 +4,13 @@
 #include <string>
 #include <endian.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "locate/as_table.h"
 #include "locate/location_sources.h"
+#include "db/db_files.h"
 #include "locate/resolver.h"
 #include "model/host_list.h"
 #include "support/printed.h"
@@ -187,6 +189,120 @@ TEST_F(AsTable, IPv6RangesOutOfOrderAreRefused)
         EXPECT_EQ(out, "Skipped " + path + ": " + c.why + ".\n");
     }
     EXPECT_EQ(sources.as_tables.count(), 1);
+}
+
+// A large table written byte by byte: v4 ranges of 256 addresses each and
+// v6 ranges of 2^64 each, one after the other, every one AS 64496.
+std::string large_table(uint32_t v4, uint32_t v6)
+{
+    auto u32 = [](std::string &out, uint32_t value) {
+        value = htole32(value);
+        out.append(reinterpret_cast<const char *>(&value), 4);
+    };
+    std::string t("HGASN\1\0\0", 8);
+    u32(t, v4);
+    u32(t, v6);
+    u32(t, 1); // the names: the empty one
+    u32(t, 0);
+    for (uint32_t i = 0; i < v4; i++) {
+        u32(t, 0x01000000u + i * 256);
+        u32(t, 0x01000000u + i * 256 + 255);
+        u32(t, 64496);
+        u32(t, 0);
+    }
+    for (uint32_t i = 0; i < v6; i++) {
+        uint64_t high = htobe64(0x20010db800000000ull + i);
+        t.append(reinterpret_cast<const char *>(&high), 8).append(8, '\0');
+        t.append(reinterpret_cast<const char *>(&high), 8).append(8, '\xff');
+        u32(t, 64496);
+        u32(t, 0);
+    }
+    return t + '\0';
+}
+
+// Range i of a run swapped with the one before it: out of order at i.
+std::string swapped(std::string t, size_t run, size_t size, size_t i)
+{
+    std::string one = t.substr(run + size * i, size);
+    t.replace(run + size * i, size, t.substr(run + size * (i - 1), size));
+    t.replace(run + size * (i - 1), size, one);
+    return t;
+}
+
+// A large table's order is checked in parts side by side: a fault is found
+// wherever it lies, at the seams between parts too (each part's first range
+// is checked against the one before it, which the part before read), and
+// the table's reason is its first fault in the file's order.
+TEST_F(AsTable, ALargeTableIsRefusedForAFaultAnywhere)
+{
+    const uint32_t v4 = 240000, v6 = 48000; // 3.8 MB and 1.9 MB of ranges
+    const size_t run4 = 24, run6 = 24 + (size_t)v4 * 16;
+    std::string good = large_table(v4, v6);
+    std::string path = dir.file("large.table");
+    auto opening = [&](const std::string &bytes) {
+        EXPECT_TRUE(write_file(path, bytes));
+        AsTables tables;
+        return printed([&] { tables.open(path.c_str()); });
+    };
+    EXPECT_EQ(opening(good),
+              "Found the IP-to-AS table " + path + " (240000 IPv4 and 48000 IPv6 ranges).\n");
+    // Around each eighth of each run, where parts meet however many there are.
+    for (int eighth = 1; eighth < 8; eighth++)
+        for (int step : {-1, 0, 1}) {
+            SCOPED_TRACE("eighth " + std::to_string(eighth) + std::to_string(step));
+            EXPECT_EQ(opening(swapped(good, run4, 16, v4 / 8 * eighth + step)),
+                      "Skipped " + path + ": its ranges are not in order.\n");
+            EXPECT_EQ(opening(swapped(good, run6, 40, v6 / 8 * eighth + step)),
+                      "Skipped " + path + ": its ranges are not in order.\n");
+        }
+    // The last range of each run; then two faults, the earlier one told.
+    EXPECT_EQ(opening(swapped(good, run4, 16, v4 - 1)),
+              "Skipped " + path + ": its ranges are not in order.\n");
+    EXPECT_EQ(opening(swapped(good, run6, 40, v6 - 1)),
+              "Skipped " + path + ": its ranges are not in order.\n");
+    std::string two = good;
+    two.replace(run4 + 16 * (v4 / 8) + 4, 4, "\0\0\0\0", 4); // ends before it begins
+    two = swapped(two, run4, 16, v4 - 3);
+    EXPECT_EQ(opening(two), "Skipped " + path + ": a range of it ends before it begins.\n");
+    two = swapped(good, run4, 16, v4 / 2 + 1);
+    two.replace(run6 + 40 * (v6 / 8) + 16, 8, two.substr(run6 + 40 * (v6 / 8 - 1) + 16, 8));
+    EXPECT_EQ(opening(two), "Skipped " + path + ": its ranges are not in order.\n");
+}
+
+// The check open_all's tables get while other sources open is taken only
+// for the very file it read: a table replaced after the check began is
+// checked again, whichever way round.
+TEST_F(AsTable, ACheckBegunEarlierIsTakenOnlyForTheFileItRead)
+{
+    TempDir home, data;
+    ScopedHome scoped_home{home.path().c_str()};
+    set_data_directory(data.path().c_str());
+    std::string good = large_table(120000, 30000);
+    std::string bad = swapped(good, 24, 16, 90000);
+    std::string path = data.file(AS_TABLE_FILE), next = data.file("next.table");
+    struct Case {
+        const std::string *begun, *opened;
+        const char *line;
+    } cases[] = {
+        {&good, &good, "Found the IP-to-AS table %s (120000 IPv4 and 30000 IPv6 ranges).\n"},
+        {&bad, &bad, "Skipped %s: its ranges are not in order.\n"},
+        {&good, &bad, "Skipped %s: its ranges are not in order.\n"},
+        {&bad, &good, "Found the IP-to-AS table %s (120000 IPv4 and 30000 IPv6 ranges).\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        ASSERT_TRUE(write_file(path, *c.begun));
+        AsTables tables;
+        tables.begin_checks();
+        if (c.opened != c.begun) {
+            ASSERT_TRUE(write_file(next, *c.opened));
+            ASSERT_EQ(rename(next.c_str(), path.c_str()), 0);
+        }
+        char line[512];
+        snprintf(line, sizeof line, c.line, path.c_str());
+        EXPECT_EQ(printed([&] { tables.open_all(); }), line);
+    }
+    set_data_directory(HOPGLOBE_DATA_DIR);
 }
 
 } // namespace

@@ -465,6 +465,96 @@ TEST_F(NameHints, TheIndexGivesWhatReadingTheLinesGives)
     EXPECT_NE(access((other + ".index").c_str(), F_OK), 0);
 }
 
+// A dictionary of a few MiB, read in parts side by side when its index is
+// taken: it gives what reading its lines gives, and a byte changed in any
+// part (its size kept) makes the index no longer its own.
+TEST_F(NameHints, ALargeDictionaryReadInPartsGivesWhatItsLinesGive)
+{
+    std::string text = DICTIONARY;
+    char line[96];
+    for (int i = 0; i < 90000; i++) {
+        snprintf(line, sizeof line, "zzzz%06d\tn\t%d.5\t%d.25\tSE\tAB\tPlace %d\t%d\n", i, i % 89,
+                 i % 179, i, 1000 + i);
+        text += line;
+    }
+    ASSERT_GT(text.size(), 3u << 20);
+    std::string path = data.file("large.tsv"), index = path + ".index";
+    for (double at : {0.1, 0.45, 0.7, 0.99}) {
+        SCOPED_TRACE(at);
+        ASSERT_TRUE(write_file(path, text));
+        bool written = false, indexed = false;
+        printed([&] { written = write_place_hints_index(path.c_str()); });
+        ASSERT_TRUE(written);
+        std::string with_index = reading_of(path, &indexed);
+        EXPECT_TRUE(indexed);
+        EXPECT_NE(with_index.find("Found a " + path + " with 90030 place hints."),
+                  std::string::npos)
+            << with_index.substr(0, 200);
+        std::string changed = text;
+        size_t place = changed.find("Place", (size_t)(at * changed.size()));
+        changed[place] = 'F';
+        ASSERT_TRUE(write_file(path, changed));
+        reading_of(path, &indexed);
+        EXPECT_FALSE(indexed);
+        ASSERT_TRUE(write_file(path, text));
+        unlink(index.c_str());
+        EXPECT_EQ(reading_of(path, &indexed), with_index);
+    }
+}
+
+// The shared dictionary read while other sources open is taken only for
+// the very file it read: one replaced since is read again, and a personal
+// one made since is read first, as it always is.
+TEST_F(NameHints, ADictionaryReadAheadIsTakenOnlyForTheFileItRead)
+{
+    std::string shared = data.file(PLACE_HINTS_FILE), next = data.file("next.tsv");
+    std::string personal = home.path() + "/.hopglobe/" + PLACE_HINTS_FILE;
+    std::string shorter = DICTIONARY;
+    shorter.erase(shorter.find("win\t"));
+    struct Case {
+        const char *what;
+        void (*change)(const std::string &shared, const std::string &next,
+                       const std::string &personal, const std::string &shorter);
+        std::string line;
+        int hints;
+    } cases[] = {
+        {"unchanged",
+         [](const std::string &, const std::string &, const std::string &, const std::string &) {},
+         "Found a " + shared + " with 30 place hints.\n", 30},
+        {"replaced",
+         [](const std::string &shared, const std::string &next, const std::string &,
+            const std::string &shorter) {
+             ASSERT_TRUE(write_file(next, shorter));
+             ASSERT_EQ(rename(next.c_str(), shared.c_str()), 0);
+         },
+         "Found a " + shared + " with 29 place hints.\n", 29},
+        {"removed",
+         [](const std::string &shared, const std::string &, const std::string &,
+            const std::string &) { ASSERT_EQ(unlink(shared.c_str()), 0); },
+         "", 0},
+        {"a personal one made",
+         [](const std::string &, const std::string &, const std::string &personal,
+            const std::string &shorter) { ASSERT_TRUE(write_file(personal, shorter)); },
+         "Found a " + personal + " with 29 place hints.\n", 29},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(write_file(shared, DICTIONARY));
+        unlink(personal.c_str());
+        std::shared_ptr<PlaceHintsReading> begun = begin_default_place_hints();
+        ASSERT_NE(begun, nullptr);
+        c.change(shared, next, personal, shorter);
+        std::unique_ptr<PlaceHints> hints;
+        EXPECT_EQ(printed([&] { hints = open_default_place_hints(begun.get()); }), c.line);
+        EXPECT_EQ(place_hint_count(hints.get()), c.hints);
+    }
+    unlink(personal.c_str());
+    // With a personal dictionary nothing is read ahead: it is read first.
+    ASSERT_TRUE(write_file(personal, DICTIONARY));
+    EXPECT_EQ(begin_default_place_hints(), nullptr);
+    unlink(personal.c_str());
+}
+
 // The reader takes a position as the decimal text strtod reads: to the
 // last bit, for every length of number a dictionary may write (the
 // longest ones the library reads itself), and no other form.
