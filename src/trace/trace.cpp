@@ -147,10 +147,20 @@ void Trace::place_hops_again()
     for (int i = 0; i < count; i++) {
         if (evidence_[i].corrected) // the user's own place stays
             continue;
-        if (read[i].answered)
-            gather_evidence(tables_ ? *tables_ : none, &read[i], &evidence_[i]);
-        else
+        if (!read[i].answered) {
             silent_evidence(&evidence_[i]);
+            continue;
+        }
+        // Asked as its line first was: what the first placing wrote (the
+        // position, its source and Info text, the route's decision) would
+        // otherwise be taken for a source's answer (a personal record
+        // without Info kept the old "I don't know where this is!").
+        HostRecord &record = read[i];
+        record.latitude = record.longitude = 0;
+        record.info_source = SOURCE_NONE;
+        record.info[0] = '\0';
+        record.place = HopPlace();
+        gather_evidence(tables_ ? *tables_ : none, &record, &evidence_[i]);
     }
     place_route(evidence_, read);
     store_hops(read, 0, count - 1);

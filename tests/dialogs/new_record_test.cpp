@@ -624,5 +624,24 @@ TEST_F(NewRecordDialog, AddedRecordPlacesTheRouteOnShowAgain)
         EXPECT_DOUBLE_EQ(trace.hop_record(0).latitude, first.latitude);
         EXPECT_EQ(trace.hop_count(), 3);
         EXPECT_EQ(view_hops(globe_view())[1].info_source, SOURCE_PERSONAL);
+
+        // Exactly as a new trace of the same lines places them: nothing of
+        // the first placing (its Info text, "I don't know where this is!")
+        // is left over.
+        std::vector<HostRecord> again(3);
+        for (int i = 0; i < 3; i++)
+            again[i] = trace.hop_record(i);
+        ASSERT_TRUE(read_listing_as_trace(dir, listing));
+        for (int i = 0; i < 3; i++) {
+            SCOPED_TRACE(i);
+            const HostRecord &fresh = trace.hop_record(i);
+            EXPECT_EQ(again[i].info_source, fresh.info_source);
+            EXPECT_STREQ(again[i].info, fresh.info);
+            EXPECT_EQ(again[i].place.info_is_own_text, fresh.place.info_is_own_text);
+            EXPECT_DOUBLE_EQ(again[i].latitude, fresh.latitude);
+            EXPECT_DOUBLE_EQ(again[i].longitude, fresh.longitude);
+            EXPECT_EQ(again[i].place.decision, fresh.place.decision);
+            EXPECT_STREQ(again[i].place.overruled, fresh.place.overruled);
+        }
     }
 }
