@@ -75,6 +75,7 @@ void Trace::reset_host_list()
     for (HopEvidence &e : evidence_)
         e = HopEvidence();
     placed_anew_ = 0;
+    site_told_ = false;
     tell_hops_changed(HOPS_CLEARED, -1);
 }
 
@@ -233,12 +234,14 @@ void Trace::parse_trace_line(const char *line)
         gather_evidence(tables_ ? *tables_ : none, &read[parsed.index], &evidence_[parsed.index]);
     }
     uint32_t moved = place_hops(read, parsed.first);
-    if (parsed.kind == LINE_ANSWERED_HOP && parsed.index == 0 &&
-        poorly_located(read[0].info_source))
-        // The first hop is the user's own site: a country or nothing is
-        // too little to start the route from.
+    // The first hop is the user's own site: a country or nothing is too
+    // little to start the route from. Told once, when its line comes or when
+    // later hops take its place away (the route's choice overruled it).
+    if (!site_told_ && read[0].answered && poorly_located(read[0].info_source)) {
+        site_told_ = true;
         tell_site_notice(hooks_, _("You should enter better\ndata for your site!"), read[0].name,
                          read[0].address);
+    }
     store_hops(read, parsed.first, parsed.index);
     tell_placed(moved);
 }

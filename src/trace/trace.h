@@ -207,6 +207,7 @@ private:
     HostList hops_ = {};
     RouteEvidence evidence_;   // every source's answer, per hop
     uint32_t placed_anew_ = 0; // the hops the last HOPS_PLACED told
+    bool site_told_ = false;   // the site notice was told for these hops
 
     int fd_ = -1;                // read end of the command's output, a listing, or 0
     guint watch_ = 0;            // input watch on fd_; 0 when none

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "locate/builtin_tables.h"
+#include "locate/location_sources.h"
+#include "locate/resolver.h"
 #include "model/host_list.h"
 #include "line_cases.h"
 #include "support/hook_recorder.h"
@@ -275,6 +278,26 @@ TEST(SiteNotice, FirstHopPlacedPoorlyIsToldWithItsNameAndAddress)
     trace.parse_trace_line(" 2  r2.example.com (192.0.2.2)  1.5 ms\n");
     EXPECT_EQ(sites, std::vector<std::string>{
                          "You should enter better\ndata for your site!|gw.example.com|192.0.2.1"});
+
+    // Placed well when its line comes, the first hop loses its place once
+    // two later hops, as near in time and far from it, outvote it: then it
+    // is told, once, however many hops follow.
+    sites.clear();
+    LocationSources builtin;
+    builtin.builtin_site_cache.reset(make_builtin_site_cache());
+    trace.locate_with(&builtin);
+    begin_on_nothing(trace, "newyork-end.example");
+    trace.parse_trace_line(" 1  Stockholm-gw1.example.se (192.0.2.1)  0.249 ms\n");
+    EXPECT_EQ(trace.hop_record(0).info_source, SOURCE_BUILTIN);
+    EXPECT_TRUE(sites.empty());
+    trace.parse_trace_line(" 2  London-gw2.example.net (192.0.2.2)  0.215 ms\n");
+    trace.parse_trace_line(" 3  newyork-end.example (192.0.2.3)  0.168 ms\n");
+    trace.parse_trace_line(" 4  newyork-edge.example (192.0.2.4)  0.170 ms\n");
+    // Only its country, from .se, is left.
+    ASSERT_EQ(trace.hop_record(0).info_source, SOURCE_SUFFIX) << trace.hop_record(0).info;
+    EXPECT_EQ(sites, std::vector<std::string>{"You should enter better\ndata for your "
+                                              "site!|Stockholm-gw1.example.se|192.0.2.1"});
+    trace.locate_with(nullptr);
 
     clear_recorded_hooks();
     Trace plain(recorder_hooks());
