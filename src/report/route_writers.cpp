@@ -472,7 +472,8 @@ std::string route_text(const Route &route)
     gchar *summary = g_strdup_printf(_("Route length: %ld km\n"), (long)s.length_km);
     out += summary;
     g_free(summary);
-    if (s.first_placed >= 0) {
+    // From a hop to itself is no distance to tell (a route with one place).
+    if (s.first_placed >= 0 && s.last_placed > s.first_placed) {
         summary = g_strdup_printf(_("Great-circle distance from hop %d to hop %d: %ld km\n"),
                                   s.first_placed + 1, s.last_placed + 1,
                                   (long)std::floor(s.great_circle_km));

@@ -279,6 +279,19 @@ print("ok")
     EXPECT_EQ(python(check, r.out), "ok\n") << r.out;
 }
 
+// A route with one place has no great-circle distance to tell ("from hop 1
+// to hop 1: 0 km") and no detour; its length is 0.
+TEST_F(Report, TextOfARouteWithOnePlace)
+{
+    options.input = "traceroute to sfo.example.net (203.0.113.80), 30 hops max\n"
+                    " 1  gw.tokyo.example (192.0.2.1)  0.512 ms\n"
+                    " 2  lost.example.invalid (203.0.113.200)  9.3 ms\n";
+    RunResult r = report("text");
+    EXPECT_NE(r.out.find("\n\nRoute length: 0 km\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Great-circle distance"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Detour"), std::string::npos) << r.out;
+}
+
 // With a target the report runs traceroute (a stand-in here, first on PATH)
 // and places its hops the same way.
 TEST_F(Report, TraceOfATarget)
