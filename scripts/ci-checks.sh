@@ -13,7 +13,7 @@
 #   scripts/ci-checks.sh [step...]     (every step by default, in this order)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${HOPGLOBE_JOBS:-$(nproc 2>/dev/null || echo 2)}
 steps=("$@")
 ((${#steps[@]})) || steps=(format sanitize fuzz package)
 

@@ -46,7 +46,10 @@ for path in "${files[@]}"; do
   holder=$(field "$path.about" Copyright)
   [[ -n $licence && -n $holder ]] || fail "$file.about names no licence or holder"
   echo
-  echo "Files: ${installed#/}/$file ${installed#/}/$file.about ${installed#/}/$file.LICENSE"
+  # A file made from it (the dictionary's index) is under its terms too.
+  made=
+  [[ -e $path.index ]] && made=" ${installed#/}/$file.index"
+  echo "Files: ${installed#/}/$file ${installed#/}/$file.about ${installed#/}/$file.LICENSE$made"
   echo "Copyright: $holder"
   echo "License: $licence"
   echo "Comment: $(head -n 1 "$path.about")"

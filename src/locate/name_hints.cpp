@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <system_error>
 #include <thread>
@@ -374,9 +375,11 @@ uint64_t dictionary_hash(const char *text, size_t size)
 // Reads the size bytes of fd into block (fresh pages) and hashes them, in
 // parts of whole pieces side by side, each on a thread of its own that
 // makes its pages, reads and hashes them (what a start-up with an index
-// does with the dictionary, most of its cost). The hash as
+// does with the dictionary, most of its cost). This thread runs meanwhile
+// while the others read, then reads a part too. The hash as
 // dictionary_hash gives it; false when the file gave fewer bytes.
-bool read_and_hash(int fd, char *block, size_t size, uint64_t *hash)
+bool read_and_hash(int fd, char *block, size_t size, uint64_t *hash,
+                   const std::function<void()> &meanwhile)
 {
     size_t pieces = (size + READ_PIECE - 1) / READ_PIECE;
     size_t parts = std::min(pieces, READ_THREADS);
@@ -409,6 +412,7 @@ bool read_and_hash(int fd, char *block, size_t size, uint64_t *hash)
             threads.emplace_back(read_part, part);
     } catch (const std::system_error &) {
     }
+    meanwhile();
     // The first part is this thread's, and so is any that got no thread.
     read_part(0);
     for (size_t rest = part; rest < parts; rest++)
@@ -424,6 +428,22 @@ bool read_and_hash(int fd, char *block, size_t size, uint64_t *hash)
 std::string index_path(const char *path)
 {
     return std::string(path) + ".index";
+}
+
+// Whether the index beside path may be that of a dictionary of size bytes,
+// as its header alone says (the rest is read while the dictionary is).
+bool index_may_be_of(const char *path, uint64_t size)
+{
+    int fd = open(index_path(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    IndexHeader header;
+    struct stat info;
+    bool may = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+               pread(fd, &header, sizeof header, 0) == (ssize_t)sizeof header &&
+               memcmp(header.magic, INDEX_MAGIC, sizeof INDEX_MAGIC) == 0 && header.size == size;
+    close(fd);
+    return may;
 }
 
 // The whole index file beside path, when it is a regular file of the
@@ -580,8 +600,8 @@ std::unique_ptr<PlaceHints> read_place_hints(const char *path, std::string &line
     PlaceHints &d = *dictionary;
     // With an index that may be this file's, the bytes are only read: its
     // lines are looked through only when the index is not theirs.
-    std::string index = read_index_file(path);
-    bool indexed = index_header(index, (uint64_t)info.st_size) != nullptr;
+    bool indexed = index_may_be_of(path, (uint64_t)info.st_size);
+    std::string index;
     long skipped = 0;
     size_t capacity = (size_t)info.st_size;
     // The block's pages are all made at once (a fault for each page as
@@ -603,7 +623,10 @@ std::unique_ptr<PlaceHints> read_place_hints(const char *path, std::string &line
     // With an index the bytes are read in parts side by side; a file that
     // gives fewer bytes than it had (cut short meanwhile) is read again
     // from its start, and its lines looked through.
-    if (indexed && capacity > 0 && read_and_hash(fd, d.storage.get(), capacity, &hash)) {
+    // The index itself is read meanwhile, and checked when it is taken.
+    if (indexed && capacity > 0 && read_and_hash(fd, d.storage.get(), capacity, &hash, [&] {
+            index = read_index_file(path);
+        })) {
         size = d.size = capacity;
         header_checked = true;
         if (memcmp(d.text, HEADER, HEADER_LENGTH) != 0)
@@ -719,12 +742,17 @@ struct PlaceHintsReading {
 
 std::shared_ptr<PlaceHintsReading> begin_default_place_hints()
 {
+    // The personal one when there is one (it is read first), if it is a
+    // regular file; else the shared one. Whose it is is asked when it is
+    // taken.
     std::string personal = personal_path();
     struct stat info;
-    if (!personal.empty() && lstat(personal.c_str(), &info) == 0)
-        return nullptr; // that one is read first, as it is chosen
+    bool has_personal = !personal.empty() && lstat(personal.c_str(), &info) == 0;
+    if (has_personal && !S_ISREG(info.st_mode))
+        return nullptr;
     auto reading = std::make_shared<PlaceHintsReading>();
-    reading->path = std::string(data_directory()) + "/" + PLACE_HINTS_FILE;
+    reading->path =
+        has_personal ? personal : std::string(data_directory()) + "/" + PLACE_HINTS_FILE;
     try {
         reading->read = std::async(std::launch::async, [path = reading->path] {
             HintsRead read;
@@ -737,27 +765,14 @@ std::shared_ptr<PlaceHintsReading> begin_default_place_hints()
     return reading;
 }
 
-std::unique_ptr<PlaceHints> open_default_place_hints(PlaceHintsReading *begun)
+namespace {
+
+// The dictionary at path: what begun read when it read that very file (its
+// line printed now), else read now. What a thread read is taken for the
+// very file it read; another (replaced, changed or made since) is read
+// again.
+std::unique_ptr<PlaceHints> take_or_open(PlaceHintsReading *begun, const std::string &path)
 {
-    std::string personal = personal_path();
-    if (!personal.empty()) {
-        struct stat info;
-        // A personal file is read only when it is the user's own (another
-        // user's says so on standard error) and a regular file.
-        if (lstat(personal.c_str(), &info) == 0) {
-            if (is_own_personal_file(personal)) {
-                if (std::unique_ptr<PlaceHints> hints = open_place_hints(personal.c_str()))
-                    return hints;
-            } else if (errno == EINVAL) {
-                skip(personal.c_str(), "it is not a regular file");
-            } else if (errno != EPERM) {
-                skip(personal.c_str(), strerror(errno));
-            }
-        }
-    }
-    std::string path = std::string(data_directory()) + "/" + PLACE_HINTS_FILE;
-    // What a thread read is taken for the very file it read; for another
-    // (replaced, changed or made since) the file is read again.
     if (begun != nullptr && begun->path == path && begun->read.valid()) {
         HintsRead read = begun->read.get();
         struct stat now;
@@ -769,6 +784,29 @@ std::unique_ptr<PlaceHints> open_default_place_hints(PlaceHintsReading *begun)
         }
     }
     return open_place_hints(path.c_str());
+}
+
+} // namespace
+
+std::unique_ptr<PlaceHints> open_default_place_hints(PlaceHintsReading *begun)
+{
+    std::string personal = personal_path();
+    if (!personal.empty()) {
+        struct stat info;
+        // A personal file is read only when it is the user's own (another
+        // user's says so on standard error) and a regular file.
+        if (lstat(personal.c_str(), &info) == 0) {
+            if (is_own_personal_file(personal)) {
+                if (std::unique_ptr<PlaceHints> hints = take_or_open(begun, personal))
+                    return hints;
+            } else if (errno == EINVAL) {
+                skip(personal.c_str(), "it is not a regular file");
+            } else if (errno != EPERM) {
+                skip(personal.c_str(), strerror(errno));
+            }
+        }
+    }
+    return take_or_open(begun, std::string(data_directory()) + "/" + PLACE_HINTS_FILE);
 }
 
 int place_hint_count(const PlaceHints *hints)

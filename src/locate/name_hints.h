@@ -67,10 +67,10 @@ struct PlaceHints {
 // (PLACE_HINTS_FIRST_LINES). The file is read once, in time linear in its
 // size whatever it holds, and no further than what shows it is none.
 std::unique_ptr<PlaceHints> open_place_hints(const char *path);
-// The shared dictionary read on a thread of its own (when there is no
-// personal one, which is read first), printing nothing, so that it is read
-// while other sources open; null when no thread was begun. Waited for when
-// it goes.
+// The dictionary open_default_place_hints reads first (the personal one
+// when there is one, if it is a regular file, else the shared one) read on
+// a thread of its own, printing nothing, so that it is read while other
+// sources open; null when no thread was begun. Waited for when it goes.
 struct PlaceHintsReading;
 std::shared_ptr<PlaceHintsReading> begin_default_place_hints();
 // The dictionary in $HOME/.hopglobe/ when there is one there (it replaces

@@ -50,7 +50,8 @@ files)
   named() { sed -n "s/^$1='\\(.*\\)'\$/\\1/p" "$update"; }
   scripts=$(named scripts) tools=$(named tools) table=$(named table)
   for helper in "$scripts/default-geoip.sh" "$scripts/place-hints.sh" "$scripts/default-asn.sh" \
-                "$tools/make_place_hints" "$tools/make_as_table" "$tools/hopglobe-check-data"; do
+                "$tools/make_place_hints" "$tools/make_place_hints_index" "$tools/make_as_table" \
+                "$tools/hopglobe-check-data"; do
     [ -x "$dest$helper" ] || fail "hopglobe-update-data's $helper is not installed"
   done
   for file in "$scripts/data-fetch.sh" "$table"; do

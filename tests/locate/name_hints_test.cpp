@@ -502,9 +502,10 @@ TEST_F(NameHints, ALargeDictionaryReadInPartsGivesWhatItsLinesGive)
     }
 }
 
-// The shared dictionary read while other sources open is taken only for
-// the very file it read: one replaced since is read again, and a personal
-// one made since is read first, as it always is.
+// The dictionary read while other sources open is taken only for the very
+// file it read: one replaced since is read again, and a personal one made
+// since is read first, as it always is; a personal one there before is the
+// one read ahead.
 TEST_F(NameHints, ADictionaryReadAheadIsTakenOnlyForTheFileItRead)
 {
     std::string shared = data.file(PLACE_HINTS_FILE), next = data.file("next.tsv");
@@ -548,10 +549,19 @@ TEST_F(NameHints, ADictionaryReadAheadIsTakenOnlyForTheFileItRead)
         EXPECT_EQ(printed([&] { hints = open_default_place_hints(begun.get()); }), c.line);
         EXPECT_EQ(place_hint_count(hints.get()), c.hints);
     }
-    unlink(personal.c_str());
-    // With a personal dictionary nothing is read ahead: it is read first.
-    ASSERT_TRUE(write_file(personal, DICTIONARY));
-    EXPECT_EQ(begin_default_place_hints(), nullptr);
+    for (bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced);
+        ASSERT_TRUE(write_file(personal, DICTIONARY));
+        std::shared_ptr<PlaceHintsReading> begun = begin_default_place_hints();
+        ASSERT_NE(begun, nullptr);
+        if (replaced) {
+            ASSERT_TRUE(write_file(next, shorter));
+            ASSERT_EQ(rename(next.c_str(), personal.c_str()), 0);
+        }
+        std::unique_ptr<PlaceHints> hints;
+        EXPECT_EQ(printed([&] { hints = open_default_place_hints(begun.get()); }),
+                  "Found a " + personal + " with " + (replaced ? "29" : "30") + " place hints.\n");
+    }
     unlink(personal.c_str());
 }
 

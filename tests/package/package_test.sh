@@ -152,7 +152,10 @@ echo "contents: $(grep -vc '/$' <<<"$contents") files below /usr"
 data_contents=$(dpkg-deb -c "$data_deb" | awk '$1 !~ /^d/ {print $NF}' | sort)
 expected=./usr/share/doc/hopglobe-data/copyright
 for file in "${data_files[@]}"; do
-  for name in "$file" "$file.LICENSE" "$file.about"; do
+  names=("$file" "$file.LICENSE" "$file.about")
+  # The dictionary's index, which start-up takes instead of reading its lines.
+  [[ $file == place_hints.tsv ]] && names+=("$file.index")
+  for name in "${names[@]}"; do
     expected+=$'\n'./usr/share/hopglobe/$name
     grep -qx "./usr/share/hopglobe/$name" <<<"$contents" && fail "the program's package holds $name"
   done
@@ -188,6 +191,12 @@ for file in "${data_files[@]}"; do
   [[ $paragraph == *$'\x01'"Copyright: "?* && $paragraph == *$'\x01'"License: "?* ]] ||
     fail "copyright: $file has no Copyright or License field"
 done
+grep -q "^Files: .*usr/share/hopglobe/place_hints.tsv.index" <<<"$paragraphs" ||
+  fail "copyright: the dictionary's index is in no paragraph"
+# The index is the packaged dictionary's: made for its size (the size field
+# after the 16 bytes of its magic).
+[[ $(od -An -t u8 -j 16 -N 8 "$data/place_hints.tsv.index" | tr -d ' ') == \
+   "$(stat -c %s "$data/place_hints.tsv")" ]] || fail "the dictionary's index is of another file"
 mapfile -t licences < <(sed -n 's/^License: //p' "$copyright" | sed 's/ and /\n/g' | sort -u)
 for licence in "${licences[@]}"; do
   grep -q "^License: $licence"$'\x01'" [^ ]" <<<"$paragraphs" ||
