@@ -256,6 +256,7 @@ void begin_trace(Trace &trace, const TraceSource &source)
     if (name && name != trace.target_)
         copy_text(trace.target_, name);
     trace.lines_.clear();
+    trace.utf16_ = Utf16Decoder();
     trace.context_ = ListingContext();
     trace.listing_.clear();
     trace.listing_target_.clear();

@@ -14,6 +14,7 @@
 #include "locate/route_places.h"
 #include "model/host_list.h"
 #include "trace/listing_formats.h"
+#include "trace/trace_listing.h"
 #include "trace/trace_line.h"
 
 struct LocationSources;
@@ -203,6 +204,7 @@ private:
     std::string listing_target_;
     std::string listing_name_;
     LineAssembler lines_;
+    Utf16Decoder utf16_; // a listing saved as UTF-16 is read as UTF-8
     ListingContext context_;
     HostList hops_ = {};
     RouteEvidence evidence_;   // every source's answer, per hop

@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <glib.h>
+
 #include "db/db_paths.h"
 
 #include "model/file_replace.h"
@@ -15,19 +17,58 @@
 #include "trace/listing_formats.h"
 #include "trace/trace_line.h"
 
+bool Utf16Decoder::decide(const char *bytes, size_t count)
+{
+    const unsigned char *mark = reinterpret_cast<const unsigned char *>(bytes);
+    order = count < 2                            ? NONE
+            : mark[0] == 0xFF && mark[1] == 0xFE ? LITTLE
+            : mark[0] == 0xFE && mark[1] == 0xFF ? BIG
+                                                 : NONE;
+    return decoding();
+}
+
+size_t Utf16Decoder::take(unsigned char byte, char *out)
+{
+    if (odd_byte < 0) {
+        odd_byte = byte;
+        return 0;
+    }
+    unsigned unit =
+        order == LITTLE ? (unsigned)byte << 8 | (unsigned)odd_byte : (unsigned)odd_byte << 8 | byte;
+    odd_byte = -1;
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+        high = unit;
+        return 0;
+    }
+    gunichar code = unit;
+    if (unit >= 0xDC00 && unit <= 0xDFFF)
+        code = high ? 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00) : 0xFFFD;
+    high = 0;
+    return (size_t)g_unichar_to_utf8(code, out);
+}
+
 bool listing_has_hop_line(const std::string &text)
 {
     HostList scratch = {};
     ListingContext context; // apart from any trace's
     LineAssembler lines;
-    for (size_t i = 0; i <= text.size(); i++) {
-        // The last line counts without its newline too, as the trace reads it.
-        bool complete = i < text.size() ? lines.feed(text[i]) : lines.finish();
-        if (!complete)
-            continue;
+    Utf16Decoder utf16;
+    size_t first = utf16.decide(text.data(), text.size()) ? 2 : 0;
+    for (size_t i = first; i <= text.size(); i++) {
+        char utf8[6] = {i < text.size() ? text[i] : '\0'};
+        size_t n = i == text.size() ? 0 : utf16.decoding() ? utf16.take(text[i], utf8) : 1;
+        for (size_t k = 0; k < n; k++) {
+            if (!lines.feed(utf8[k]))
+                continue;
+            TraceLineKind kind = store_listing_line(lines.line(), scratch, context).kind;
+            if (kind == LINE_SILENT_HOP || kind == LINE_ANSWERED_HOP)
+                return true;
+        }
+    }
+    // The last line counts without its newline too, as the trace reads it.
+    if (lines.finish()) {
         TraceLineKind kind = store_listing_line(lines.line(), scratch, context).kind;
-        if (kind == LINE_SILENT_HOP || kind == LINE_ANSWERED_HOP)
-            return true;
+        return kind == LINE_SILENT_HOP || kind == LINE_ANSWERED_HOP;
     }
     return false;
 }

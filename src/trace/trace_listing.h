@@ -13,9 +13,27 @@
 // device), and the trace ends there.
 constexpr size_t LISTING_LIMIT = 1 << 20;
 
+// A listing saved as UTF-16 with its byte-order mark (what Windows
+// PowerShell's "tracert ... > route.txt" writes) is read as UTF-8, byte by
+// byte as it comes: the order its mark gave, the byte of a half-read unit,
+// the high half of a surrogate pair.
+struct Utf16Decoder {
+    enum Order { UNDECIDED, NONE, LITTLE, BIG } order = UNDECIDED;
+    int odd_byte = -1;
+    unsigned high = 0;
+
+    // Decides the order from a listing's first bytes (count >= 2); true when
+    // they are a UTF-16 mark, which the caller skips.
+    bool decide(const char *bytes, size_t count);
+    bool decoding() const { return order == LITTLE || order == BIG; }
+    // The UTF-8 bytes (0 to 4) that byte completes, into out; a surrogate
+    // half without its other half becomes U+FFFD.
+    size_t take(unsigned char byte, char *out);
+};
+
 // True when at least one complete line of text is a hop line of a listing
 // the trace reader knows (traceroute, an mtr report, tracepath), read as the
-// runner reads it.
+// runner reads it (UTF-16 included).
 bool listing_has_hop_line(const std::string &text);
 
 // Opens the listing file at path for a trace: a regular file only (a FIFO,

@@ -343,6 +343,14 @@ void Trace::finish()
 // Returns false when a line ended the trace.
 bool Trace::collect(const char *bytes, size_t count)
 {
+    // Only a listing's own first bytes say it is UTF-16.
+    size_t first = 0;
+    if (utf16_.order == Utf16Decoder::UNDECIDED && count >= 2) {
+        if (!of_file_ || !listing_.empty())
+            utf16_.order = Utf16Decoder::NONE;
+        else if (utf16_.decide(bytes, count))
+            first = 2;
+    }
     size_t room = LISTING_LIMIT - std::min(listing_.size(), LISTING_LIMIT);
     size_t kept = std::min(count, room);
     try {
@@ -351,7 +359,8 @@ bool Trace::collect(const char *bytes, size_t count)
         kept = 0;
     }
     guint watch = watch_;
-    for (size_t i = 0; i < count; i++) {
+    bool utf16 = utf16_.decoding();
+    for (size_t i = first; i < count; i++) {
         if (i == kept) {
             // No listing is this long: the trace reads no further.
             finish();
@@ -362,11 +371,15 @@ bool Trace::collect(const char *bytes, size_t count)
             g_free(text);
             return false;
         }
-        if (!lines_.feed(bytes[i]))
-            continue;
-        parse_trace_line(lines_.line());
-        if (watch_ != watch)
-            return false;
+        char utf8[6] = {bytes[i]};
+        size_t n = utf16 ? utf16_.take((unsigned char)bytes[i], utf8) : 1;
+        for (size_t k = 0; k < n; k++) {
+            if (!lines_.feed(utf8[k]))
+                continue;
+            parse_trace_line(lines_.line());
+            if (watch_ != watch)
+                return false;
+        }
     }
     return true;
 }

@@ -128,6 +128,16 @@ TEST_F(ListingFormatsTest, RepeatedTracepathHopKeepsTheFirstLine)
     EXPECT_STREQ(records[3].name, NO_RESPONSE);
 }
 
+// text in UTF-16 with its byte-order mark, as Windows PowerShell saves it
+// (text is ASCII here).
+std::string utf16(const std::string &text, bool little)
+{
+    std::string out = little ? "\xff\xfe" : "\xfe\xff";
+    for (char c : text)
+        out += little ? std::string{c, '\0'} : std::string{'\0', c};
+    return out;
+}
+
 TEST(TraceListing, HopLinesAreRecognised)
 {
     Trace trace;
@@ -148,6 +158,9 @@ TEST(TraceListing, HopLinesAreRecognised)
         {"tracepath", " 1?: [LOCALHOST]  pmtu 1500\n 1:  10.0.0.1  0.1ms reached\n", true},
         {"only the tracepath frame", " 1?: [LOCALHOST]  pmtu 1500\n     Resume: pmtu 1500\n",
          false},
+        {"UTF-16LE", utf16(" 1  gw (10.0.0.1)  0.5 ms\r\n", true), true},
+        {"UTF-16BE without its newline", utf16(" 1  gw (10.0.0.1)  0.5 ms", false), true},
+        {"UTF-16LE prose", utf16("Dear support,\r\n", true), false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

@@ -6,6 +6,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include <glib.h>
+
 #include "model/host_list.h"
 #include "support/hook_recorder.h"
 #include "trace/stand_in.h"
@@ -333,6 +335,38 @@ TEST_F(StdioTrace, SilentHopsDoNotEndAListing)
     ASSERT_TRUE(loop_until([&] { return trace_ended(); }));
     EXPECT_EQ(trace.hop_count(), 13);
     EXPECT_STREQ(trace.hop_record(12).name, "far.example");
+}
+
+// A listing saved as UTF-16 with its byte-order mark (Windows PowerShell's
+// "tracert ... > route.txt" writes one) reads as the same listing in UTF-8,
+// a name beyond ASCII included; what Save listing writes is the file as it
+// came.
+TEST_F(StdioTrace, Utf16ListingsAreRead)
+{
+    const char listing[] = "traceroute to www.example.com (203.0.113.80), 30 hops max\r\n"
+                           " 1  gw.z\xc3\xbcrich.example.ch (192.0.2.1)  0.512 ms\r\n"
+                           " 2  * *\r\n"
+                           " 3  www.example.com (203.0.113.80)  104.998 ms\r\n";
+    const struct {
+        const char *encoding, *mark;
+    } cases[] = {{"UTF-16LE", "\xff\xfe"}, {"UTF-16BE", "\xfe\xff"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.encoding);
+        gsize length = 0;
+        gchar *converted = g_convert(listing, -1, c.encoding, "UTF-8", nullptr, &length, nullptr);
+        ASSERT_NE(converted, nullptr);
+        std::string bytes = std::string(c.mark) + std::string(converted, length);
+        g_free(converted);
+        StandardInput input(bytes);
+        begin_trace(trace, trace_of_listing(0, nullptr));
+        ASSERT_TRUE(loop_until([&] { return trace_ended(); }));
+        ASSERT_EQ(trace.hop_count(), 3);
+        EXPECT_STREQ(trace.hop_record(0).name, "gw.z\xc3\xbcrich.example.ch");
+        EXPECT_STREQ(trace.hop_record(0).address, "192.0.2.1");
+        EXPECT_FALSE(trace.hop_record(1).answered);
+        EXPECT_STREQ(trace.hop_record(2).address, "203.0.113.80");
+        EXPECT_EQ(trace.trace_listing(), bytes);
+    }
 }
 
 // Input without a single hop line says so once, in the words Open listing
