@@ -142,6 +142,8 @@ private:
     void find_conventions();
     bool possible(int i, double latitude, double longitude) const;
     void votes_of(int i, Votes &votes, bool route) const;
+    bool agree(int i, int j) const;
+    bool outweighed(int i) const;
     void find_anchor();
     void continue_route(int i);
     uint32_t write();
@@ -401,30 +403,49 @@ void RouteChoice::pick_own(int i, const Votes &votes, bool timed, Pick &pick, in
     }
 }
 
+bool RouteChoice::agree(int i, int j) const
+{
+    return within_times(first_[i], ev_[i].best_ms, first_[j].latitude, first_[j].longitude,
+                        ev_[j].best_ms);
+}
+
+bool RouteChoice::outweighed(int i) const
+{
+    // A record is never outweighed, nor a hop without a time.
+    if (first_[i].took == Took::Fixed || ev_[i].best_ms < 0)
+        return false;
+    // Two of the next three hops placed by a record or their names (with
+    // times) that keep each other's bound, when more of the three break its
+    // bound than keep it. Two that break it and each other's say nothing
+    // against it; nor does one alone, a record included.
+    int against[3], count = 0, with = 0;
+    for (int j = i + 1; j < count_ && count + with < 3; j++) {
+        if (!strong(first_[j]) || ev_[j].best_ms < 0)
+            continue;
+        if (agree(i, j))
+            with++;
+        else
+            against[count++] = j;
+    }
+    if (count <= with)
+        return false;
+    for (int a = 0; a < count; a++)
+        for (int b = a + 1; b < count; b++)
+            if (agree(against[a], against[b]))
+                return true;
+    return false;
+}
+
 void RouteChoice::find_anchor()
 {
-    // The first hop placed by a record or its name whose place no more than
-    // one of the next such hops (up to three, with times), or no more than
-    // half of them, contradict.
-    for (int i = 0; i < count_; i++) {
-        if (!strong(first_[i]))
-            continue;
-        int agree = 0, disagree = 0;
-        for (int j = i + 1; j < count_ && agree + disagree < 3; j++) {
-            if (!strong(first_[j]) || ev_[j].best_ms < 0 || ev_[i].best_ms < 0)
-                continue;
-            (within_times(first_[i], ev_[i].best_ms, first_[j].latitude, first_[j].longitude,
-                          ev_[j].best_ms)
-                 ? agree
-                 : disagree)++;
-        }
-        // One against one does not say which is wrong: the earlier, nearer
-        // the user, is kept. A record of the user's is always kept.
-        if (first_[i].took == Took::Fixed || disagree < 2 || disagree <= agree) {
+    // The first hop placed by a record or its name, unless stronger
+    // evidence rules it out (outweighed); the later hops that break its
+    // bound give way to it.
+    for (int i = 0; i < count_; i++)
+        if (strong(first_[i]) && !outweighed(i)) {
             anchor_ = i;
             return;
         }
-    }
     for (int i = 0; i < count_; i++)
         if (first_[i].took == Took::IpCity) {
             anchor_ = i;

@@ -32,8 +32,20 @@
 //   anchor, the first hop placed by a record or its name (without one, the
 //   first IP database city), and against the nearest hops on either side
 //   placed so within the anchor's bound. A candidate outside a bound is
-//   never taken. The anchor is the first hop so placed that breaks the bound
-//   with at most one, or at most half, of the next three so placed.
+//   never taken.
+// - The anchor is the first hop placed by a record or its name (the user's
+//   own site, when its name places it), and of two hops whose places break
+//   the bound the later gives way to it: which of them keeps its place
+//   depends on the order of the route, never on which answered sooner.
+//   Only stronger evidence takes the anchor's place away, and then the next
+//   hop so placed is the anchor: of the next three hops so placed with
+//   times, two that keep each other's bound (two names, or a name and a
+//   record, that agree) while more of the three break the anchor's bound
+//   than keep it. One hop alone never outweighs it, a record included (the
+//   record keeps its own place all the same), nor do two that break its
+//   bound and each other's. A record is never outweighed.
+//   Times enter only through the bound: a choice changes only where a
+//   distance crosses 100 km/ms * (t1 + t2) + 500 km.
 // - Soft rule of times: a hop is "no farther" than its neighbours when its
 //   time is at most TIME_JUMP_MS above the larger of theirs (or any of the
 //   times is unknown).

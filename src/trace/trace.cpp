@@ -110,7 +110,9 @@ void Trace::move_hop(int index, double latitude, double longitude, int32_t sourc
     // The hops around a place the user set may follow it.
     HostList read;
     memcpy(read, hops_, sizeof read);
-    tell_placed(place_hops(read, HOST_LIST_SIZE));
+    uint32_t moved = place_hops(read, HOST_LIST_SIZE);
+    tell_placed(moved);
+    tell_site_if_poor(moved & 1u);
 }
 
 uint32_t Trace::place_hops(HostRecord *list, int first)
@@ -134,6 +136,18 @@ void Trace::tell_placed(uint32_t moved)
     while (!(moved & (1u << first)))
         first++;
     tell_hops_changed(HOPS_PLACED, first);
+}
+
+void Trace::tell_site_if_poor(bool placed)
+{
+    const HostRecord &site = hops_[0];
+    if (!placed || site_told_ || !site.answered || !poorly_located(site.info_source))
+        return;
+    // The first hop is the user's own site: a country or nothing is too
+    // little to start the route from.
+    site_told_ = true;
+    tell_site_notice(hooks_, _("You should enter better\ndata for your site!"), site.name,
+                     site.address);
 }
 
 void Trace::place_hops_again()
@@ -165,6 +179,7 @@ void Trace::place_hops_again()
     }
     place_route(evidence_, read);
     store_hops(read, 0, count - 1);
+    tell_site_if_poor(true);
 }
 
 void Trace::select_hop(int index)
@@ -234,16 +249,9 @@ void Trace::parse_trace_line(const char *line)
         gather_evidence(tables_ ? *tables_ : none, &read[parsed.index], &evidence_[parsed.index]);
     }
     uint32_t moved = place_hops(read, parsed.first);
-    // The first hop is the user's own site: a country or nothing is too
-    // little to start the route from. Told once, when its line comes or when
-    // later hops take its place away (the route's choice overruled it).
-    if (!site_told_ && read[0].answered && poorly_located(read[0].info_source)) {
-        site_told_ = true;
-        tell_site_notice(hooks_, _("You should enter better\ndata for your site!"), read[0].name,
-                         read[0].address);
-    }
     store_hops(read, parsed.first, parsed.index);
     tell_placed(moved);
+    tell_site_if_poor(parsed.first == 0 || (moved & 1u));
 }
 
 // --- Beginning one ---

@@ -165,7 +165,10 @@ public:
     // the trace on an unknown-host line and at the 30th hop. Lines without a
     // hop in 1..30 are skipped. A running command's trace also ends at the
     // max_silent-th hop in a row without an answer: the hops beyond it would
-    // be as silent, each after the full wait.
+    // be as silent, each after the full wait. When the first hop (the user's
+    // own site) ends up placed by its country or not at all, as it arrives
+    // or when a later hop takes its place away, the site notice is told
+    // after the hops are, once a trace.
     void parse_trace_line(const char *line);
 
 private:
@@ -191,6 +194,10 @@ private:
     // stored at once and told as HOPS_PLACED after the caller's HOP_STORED.
     uint32_t place_hops(HostRecord *list, int first);
     void tell_placed(uint32_t moved);
+    // Tells the site notice when the first hop, just stored (placed), is
+    // placed too poorly to start the route from, once a trace: as it
+    // arrives, or when a later choice takes its place away.
+    void tell_site_if_poor(bool placed);
 
     CoreHooks hooks_;
     const LocationSources *tables_;
@@ -209,7 +216,7 @@ private:
     HostList hops_ = {};
     RouteEvidence evidence_;   // every source's answer, per hop
     uint32_t placed_anew_ = 0; // the hops the last HOPS_PLACED told
-    bool site_told_ = false;   // the site notice was told for these hops
+    bool site_told_ = false;   // the site notice was told in this trace
 
     int fd_ = -1;                // read end of the command's output, a listing, or 0
     guint watch_ = 0;            // input watch on fd_; 0 when none

@@ -427,6 +427,7 @@ void Trace::open_source(const TraceSource &source)
     start_time_ = time(nullptr);
     of_file_ = source.target == nullptr;
     stopped_ = false;
+    site_told_ = false; // the new trace's own site is told anew
     if (of_file_) {
         watch_stream(source.listing_fd);
         return;

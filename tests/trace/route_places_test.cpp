@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -113,7 +114,8 @@ TEST_F(RoutePlaces, FinalPlacesFollowTheEvidenceOfTheWholeRoute)
         const char *info;
         double latitude, longitude;
         const char *said; // part of its accuracy text; "" for none beyond the source's
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"same-name towns: the operator's other routers are in Britain",
          " 1  ae-0.lhr.carrier.net (203.0.113.1)  40.1 ms  40.3 ms\n"
          " 2  xe-1.fra.other.net (203.0.113.2)  45.0 ms  45.2 ms\n"
@@ -177,9 +179,46 @@ TEST_F(RoutePlaces, FinalPlacesFollowTheEvidenceOfTheWholeRoute)
          " 2  core.mine.example (192.0.2.9)  1.5 ms  1.6 ms\n"
          " 3  ae-2.lhr.alpha.net (203.0.113.3)  2.0 ms  2.1 ms\n",
          1, SOURCE_PERSONAL, "", 35.683333, 139.7, ""},
+        {"two later names that agree outweigh the first hop's",
+         " 1  Stockholm-gw1.rvw.test (10.201.1.2)  0.249 ms\n"
+         " 2  ae-1.lhr.alpha.net (203.0.113.1)  0.30 ms\n"
+         " 3  ae-2.lon.alpha.net (203.0.113.3)  0.35 ms\n",
+         0, SOURCE_NONE, "I don't know where this is!", 0, 0,
+         "Sweden was not taken: the round-trip time rules it out."},
+        {"a record alone does not outweigh the first hop's place",
+         " 1  Stockholm-gw1.rvw.test (10.201.1.2)  0.249 ms\n"
+         " 2  core.mine.example (192.0.2.9)  0.30 ms\n",
+         0, SOURCE_BUILTIN, "Sweden", 59.33, 18.08, ""},
     };
+    // Three routers a few hundred microseconds away whose names contradict
+    // each other's (the namespace tests' route): the first keeps its place,
+    // the later ones give way to it, however the times differ.
+    const double sub_ms[][3] = {{0.249, 0.215, 0.200},
+                                {0.183, 0.158, 0.190},
+                                {0.006, 0.008, 0.150},
+                                {0.200, 0.249, 0.230},
+                                {0.215, 0.215, 0.215}};
+    std::vector<std::string> listings;
+    for (const auto &ms : sub_ms) {
+        char listing[256];
+        snprintf(listing, sizeof listing,
+                 " 1  Stockholm-gw1.rvw.test (10.201.1.2)  %.3f ms\n"
+                 " 2  London-gw2.rvw.test (10.201.2.2)  %.3f ms\n"
+                 " 3  newyork-end.rvw.test (10.201.3.2)  %.3f ms\n",
+                 ms[0], ms[1], ms[2]);
+        listings.push_back(listing);
+    }
+    for (const std::string &listing : listings) {
+        const char *what = "sub-millisecond routers whose names contradict each other";
+        cases.push_back({what, listing.c_str(), 0, SOURCE_BUILTIN, "Sweden", 59.33, 18.08, ""});
+        cases.push_back({what, listing.c_str(), 1, SOURCE_NONE, "I don't know where this is!",
+                         59.33, 18.08, "UK was not taken: the round-trip time rules it out."});
+        cases.push_back({what, listing.c_str(), 2, SOURCE_NONE, "I don't know where this is!",
+                         59.33, 18.08,
+                         "New York, NY was not taken: the round-trip time rules it out."});
+    }
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(std::string(c.what) + "\n" + c.listing);
         Trace trace(recorder_hooks(), &tables);
         read_listing(trace, c.listing);
         const HostRecord &hop = trace.hop_record(c.index);
@@ -247,6 +286,68 @@ TEST_F(RoutePlaces, ALaterHopPlacesAnEarlierOneAnewOnceAndTheReportShowsIt)
     trace.parse_trace_line(" 6  ae-4.lhr.beta.net (203.0.113.74)  64.0 ms  64.3 ms\n");
     EXPECT_DOUBLE_EQ(trace.hop_record(4).latitude, 10.5);
     EXPECT_DOUBLE_EQ(trace.hop_record(4).longitude, 20.5);
+}
+
+// The site notice follows the first hop's final place: told when a later
+// choice takes its place away, after the list shows that, and once a trace
+// however the route goes on.
+TEST_F(RoutePlaces, TheSiteNoticeFollowsTheFirstHopsFinalPlaceOnce)
+{
+    static std::vector<std::string> sites;
+    static std::vector<std::pair<HopChange, int>> shown; // the last change told before each
+    CoreHooks hooks = recorder_hooks();
+    hooks.site_notice = [](void *, const char *text, const char *name, const char *address) {
+        sites.push_back(std::string(text) + "|" + name + "|" + address);
+        shown.push_back(recorded_hop_changes.empty() ? std::make_pair(HOPS_CLEARED, -2)
+                                                     : recorded_hop_changes.back());
+    };
+    const std::string notice = "You should enter better\ndata for your site!|"
+                               "Stockholm-gw1.rvw.test|10.201.1.2";
+
+    {
+        SCOPED_TRACE("later hops take the first hop's place away");
+        sites.clear(), shown.clear();
+        Trace trace(hooks, &tables);
+        trace.parse_trace_line(" 1  Stockholm-gw1.rvw.test (10.201.1.2)  0.249 ms\n");
+        trace.parse_trace_line(" 2  ae-1.lhr.alpha.net (203.0.113.1)  0.30 ms\n");
+        EXPECT_STREQ(trace.hop_record(0).info, "Sweden");
+        EXPECT_TRUE(sites.empty());
+        trace.parse_trace_line(" 3  ae-2.lon.alpha.net (203.0.113.3)  0.35 ms\n");
+        EXPECT_EQ(trace.hop_record(0).info_source, SOURCE_NONE);
+        EXPECT_EQ(sites, std::vector<std::string>{notice});
+        EXPECT_EQ(shown, (std::vector<std::pair<HopChange, int>>{{HOPS_PLACED, 0}}));
+        trace.parse_trace_line(" 4  ae-3.lon.alpha.net (203.0.113.4)  0.40 ms\n");
+        trace.parse_trace_line(" 5  ae-4.lon.alpha.net (203.0.113.5)  0.45 ms\n");
+        EXPECT_EQ(sites.size(), 1u) << "told once";
+    }
+    {
+        SCOPED_TRACE("a correction of a later hop takes it away");
+        sites.clear(), shown.clear();
+        Trace trace(hooks, &tables);
+        trace.parse_trace_line(" 1  Stockholm-gw1.rvw.test (10.201.1.2)  0.249 ms\n");
+        trace.parse_trace_line(" 2  r2.example.net (203.0.113.9)  0.30 ms\n");
+        trace.parse_trace_line(" 3  ae-1.lhr.alpha.net (203.0.113.1)  0.35 ms\n");
+        EXPECT_STREQ(trace.hop_record(0).info, "Sweden");
+        EXPECT_EQ(trace.hop_record(2).info_source, SOURCE_NONE) << "gives way to the first";
+        // The user places the second hop in London too: two that agree.
+        trace.move_hop(1, 51.51, -0.13, SOURCE_PERSONAL);
+        EXPECT_EQ(trace.hop_record(0).info_source, SOURCE_NONE);
+        EXPECT_STREQ(trace.hop_record(2).info, "London, GB");
+        EXPECT_EQ(sites, std::vector<std::string>{notice});
+        EXPECT_EQ(shown, (std::vector<std::pair<HopChange, int>>{{HOPS_PLACED, 0}}));
+    }
+    {
+        SCOPED_TRACE("placed poorly as it arrives, then nothing moves it");
+        sites.clear(), shown.clear();
+        Trace trace(hooks, &tables);
+        trace.parse_trace_line(" 1  r1.example.net (203.0.113.8)  0.249 ms\n");
+        ASSERT_EQ(sites.size(), 1u);
+        EXPECT_EQ(shown, (std::vector<std::pair<HopChange, int>>{{HOP_STORED, 0}}))
+            << "after the hop is stored";
+        trace.parse_trace_line(" 2  ae-1.lhr.alpha.net (203.0.113.1)  0.30 ms\n");
+        trace.parse_trace_line(" 3  ae-2.lon.alpha.net (203.0.113.3)  0.35 ms\n");
+        EXPECT_EQ(sites.size(), 1u);
+    }
 }
 
 } // namespace
