@@ -218,6 +218,10 @@ TEST_F(UpdateData, NewDataIsTakenAndTheProgramUsesIt)
             ASSERT_EQ(stat(path.c_str(), &info), 0) << path;
             EXPECT_EQ(info.st_mode & 07777, 0644u) << path;
         }
+    // A fresh ~/.hopglobe/ is the user's alone, as the program makes it.
+    struct stat folder;
+    ASSERT_EQ(stat(own.c_str(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 07777, 0700u);
     // The new dictionary's index beside it, which start-up takes for it.
     std::string dictionary = own + "/place_hints.tsv";
     struct stat index;
