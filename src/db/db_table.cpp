@@ -398,7 +398,7 @@ bool DbIndex::build(const DbEntries &entries, DbKey key)
     };
     run_in_parts(parts, hash_part);
     // ... then puts them in their runs, each run in table order: the
-    // records of a run from part 0's first, then part 1's, ...
+    // records of a run from the first thread's share first, then the second's, ...
     size_t at = 0;
     for (size_t run = 0; run < runs; run++)
         for (size_t part = 0; part < parts; part++) {
