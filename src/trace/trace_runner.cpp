@@ -316,8 +316,10 @@ void Trace::report_no_hop_line()
     g_free(text);
 }
 
-// End of output. Before any character it means the target was unknown. The
-// last line of a finished listing is read even without its newline.
+// End of output. A listing (standard input, a file) that gave no hop says
+// so, whether it held lines or none; the command's output ending before any
+// character means the target was unknown. The last line of a finished
+// listing is read even without its newline.
 void Trace::finish()
 {
     watch_ = 0; // the caller returns FALSE, which removes the watch
@@ -332,10 +334,10 @@ void Trace::finish()
     if (got_output)
         tell_hops_changed(TRACE_ENDED, -1);
     tell_running(0);
-    if (!got_output)
-        report_unknown_host();
-    else if (of_file_ && hop_count() == 0)
+    if (of_file_ && hop_count() == 0)
         report_no_hop_line();
+    else if (!got_output)
+        report_unknown_host();
 }
 
 // What one read delivered: kept for the listing and collected into lines,

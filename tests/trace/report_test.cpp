@@ -532,12 +532,58 @@ TEST_F(Report, CommandLinesThatCannotBeFollowed)
     EXPECT_EQ(nothing.exit_code, 2);
     EXPECT_EQ(nothing.out.rfind("--report needs a target or --stdio.\n", 0), 0u) << nothing.out;
 
-    // No output at all: the trace never started, as standard error says.
+    // Empty standard input: no listing, as standard error says.
     options.input = "";
     RunResult empty = run_hopglobe({"--report", "--stdio"}, options);
     EXPECT_EQ(empty.exit_code, 1);
     EXPECT_EQ(empty.out, "");
-    EXPECT_NE(empty.err.find("unknown host"), std::string::npos) << empty.err;
+    EXPECT_NE(empty.err.find("Standard input is not a traceroute listing"), std::string::npos)
+        << empty.err;
+}
+
+// A listing on standard input that holds no hop line, empty or not, is named
+// as no listing; only traceroute's own output ending before its first
+// character means the target is unknown. Each ends with status 1 and no
+// report.
+TEST_F(Report, InputWithoutAHopAndAnUnknownTarget)
+{
+    std::string bin = home.file("bin");
+    ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
+    ASSERT_TRUE(write_file(bin + "/traceroute",
+                           "#!/bin/sh\necho \"$6: Name or service not known\" >&2\nexit 2\n"));
+    ASSERT_EQ(chmod((bin + "/traceroute").c_str(), 0755), 0);
+    options.env.push_back("PATH=" + bin + ":" + getenv("PATH"));
+    const std::string no_hop =
+        "Standard input is not a traceroute listing: no line in it describes a hop.\n";
+    const struct {
+        const char *what;
+        std::vector<std::string> args;
+        std::string input, said;
+    } cases[] = {
+        {"empty standard input", {"--report", "--stdio"}, "", no_hop},
+        {"blank lines", {"--report=json", "--stdio"}, "\n\n  \n", no_hop},
+        {"a heading alone",
+         {"--report=tsv", "--stdio"},
+         "traceroute to www.example.com (203.0.113.80), 30 hops max\n",
+         no_hop},
+        {"empty input after a target", {"--report", "nosuch.example", "--stdio"}, "", no_hop},
+        {"traceroute without output",
+         {"--report", "nosuch.example"},
+         "",
+         "hopglobe: unknown host nosuch.example\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        options.input = c.input;
+        RunResult r = run_hopglobe(c.args, options);
+        EXPECT_EQ(r.exit_code, 1) << r.err;
+        EXPECT_EQ(r.out, "");
+        ASSERT_GE(r.err.size(), c.said.size()) << r.err;
+        EXPECT_EQ(r.err.substr(r.err.size() - c.said.size()), c.said) << r.err;
+        if (c.said == no_hop) {
+            EXPECT_EQ(r.err.find("unknown host"), std::string::npos) << r.err;
+        }
+    }
 }
 
 } // namespace

@@ -192,7 +192,8 @@ TEST_F(TraceEngine, CommandWhoseChildHoldsTheOutputEnds)
 
 // A listing read as standard input is read, and a listing file the same
 // way under its own name; the trace closes the file but keeps descriptor 0
-// taken. Empty input is an unknown host, as traceroute's is.
+// taken. Empty input is a listing without a hop line, whatever file was
+// read before it.
 TEST_F(TraceEngine, ListingsReadAsStandardInput)
 {
     const char *example = HOPGLOBE_SOURCE_DIR "/examples/stockholm-london-newyork.txt";
@@ -226,7 +227,9 @@ TEST_F(TraceEngine, ListingsReadAsStandardInput)
     begin_trace(trace, trace_of_listing(0, nullptr));
     ASSERT_TRUE(loop_until([&] { return trace_ended(); }));
     EXPECT_EQ(trace.hop_count(), 0);
-    EXPECT_EQ(recorded_notices, std::vector<std::string>{"hopglobe: unknown host saved.txt"});
+    EXPECT_EQ(recorded_notices,
+              std::vector<std::string>{
+                  "Standard input is not a traceroute listing: no line in it describes a hop."});
     EXPECT_EQ(recorded_running.back(), 0);
 }
 

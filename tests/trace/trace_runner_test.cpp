@@ -403,7 +403,11 @@ TEST_F(TraceRunner, ListingsOnStandardInput)
     close(empty);
     begin_trace(window_trace(), trace_of_listing(0, "")); // no target's name
     ASSERT_TRUE(wait_for_trace_end());
-    EXPECT_TRUE(wait_until([] { return has_message("hopglobe: unknown host "); }));
+    EXPECT_TRUE(wait_until([] {
+        return has_message(
+            "Standard input is not a traceroute listing: no line in it describes a hop.");
+    }));
+    EXPECT_FALSE(has_message("hopglobe: unknown host "));
     EXPECT_TRUE(hop_rows().empty());
 }
 
