@@ -13,6 +13,7 @@
 #include "locate/plausibility.h"
 #include "locate/resolver.h"
 #include "locate/route_places.h"
+#include "locate/route_summary.h"
 #include "widgets/message_box.h"
 #include "model/fixed_text.h"
 #include "model/host_list.h"
@@ -28,6 +29,9 @@ GtkWidget *record_info_window;
 Trace *record_info_trace;
 int record_info_index;
 int record_info_edited;
+// The position entries' texts as the hop was shown: OK stores a correction
+// only when they no longer hold these.
+std::string shown_latitude, shown_longitude;
 
 // The widgets fill_record_info and save_record_info reach.
 struct RecordInfoWidgets {
@@ -73,6 +77,17 @@ void show_accuracy(const HostRecord &record, bool brief)
     gtk_label_set_text(GTK_LABEL(shown.accuracy), text);
 }
 
+// Whether record index stands somewhere: a hop no source placed stands where
+// the placed hop before it does, as the globe draws it; before any placed
+// hop its 0, 0 is no place, and its position entries stay empty.
+bool holds_a_place(const HostList &hops, int index)
+{
+    for (int i = 0; i <= index; i++)
+        if (hop_is_placed(hops[i]))
+            return true;
+    return false;
+}
+
 // Shows record index in the value widgets. Setting the entries emits their
 // "changed" signals: callers clear the edited mark afterwards.
 void show_record(int index, bool brief_accuracy)
@@ -95,11 +110,17 @@ void show_record(int index, bool brief_accuracy)
                        record.listing.responders[0] ? record.listing.responders : _("N/a"));
     set_label(shown.distance, _("%lu km"), (unsigned long)(path_distance(hops, index) / 1000));
     show_accuracy(record, brief_accuracy);
-    char number[64];
-    snprintf(number, sizeof number, "%f", record.latitude);
-    gtk_entry_set_text(GTK_ENTRY(shown.latitude), number);
-    snprintf(number, sizeof number, "%f", record.longitude);
-    gtk_entry_set_text(GTK_ENTRY(shown.longitude), number);
+    shown_latitude.clear();
+    shown_longitude.clear();
+    if (holds_a_place(hops, index)) {
+        char number[64];
+        snprintf(number, sizeof number, "%f", record.latitude);
+        shown_latitude = number;
+        snprintf(number, sizeof number, "%f", record.longitude);
+        shown_longitude = number;
+    }
+    gtk_entry_set_text(GTK_ENTRY(shown.latitude), shown_latitude.c_str());
+    gtk_entry_set_text(GTK_ENTRY(shown.longitude), shown_longitude.c_str());
     gtk_entry_set_text(GTK_ENTRY(shown.info), shown_info(record));
     gtk_label_set_text(GTK_LABEL(shown.as), hop_as_text(record).c_str());
     RouteSummary summary = summarise_route(hops, index);
@@ -137,7 +158,10 @@ void show_correction(const DbRecord &record)
 // data: the sources the dialog was opened with.
 gint save_record_info(GtkWidget *button, gpointer data)
 {
-    if (!record_info_edited)
+    // Typed back to what was shown (empty for a hop without a place) is no
+    // correction either.
+    if (!record_info_edited || (shown_latitude == gtk_entry_get_text(GTK_ENTRY(shown.latitude)) &&
+                                shown_longitude == gtk_entry_get_text(GTK_ENTRY(shown.longitude))))
         return TRUE;
     RecordForm form = {
         {_("Hostname:"), gtk_label_get_text(GTK_LABEL(shown.name))},

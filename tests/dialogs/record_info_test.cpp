@@ -302,6 +302,87 @@ TEST_F(RecordInfoDialog, TypedCoordinatesFollowTheNewRecordRule)
     EXPECT_FALSE(file_exists(home.file("user_hosts.cache")));
 }
 
+// A hop without a place of its own stands where the placed hop before it
+// does; before any placed hop (the home router nothing knows, a silent hop
+// after it) it stands nowhere: its position entries are empty, not 0, 0 in
+// the Gulf of Guinea. OK with them empty, or typed back to empty, stores
+// nothing; half a place is refused; a whole one is stored.
+TEST_F(RecordInfoDialog, AHopWithNoPlaceBeforeItShowsNoPosition)
+{
+    PersonalHome home;
+    const char *unknown = "I don't know where this is!";
+    show_trace({{"zzqx.example.net", "192.0.2.77", 0, 0, SOURCE_NONE, 1, unknown},
+                {"No response", "No response", 0, 0, SOURCE_NONE, 0,
+                 "There were no response from this machine.", false},
+                three_cities[0],
+                {"zzqy.example.net", "192.0.2.78", 59.33, 18.08, SOURCE_NONE, 3, unknown}});
+    const struct {
+        int hop;
+        const char *latitude, *longitude;
+    } shown[] = {
+        {0, "", ""}, {1, "", ""}, {2, "59.330000", "18.080000"}, {3, "59.330000", "18.080000"}};
+    record_info_dialog(window_trace(), window_sources(), 3);
+    settle_display();
+    GtkWidget *dialog = record_info_window();
+    ASSERT_NE(dialog, nullptr);
+    // Browsed down from hop 3, and opened afresh on each.
+    for (int opened = 0; opened < 2; opened++)
+        for (int i = 3; i >= 0; i--) {
+            const auto &c = shown[i];
+            SCOPED_TRACE("hop " + std::to_string(c.hop) + (opened ? ", opened" : ", browsed"));
+            if (opened) {
+                close_extra_windows();
+                record_info_dialog(window_trace(), window_sources(), c.hop);
+                settle_display();
+                dialog = record_info_window();
+                ASSERT_NE(dialog, nullptr);
+            } else if (i < 3) {
+                press(dialog, "Prev");
+            }
+            EXPECT_EQ(heading_text(dialog), "Database record for host nr " + std::to_string(c.hop));
+            EXPECT_EQ(value_text(dialog, "Latitude:"), c.latitude);
+            EXPECT_EQ(value_text(dialog, "Longitude:"), c.longitude);
+        }
+
+    // Hop 0 is open: OK stores nothing, also after a digit typed and taken
+    // back.
+    press(dialog, "OK");
+    EXPECT_EQ(record_info_window(), nullptr);
+    record_info_dialog(window_trace(), window_sources(), 0);
+    settle_display();
+    type_into(record_info_window(), "Latitude:", "1");
+    type_into(record_info_window(), "Latitude:", "");
+    press(record_info_window(), "OK");
+    EXPECT_EQ(record_info_window(), nullptr);
+    EXPECT_TRUE(message_box_texts().empty());
+    EXPECT_FALSE(file_exists(home.file("user_hosts.cache")));
+    EXPECT_EQ(window_trace().hop_record(0).info_source, SOURCE_NONE);
+
+    record_info_dialog(window_trace(), window_sources(), 0);
+    settle_display();
+    dialog = record_info_window();
+    type_into(dialog, "Latitude:", "1");
+    press(dialog, "OK");
+    EXPECT_EQ(record_info_window(), dialog);
+    std::vector<std::string> texts = message_box_texts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find("\"Longitude\" must hold a number"), std::string::npos) << texts[0];
+    EXPECT_FALSE(file_exists(home.file("user_hosts.cache")));
+    close_extra_windows();
+
+    record_info_dialog(window_trace(), window_sources(), 0);
+    settle_display();
+    type_into(record_info_window(), "Latitude:", "59.25");
+    type_into(record_info_window(), "Longitude:", "18.1");
+    press(record_info_window(), "OK");
+    EXPECT_EQ(record_info_window(), nullptr);
+    EXPECT_EQ(lines_of(home.file("user_hosts.cache")),
+              std::vector<std::string>{"192.0.2.77 zzqx.example.net 59 15 0n 18 6 0e"});
+    EXPECT_EQ(window_trace().hop_record(0).info_source, SOURCE_PERSONAL);
+    EXPECT_EQ(window_trace().hop_record(0).latitude, 59.25);
+    EXPECT_TRUE(message_box_texts().empty());
+}
+
 // Host lines hold no description: the Info text is shown but cannot be
 // edited, says why, and a change of it alone stores nothing.
 TEST_F(RecordInfoDialog, InfoIsShownButNotStored)
