@@ -75,7 +75,8 @@ protected:
     {
         // The stand-in npm: the package it is asked for is its last
         // argument; a file <package>.fail makes it fail with that text, as
-        // npm does without a network.
+        // npm does without a network; while a file "hold" is there it says
+        // so in a file "held" and waits.
         write_file(bin.file("npm"), "#!/bin/sh\n"
                                     "echo \"$*\" >> " +
                                         bin.file("npm.log") +
@@ -85,6 +86,8 @@ protected:
                                         "dir=" +
                                         bin.path() +
                                         "\n"
+                                        "if [ -f \"$dir/hold\" ]; then : > \"$dir/held\"; "
+                                        "while [ -f \"$dir/hold\" ]; do sleep 0.05; done; fi\n"
                                         "if [ -f \"$dir/$name.fail\" ]; then cat "
                                         "\"$dir/$name.fail\" >&2; exit 1; fi\n"
                                         "cp \"$dir/$name.tgz\" ./\"$name\".tgz\n");
@@ -183,11 +186,13 @@ protected:
                            options());
     }
 
+    // What an update left of its own in ~/.hopglobe/ (its staging
+    // directory, a lock file): nothing, once it has ended, however.
     std::vector<std::string> staging_left() const
     {
         std::vector<std::string> left;
         for (const auto &f : directory_files(own))
-            if (f.first.rfind(".update-data.", 0) == 0 && f.first != ".update-data.lock")
+            if (f.first.rfind(".update-data", 0) == 0)
                 left.push_back(f.first);
         return left;
     }
@@ -353,6 +358,56 @@ TEST_F(UpdateData, AnyFailureKeepsTheOldFiles)
         write_file(bin.file("dbip-city-mmdb.tgz"), city_tgz);
         write_file(bin.file("asn.tgz"), asn_tgz);
     }
+}
+
+// While one update runs, a second one says so and changes nothing; the first
+// goes on to its end. The lock goes with the update however it ends (done,
+// or killed while it fetched): nothing of it is left in ~/.hopglobe/, a lock
+// file of earlier versions neither, and the next update runs.
+TEST_F(UpdateData, OneUpdateAtATime)
+{
+    ASSERT_EQ(update().exit_code, 0);
+    ASSERT_TRUE(write_file(own + "/.update-data.lock", ""));
+    const std::map<std::string, std::string> before = directory_files(own);
+    const struct {
+        const char *what;
+        bool killed;
+        int status;
+    } cases[] = {{"the first goes on", false, 0}, {"the first is killed", true, 143}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(write_file(bin.file("hold"), ""));
+        remove(bin.file("held").c_str());
+        RunResult second{"", "", -1, false};
+        std::vector<std::string> during;
+        RunOptions o = options();
+        o.stop_when = [&](pid_t, const RunResult &) {
+            if (second.exit_code >= 0 || !file_exists(bin.file("held")))
+                return false;
+            second = update();
+            during = staging_left();
+            if (c.killed)
+                return true;
+            remove(bin.file("hold").c_str());
+            return false;
+        };
+        RunResult first = run_command(HOPGLOBE_UPDATE_DATA, {}, o);
+        remove(bin.file("hold").c_str());
+        EXPECT_EQ(first.exit_code, c.status) << first.err;
+        EXPECT_EQ(second.exit_code, 1);
+        EXPECT_EQ(second.out, "");
+        EXPECT_EQ(second.err, "hopglobe-update-data: another hopglobe-update-data is running; "
+                              "the data in " +
+                                  own + " are unchanged.\n");
+        // The second left the first's work alone: its staging directory.
+        ASSERT_EQ(during.size(), 1u);
+        EXPECT_EQ(during[0].rfind(".update-data.", 0), 0u) << during[0];
+        EXPECT_TRUE(staging_left().empty());
+        for (const auto &f : directory_files(own))
+            EXPECT_EQ(before.count(f.first), 1u) << f.first << " is new";
+    }
+    EXPECT_EQ(update().exit_code, 0);
+    EXPECT_TRUE(staging_left().empty());
 }
 
 // On a terminal (a pty, as script(1) gives it) each step shows, then the new
