@@ -10,6 +10,7 @@
 #include "report/route_report.h"
 #include "trace/trace.h"
 #include "widgets/file_chooser.h"
+#include "widgets/message_box.h"
 
 bool export_route_file(const Trace &trace, const char *path)
 {
@@ -31,6 +32,11 @@ bool export_route_file(const Trace &trace, const char *path)
 
 gint export_route_dialog(const Trace &trace, gpointer parent)
 {
+    // Before the first hop there is no route: no file is offered for it.
+    if (trace.hop_count() == 0) {
+        message_box(_("There is no route to export yet."));
+        return TRUE;
+    }
     // The target's name, or that of the listing file opened without its ".txt".
     std::string name = trace.trace_target()[0] ? trace.trace_target() : "route";
     if (name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0)

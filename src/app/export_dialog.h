@@ -6,7 +6,8 @@
 
 class Trace;
 
-// Opens the save chooser for trace's route on the main window (parent).
+// Opens the save chooser for trace's route on the main window (parent); a
+// trace without a hop yet has none, which a message box says instead.
 // Returns TRUE.
 gint export_route_dialog(const Trace &trace, gpointer parent);
 

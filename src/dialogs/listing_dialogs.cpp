@@ -12,6 +12,7 @@
 #include "trace/trace.h"
 #include "trace/trace_listing.h"
 #include "widgets/file_chooser.h"
+#include "widgets/message_box.h"
 
 void open_listing_file(Trace &trace, const char *path)
 {
@@ -58,6 +59,11 @@ gint open_listing_dialog(Trace &trace, gpointer parent)
 
 gint save_listing_dialog(Trace &trace, gpointer parent)
 {
+    // Before the first hop line the file would be one Open listing refuses.
+    if (trace.hop_count() == 0) {
+        message_box(_("There is no listing to save yet."));
+        return TRUE;
+    }
     // The target's name, or the name of the listing file opened.
     std::string name = trace.trace_target()[0] ? trace.trace_target() : "traceroute";
     if (!g_str_has_suffix(name.c_str(), ".txt"))

@@ -7,7 +7,8 @@
 class Trace;
 
 // Open a file chooser for trace that belongs to the window parent (may be
-// null). Return TRUE.
+// null). Save listing offers none while trace has no hop yet: a message box
+// says there is no listing to save. Return TRUE.
 gint open_listing_dialog(Trace &trace, gpointer parent);
 gint save_listing_dialog(Trace &trace, gpointer parent);
 

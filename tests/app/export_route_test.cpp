@@ -3,6 +3,7 @@
 // name without one and for a file that cannot be written.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -197,6 +198,62 @@ TEST_F(ExportRoute, NamesAndFilesItCannotWriteAreTold)
     // No one, root included, makes files in /proc.
     export_as("/proc", "route.geojson");
     EXPECT_TRUE(wait_until([] { return shows_box_with("Could not write /proc/route.geojson: "); }));
+}
+
+// Before a trace has its first hop (none traced, New trace cancelled, a
+// trace whose command has printed no hop yet) there is nothing to write:
+// Export route and Save listing say so in a box and offer no file, which
+// would be an empty route or a listing Open listing refuses. With a hop
+// they offer their chooser.
+TEST_F(ExportRoute, NothingTracedYetIsSaidInsteadOfWritten)
+{
+    const struct {
+        const char *item, *box, *chooser;
+    } items[] = {{"Export route...", "There is no route to export yet.", "Export route"},
+                 {"Save listing...", "There is no listing to save yet.", "Save listing"}};
+    const struct {
+        const char *what;
+        std::function<void()> start;
+        bool hops;
+    } states[] = {
+        {"nothing traced", [] {}, false},
+        {"a trace without a hop so far",
+         [&] {
+             write_stand_in(std::string("echo 'traceroute to slow.example (10.0.0.9), 30 hops "
+                                        "max'\n") +
+                            RUN_FOREVER);
+             begin_trace(window_trace(), trace_of_target("slow.example"));
+             ASSERT_TRUE(wait_until([] { return !window_trace().trace_listing().empty(); }));
+         },
+         false},
+        {"a finished trace",
+         [&] {
+             write_stand_in("cat '" + EXAMPLE + "'\n");
+             begin_trace(window_trace(), trace_of_target("www.example.com"));
+             ASSERT_TRUE(wait_for_trace_end());
+         },
+         true},
+    };
+    for (const auto &state : states) {
+        state.start();
+        close_extra_windows(); // the notice of the example's own site
+        for (const auto &item : items) {
+            SCOPED_TRACE(std::string(state.what) + ": " + item.item);
+            for (GtkWidget *w : file_menu_items())
+                if (widget_text(w) == item.item)
+                    gtk_menu_item_activate(GTK_MENU_ITEM(w));
+            if (state.hops) {
+                ASSERT_TRUE(wait_until([] { return export_chooser() != nullptr; }));
+                EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(export_chooser())), item.chooser);
+                EXPECT_FALSE(shows_box_with(item.box));
+            } else {
+                EXPECT_TRUE(wait_until([&] { return shows_box_with(item.box); }));
+                EXPECT_EQ(message_box_texts(), std::vector<std::string>{item.box});
+                EXPECT_EQ(export_chooser(), nullptr);
+            }
+            close_extra_windows();
+        }
+    }
 }
 
 } // namespace
