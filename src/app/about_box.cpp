@@ -139,6 +139,9 @@ gint about_box(const LocationSources &sources)
     std::vector<std::string> notes = sources.geoip.dropped_lines();
     for (const std::string &line : sources.as_tables.dropped_lines())
         notes.push_back(line);
+    std::string dictionary = place_hints_dropped_line(sources.place_hints.get());
+    if (!dictionary.empty())
+        notes.push_back(dictionary);
     for (const std::string &note : notes) {
         gchar *valid = g_utf8_make_valid(note.c_str(), -1);
         about += valid;

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <future>
 #include <system_error>
 #include <thread>
@@ -27,7 +26,9 @@
 
 #include "db/db_files.h"
 #include "db/db_paths.h"
+#include "db/mapped_files.h"
 #include "model/fixed_text.h"
+#include "model/i18n.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ constexpr int FIELD_COUNT = 8;
 // The file is read in pieces of this size, each looked through while it is
 // fresh in the cache: every byte is fetched from memory once.
 constexpr size_t READ_PIECE = 1u << 20;
-// A dictionary with an index is read in parts by up to this many threads.
+// A dictionary with an index is hashed in parts by up to this many threads.
 constexpr size_t READ_THREADS = 4;
 
 struct Span {
@@ -257,10 +258,10 @@ private:
         const char *at_sign = nullptr;
         if (read_hint(line, length, fields, &kind, &latitude, &longitude, &at_sign)) {
             HintLine hint = {(uint32_t)start, (uint32_t)fields[0].length};
-            if (sorted_ && !d_.lines.empty() &&
-                compare_key(d_, d_.lines.back(), line, hint.key_length) > 0)
+            if (sorted_ && !d_.read_lines.empty() &&
+                compare_key(d_, d_.read_lines.back(), line, hint.key_length) > 0)
                 sorted_ = false;
-            d_.lines.push_back(hint);
+            d_.read_lines.push_back(hint);
             hints_++;
             if (at_sign != nullptr)
                 d_.domains.insert(std::string(at_sign + 1, line + hint.key_length));
@@ -308,12 +309,13 @@ void print_line(const std::string &line)
 //
 // "<dictionary>.index" beside a dictionary holds what reading it gives: its
 // hints' places in key order, its domains, the count of lines that are no
-// hints, with the dictionary's size and a hash of its bytes. A start-up
-// whose dictionary has those bytes takes the index instead of looking
-// through every line; any other index (another file's, stale, damaged) is
-// no index, and the lines are read.
+// hints, with the dictionary's size, modification time and a hash of its
+// bytes. A start-up takes it for a dictionary of that size and time (as
+// make and rsync judge a file unchanged), or else of those very bytes,
+// instead of looking through every line; any other index (another file's,
+// stale, damaged) is no index, and the lines are read.
 
-const char INDEX_MAGIC[16] = "hopglobe hints3";
+const char INDEX_MAGIC[16] = "hopglobe hints4";
 
 struct IndexHeader {
     char magic[16];
@@ -322,6 +324,12 @@ struct IndexHeader {
     uint64_t hints;   // HintLine records after the header
     uint64_t skipped; // its lines that are no hints
     uint64_t domains; // bytes of the domains after them, each ended by a NUL
+    // The dictionary's modification time in whole seconds (which a copy
+    // that keeps times, an archive or a package keeps), or -1 when the
+    // file was written in the second it was read in, so that a later
+    // change within that second would not show in it: only its hash then
+    // tells.
+    int64_t modified;
 };
 
 // A hash of the bytes, 32 at a time in four lanes side by side (a
@@ -372,51 +380,52 @@ uint64_t dictionary_hash(const char *text, size_t size)
     return piece_hashes_hash(pieces, size);
 }
 
-// Reads the size bytes of fd into block (fresh pages) and hashes them, in
+// Hashes the size bytes of a mapped dictionary at text where they lie, in
 // parts of whole pieces side by side, each on a thread of its own that
-// makes its pages, reads and hashes them (what a start-up with an index
-// does with the dictionary, most of its cost). This thread runs meanwhile
-// while the others read, then reads a part too. The hash as
-// dictionary_hash gives it; false when the file gave fewer bytes.
-bool read_and_hash(int fd, char *block, size_t size, uint64_t *hash,
-                   const std::function<void()> &meanwhile)
+// makes its pages present and hashes them (what a start-up with an index
+// does with the dictionary, most of its cost); this thread hashes a part
+// too. Every read of the mapping
+// is guarded by its watch. The hash as dictionary_hash gives it; false
+// (the file dropped) when the file was cut short meanwhile.
+bool hash_mapped(int watch, const char *text, size_t size, uint64_t *hash)
 {
+    struct Part {
+        const char *text;
+        size_t size, first, end;
+        uint64_t *hashes;
+    };
     size_t pieces = (size + READ_PIECE - 1) / READ_PIECE;
     size_t parts = std::min(pieces, READ_THREADS);
     std::vector<uint64_t> hashes(pieces);
     std::vector<char> complete(parts, 0);
-    auto read_part = [&](size_t part) {
-        size_t first = pieces * part / parts, end = pieces * (part + 1) / parts;
-        size_t from = first * READ_PIECE, to = std::min(end * READ_PIECE, size);
-        // All its pages at once (a fault for each as the read fills it
-        // costs as much again as the read); without, the read makes them.
-        madvise(block + from, to - from, MADV_POPULATE_WRITE);
-        for (size_t at = from; at < to;) {
-            ssize_t got = pread(fd, block + at, to - at, (off_t)at);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                return;
-            at += (size_t)got;
-        }
-        for (size_t piece = first; piece < end; piece++) {
-            size_t at = piece * READ_PIECE;
-            hashes[piece] = text_hash(block + at, std::min(READ_PIECE, size - at));
-        }
-        complete[part] = 1;
+    auto hash_part = [&](size_t part) {
+        Part p = {text, size, pieces * part / parts, pieces * (part + 1) / parts, hashes.data()};
+        size_t from = p.first * READ_PIECE, to = std::min(p.end * READ_PIECE, size);
+        // Its pages at once, rather than a fault for each few of them; a
+        // file cut short meanwhile just makes fewer of them.
+        madvise(const_cast<char *>(text) + from, to - from, MADV_POPULATE_READ);
+        complete[part] = read_mapped(
+            watch,
+            [](void *data) {
+                Part &p = *static_cast<Part *>(data);
+                for (size_t piece = p.first; piece < p.end; piece++) {
+                    size_t at = piece * READ_PIECE;
+                    p.hashes[piece] = text_hash(p.text + at, std::min(READ_PIECE, p.size - at));
+                }
+            },
+            &p);
     };
     std::vector<std::thread> threads;
     size_t part = 1;
     try {
         for (; part < parts; part++)
-            threads.emplace_back(read_part, part);
+            threads.emplace_back(hash_part, part);
     } catch (const std::system_error &) {
     }
-    meanwhile();
     // The first part is this thread's, and so is any that got no thread.
-    read_part(0);
+    hash_part(0);
     for (size_t rest = part; rest < parts; rest++)
-        read_part(rest);
+        hash_part(rest);
     for (std::thread &thread : threads)
         thread.join();
     if (std::find(complete.begin(), complete.end(), 0) != complete.end())
@@ -430,96 +439,158 @@ std::string index_path(const char *path)
     return std::string(path) + ".index";
 }
 
-// Whether the index beside path may be that of a dictionary of size bytes,
-// as its header alone says (the rest is read while the dictionary is).
-bool index_may_be_of(const char *path, uint64_t size)
+// The header of an index of length bytes for a dictionary of size bytes,
+// or null when it is none, of another size or not as long as it says.
+const IndexHeader *index_header(const char *index, size_t length, uint64_t size)
 {
-    int fd = open(index_path(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    IndexHeader header;
-    struct stat info;
-    bool may = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-               pread(fd, &header, sizeof header, 0) == (ssize_t)sizeof header &&
-               memcmp(header.magic, INDEX_MAGIC, sizeof INDEX_MAGIC) == 0 && header.size == size;
-    close(fd);
-    return may;
-}
-
-// The whole index file beside path, when it is a regular file of the
-// header's size at least; empty otherwise.
-std::string read_index_file(const char *path)
-{
-    std::string bytes;
-    int fd = open(index_path(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return bytes;
-    struct stat info;
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-        (uint64_t)info.st_size >= sizeof(IndexHeader) &&
-        (uint64_t)info.st_size <= PLACE_HINTS_MOST_BYTES) {
-        bytes.resize((size_t)info.st_size);
-        size_t have = 0;
-        while (have < bytes.size()) {
-            ssize_t got = read(fd, &bytes[have], bytes.size() - have);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;
-            have += (size_t)got;
-        }
-        bytes.resize(have);
-    }
-    close(fd);
-    return bytes;
-}
-
-// The header of an index for a dictionary of size bytes, or null.
-const IndexHeader *index_header(const std::string &index, uint64_t size)
-{
-    if (index.size() < sizeof(IndexHeader))
+    if (length < sizeof(IndexHeader))
         return nullptr;
-    const IndexHeader *header = reinterpret_cast<const IndexHeader *>(index.data());
+    const IndexHeader *header = reinterpret_cast<const IndexHeader *>(index);
     if (memcmp(header->magic, INDEX_MAGIC, sizeof INDEX_MAGIC) != 0 || header->size != size ||
-        header->hints > size || header->domains > index.size() ||
-        index.size() != sizeof(IndexHeader) + header->hints * sizeof(HintLine) + header->domains)
+        header->hints > size || header->domains > length ||
+        length != sizeof(IndexHeader) + header->hints * sizeof(HintLine) + header->domains)
         return nullptr;
     return header;
 }
 
-// Takes the index into the dictionary, whose bytes are read and have the
-// given hash (dictionary_hash): false (the
-// dictionary unchanged) unless the index was made from exactly those bytes
-// and every place in it lies within them.
-bool take_index(PlaceHints &d, const std::string &index, uint64_t hash, long *skipped)
+// The index beside path mapped into d (its index_storage, watched), when
+// it is a regular file whose header says it may be that of a dictionary of
+// size bytes; its length in *length. False (nothing mapped) otherwise.
+bool map_index(PlaceHints &d, const char *path, uint64_t size, size_t *length)
 {
-    const IndexHeader *header = index_header(index, d.size);
-    if (header == nullptr || header->hash != hash || header->hints == 0)
+    std::string index = index_path(path);
+    int fd = open(index.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
         return false;
-    std::vector<HintLine> lines(header->hints);
-    memcpy(lines.data(), index.data() + sizeof(IndexHeader), lines.size() * sizeof(HintLine));
-    for (const HintLine &line : lines)
-        if (line.offset < HEADER_LENGTH || line.key_length == 0 || line.key_length > LONGEST_LINE ||
-            line.offset + (uint64_t)line.key_length >= d.size || d.text[line.offset - 1] != '\n' ||
-            d.text[line.offset + line.key_length] != '\t')
-            return false;
-    const char *domains = index.data() + sizeof(IndexHeader) + lines.size() * sizeof(HintLine);
-    const char *end = domains + header->domains;
-    if (header->domains > 0 && end[-1] != '\0')
+    IndexHeader header;
+    struct stat info;
+    void *map = MAP_FAILED;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && (uint64_t)info.st_size >= sizeof header &&
+        (uint64_t)info.st_size <= PLACE_HINTS_MOST_BYTES &&
+        pread(fd, &header, sizeof header, 0) == (ssize_t)sizeof header &&
+        memcmp(header.magic, INDEX_MAGIC, sizeof INDEX_MAGIC) == 0 && header.size == size)
+        map = mmap(nullptr, (size_t)info.st_size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    close(fd);
+    if (map == MAP_FAILED)
         return false;
-    std::set<std::string> names;
-    for (const char *at = domains; at < end; at += strlen(at) + 1)
-        names.insert(at);
-    d.lines.swap(lines);
-    d.domains.swap(names);
-    d.indexed = true;
-    *skipped = (long)header->skipped;
+    *length = (size_t)info.st_size;
+    d.index_storage = std::unique_ptr<char, HintBytes>(static_cast<char *>(map), {*length});
+    d.index_watch = watch_mapped_file(index.c_str(), _("place-hint dictionary"), map, *length);
     return true;
+}
+
+// Whether the index of length bytes fits the dictionary: its places lie
+// within the dictionary's bytes and its domains are ended. For an index
+// not known to be of this very file (known_unchanged false), the hash of
+// the bytes (dictionary_hash) must also be the index's, the bytes begin
+// with the header and every place begin a line there. It reads both
+// mappings and allocates nothing.
+bool index_fits(const PlaceHints &d, const char *index, size_t length, bool known_unchanged,
+                uint64_t hash)
+{
+    const IndexHeader *header = index_header(index, length, d.size);
+    if (header == nullptr || header->hints == 0)
+        return false;
+    if (!known_unchanged && (header->hash != hash || d.size < HEADER_LENGTH ||
+                             memcmp(d.text, HEADER, HEADER_LENGTH) != 0))
+        return false;
+    const HintLine *lines = reinterpret_cast<const HintLine *>(index + sizeof(IndexHeader));
+    for (uint64_t i = 0; i < header->hints; i++) {
+        const HintLine &line = lines[i];
+        if (line.offset < HEADER_LENGTH || line.key_length == 0 || line.key_length > LONGEST_LINE ||
+            line.offset + (uint64_t)line.key_length >= d.size)
+            return false;
+        if (!known_unchanged &&
+            (d.text[line.offset - 1] != '\n' || d.text[line.offset + line.key_length] != '\t'))
+            return false;
+    }
+    const char *domains = index + sizeof(IndexHeader) + header->hints * sizeof(HintLine);
+    return header->domains == 0 || domains[header->domains - 1] == '\0';
+}
+
+// The dictionary at fd (a regular file, at path, as info says) mapped with
+// the index beside it, when the index is its own: made from a file of its
+// size and modification time, or else from its very bytes (which are then
+// hashed where they lie rather than read). Its lines are not looked
+// through: the index's places are its lines. From then on every lookup
+// reads the mappings under their watches (db/mapped_files.h): a file
+// changed, cut short or removed while the program runs is dropped with one
+// line rather than faulting a lookup. Null (nothing left mapped or
+// watched) when there is no index that may be its own, the index is not
+// its own, or a file was cut short meanwhile: its lines are then read.
+std::unique_ptr<PlaceHints> map_with_index(int fd, const char *path, const struct stat &info,
+                                           long *skipped)
+{
+    size_t size = (size_t)info.st_size;
+    auto dictionary = std::make_unique<PlaceHints>();
+    PlaceHints &d = *dictionary;
+    size_t length = 0;
+    if (!map_index(d, path, size, &length))
+        return nullptr;
+    void *map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (map == MAP_FAILED)
+        return nullptr;
+    d.storage = std::unique_ptr<char, HintBytes>(static_cast<char *>(map), {size});
+    d.text = d.storage.get();
+    d.size = size;
+    d.watch = watch_mapped_file(path, _("place-hint dictionary"), map, size);
+    const char *index = d.index_storage.get();
+    struct Copy {
+        void *to;
+        const char *from;
+        size_t size;
+    };
+    auto copy_out = [](void *data) {
+        Copy &c = *static_cast<Copy *>(data);
+        memcpy(c.to, c.from, c.size);
+    };
+    IndexHeader header;
+    Copy copy = {&header, index, sizeof header};
+    if (!read_mapped(d.index_watch, copy_out, &copy))
+        return nullptr;
+    bool unchanged = header.modified >= 0 && header.modified == (int64_t)info.st_mtim.tv_sec;
+    uint64_t hash = 0;
+    if (!unchanged && !hash_mapped(d.watch, d.text, size, &hash))
+        return nullptr;
+    struct Fit {
+        const PlaceHints *d;
+        const char *index;
+        size_t length;
+        bool unchanged;
+        uint64_t hash;
+        bool fits;
+    } fit = {&d, index, length, unchanged, hash, false};
+    if (!read_mapped(
+            d.watch,
+            [](void *data) {
+                Fit &f = *static_cast<Fit *>(data);
+                f.fits = index_fits(*f.d, f.index, f.length, f.unchanged, f.hash);
+            },
+            &fit) ||
+        !fit.fits)
+        return nullptr;
+    // Its domains copied out of the mapping (whose reads allocate nothing).
+    std::string domains(header.domains, '\0');
+    copy = {&domains[0], index + sizeof(IndexHeader) + header.hints * sizeof(HintLine),
+            domains.size()};
+    if (!read_mapped(d.index_watch, copy_out, &copy))
+        return nullptr;
+    d.lines = reinterpret_cast<const HintLine *>(index + sizeof(IndexHeader));
+    d.line_count = header.hints;
+    for (size_t at = 0; at < domains.size(); at += strlen(&domains[at]) + 1)
+        d.domains.insert(&domains[at]);
+    d.indexed = true;
+    *skipped = (long)header.skipped;
+    return dictionary;
 }
 
 } // namespace
 
-PlaceHints::~PlaceHints() = default;
+PlaceHints::~PlaceHints()
+{
+    forget_mapped_file(watch);
+    forget_mapped_file(index_watch);
+}
 
 void HintBytes::operator()(char *block) const
 {
@@ -545,23 +616,117 @@ bool hint_kind_of(char letter, HintKind *kind)
 std::vector<PlaceCandidate> look_up_place_key(const PlaceHints &dictionary, const std::string &key)
 {
     std::vector<PlaceCandidate> found;
-    if (dictionary.lines.empty() || key.empty())
+    if (dictionary.line_count == 0 || key.empty())
         return found;
-    auto first = std::lower_bound(dictionary.lines.begin(), dictionary.lines.end(), key,
-                                  [&](const HintLine &line, const std::string &k) {
-                                      return compare_key(dictionary, line, k.data(), k.size()) < 0;
-                                  });
-    for (auto it = first;
-         it != dictionary.lines.end() && compare_key(dictionary, *it, key.data(), key.size()) == 0;
-         ++it) {
-        PlaceCandidate candidate;
-        if (read_candidate(dictionary, *it, &candidate))
-            found.push_back(candidate);
+    // A mapped dictionary (or its index) changed since is dropped here
+    // (one line), or when a read of it faults; from then on it gives
+    // nothing. The reads
+    // of the mapping allocate nothing: the rows are kept after each.
+    if (!mapped_file_usable(dictionary.watch) || !mapped_file_usable(dictionary.index_watch))
+        return found;
+    struct Rows {
+        const PlaceHints *d;
+        const std::string *key;
+        size_t first, end;
+    } rows = {&dictionary, &key, 0, 0};
+    bool read = read_mapped(
+        dictionary.watch,
+        [](void *data) {
+            Rows &r = *static_cast<Rows *>(data);
+            const HintLine *lines = r.d->lines, *last = lines + r.d->line_count;
+            auto before = [&](const HintLine &line, const std::string &k) {
+                return compare_key(*r.d, line, k.data(), k.size()) < 0;
+            };
+            const HintLine *first = std::lower_bound(lines, last, *r.key, before), *end = first;
+            while (end != last && compare_key(*r.d, *end, r.key->data(), r.key->size()) == 0)
+                ++end;
+            r.first = (size_t)(first - lines);
+            r.end = (size_t)(end - lines);
+        },
+        &rows);
+    for (size_t i = rows.first; read && i < rows.end; i++) {
+        struct Row {
+            const PlaceHints *d;
+            const HintLine *line;
+            PlaceCandidate candidate;
+            bool is_hint;
+        } row = {&dictionary, &dictionary.lines[i], {}, false};
+        read = read_mapped(
+            dictionary.watch,
+            [](void *data) {
+                Row &r = *static_cast<Row *>(data);
+                r.is_hint = read_candidate(*r.d, *r.line, &r.candidate);
+            },
+            &row);
+        if (read && row.is_hint)
+            found.push_back(row.candidate);
     }
+    if (!read)
+        found.clear();
     return found;
 }
 
 namespace {
+
+// The dictionary at fd (a regular file of size bytes) read into memory
+// and its lines looked through, in pieces as they are read: a file replaced
+// or cut short under the program can then never fault a lookup. Null with
+// the reason in *why when it is no dictionary; *skipped gets the count of
+// its lines that are no hints.
+std::unique_ptr<PlaceHints> read_dictionary_lines(int fd, size_t capacity, long *skipped,
+                                                  std::string *why)
+{
+    // The buffer is of the file's size (which is within bounds), all of it
+    // read into, its pages all made at once (a fault for each page as the
+    // read fills it costs as much again as the read).
+    void *block = mmap(nullptr, capacity + 1, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (block == MAP_FAILED) {
+        *why = strerror(errno);
+        return nullptr;
+    }
+    auto dictionary = std::make_unique<PlaceHints>();
+    PlaceHints &d = *dictionary;
+    d.storage = std::unique_ptr<char, HintBytes>((char *)block, {capacity + 1});
+    d.text = d.storage.get();
+    DictionaryReader reader(d);
+    size_t size = 0;
+    bool header_checked = false;
+    *why = "it is no place-hint dictionary";
+    for (bool at_end = false; !at_end;) {
+        size_t want = std::min(READ_PIECE, capacity - size);
+        ssize_t got = want > 0 ? read(fd, d.storage.get() + size, want) : 0;
+        if (got < 0 && errno == EINTR)
+            continue;
+        at_end = got <= 0; // the end, or a file cut short while it was read
+        if (got > 0)
+            size += (size_t)got;
+        d.size = size;
+        if (!header_checked && (size >= HEADER_LENGTH || at_end)) {
+            header_checked = true;
+            if (size < HEADER_LENGTH || memcmp(d.text, HEADER, HEADER_LENGTH) != 0)
+                return nullptr;
+        }
+        if (header_checked && !reader.take(size, at_end)) {
+            *why = reader.why();
+            return nullptr;
+        }
+    }
+    if (!reader.finish()) {
+        *why = reader.why();
+        return nullptr;
+    }
+    // Set-up writes the lines in key order; one written by hand may not be.
+    if (!reader.sorted())
+        std::stable_sort(d.read_lines.begin(), d.read_lines.end(),
+                         [&d](const HintLine &a, const HintLine &b) {
+                             return compare_key(d, a, d.text + b.offset, b.key_length) < 0;
+                         });
+    d.lines = d.read_lines.data();
+    d.line_count = d.read_lines.size();
+    *skipped = reader.skipped();
+    return dictionary;
+}
 
 // Reads the dictionary at path as open_place_hints does, printing nothing:
 // the line to print (if any) goes into line, the file's status when it
@@ -593,88 +758,23 @@ std::unique_ptr<PlaceHints> read_place_hints(const char *path, std::string &line
                                       " MiB a place-hint dictionary may be");
         return nullptr;
     }
-    // Read into memory rather than mapped: a file replaced or cut short
-    // under the running program can then never fault a lookup. The buffer
-    // is of the file's size (which is within bounds), all of it read into.
-    auto dictionary = std::make_unique<PlaceHints>();
-    PlaceHints &d = *dictionary;
-    // With an index that may be this file's, the bytes are only read: its
-    // lines are looked through only when the index is not theirs.
-    bool indexed = index_may_be_of(path, (uint64_t)info.st_size);
-    std::string index;
     long skipped = 0;
-    size_t capacity = (size_t)info.st_size;
-    // The block's pages are all made at once (a fault for each page as
-    // the read fills it costs as much again as the read).
-    // (With an index, the pages are made as the file is read in parts.)
-    void *block = mmap(nullptr, capacity + 1, PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS | (indexed ? 0 : MAP_POPULATE), -1, 0);
-    if (block == MAP_FAILED) {
-        close(fd);
-        line = skipped_line(path, strerror(errno));
-        return nullptr;
-    }
-    d.storage = std::unique_ptr<char, HintBytes>((char *)block, {capacity + 1});
-    d.text = d.storage.get();
-    DictionaryReader reader(d);
-    size_t size = 0;
-    bool header_checked = false, refused = false;
-    uint64_t hash = 0;
-    // With an index the bytes are read in parts side by side; a file that
-    // gives fewer bytes than it had (cut short meanwhile) is read again
-    // from its start, and its lines looked through.
-    // The index itself is read meanwhile, and checked when it is taken.
-    if (indexed && capacity > 0 && read_and_hash(fd, d.storage.get(), capacity, &hash, [&] {
-            index = read_index_file(path);
-        })) {
-        size = d.size = capacity;
-        header_checked = true;
-        if (memcmp(d.text, HEADER, HEADER_LENGTH) != 0)
-            refused = true;
-    } else {
-        indexed = false;
-    }
-    std::string why = "it is no place-hint dictionary";
-    for (bool at_end = indexed; !at_end && !refused;) {
-        size_t want = std::min(READ_PIECE, capacity - size);
-        ssize_t got = want > 0 ? read(fd, d.storage.get() + size, want) : 0;
-        if (got < 0 && errno == EINTR)
-            continue;
-        at_end = got <= 0; // the end, or a file cut short while it was read
-        if (got > 0)
-            size += (size_t)got;
-        d.size = size;
-        if (!header_checked && (size >= HEADER_LENGTH || at_end)) {
-            header_checked = true;
-            if (size < HEADER_LENGTH || memcmp(d.text, HEADER, HEADER_LENGTH) != 0) {
-                refused = true;
-                break;
-            }
-        }
-        if (header_checked && !indexed && !reader.take(size, at_end)) {
-            why = reader.why();
-            refused = true;
+    // With an index that may be this file's, the file is mapped and the
+    // index taken, its lines not looked through.
+    std::unique_ptr<PlaceHints> dictionary;
+    if (info.st_size > 0)
+        dictionary = map_with_index(fd, path, info, &skipped);
+    if (dictionary == nullptr) {
+        std::string why;
+        dictionary = read_dictionary_lines(fd, (size_t)info.st_size, &skipped, &why);
+        if (dictionary == nullptr) {
+            close(fd);
+            line = skipped_line(path, why);
+            return nullptr;
         }
     }
     close(fd);
-    if (!refused && indexed && !take_index(d, index, hash, &skipped) && !reader.take(size, true)) {
-        why = reader.why();
-        refused = true;
-    }
-    if (!refused && d.lines.empty() && !reader.finish()) {
-        why = reader.why();
-        refused = true;
-    }
-    if (refused) {
-        line = skipped_line(path, why);
-        return nullptr;
-    }
-    // Set-up writes the lines in key order; one written by hand may not be.
-    if (!reader.sorted())
-        std::stable_sort(d.lines.begin(), d.lines.end(),
-                         [&d](const HintLine &a, const HintLine &b) {
-                             return compare_key(d, a, d.text + b.offset, b.key_length) < 0;
-                         });
+    PlaceHints &d = *dictionary;
     d.path = path;
     // Its sources' attribution, which set-up writes beside it.
     std::string about = std::string(path) + ".about";
@@ -686,8 +786,6 @@ std::unique_ptr<PlaceHints> read_place_hints(const char *path, std::string &line
         }
         fclose(file);
     }
-    if (skipped == 0)
-        skipped = reader.skipped();
     char found[PATH_MAX + 128];
     if (skipped > 0)
         snprintf(found, sizeof found,
@@ -811,7 +909,29 @@ std::unique_ptr<PlaceHints> open_default_place_hints(PlaceHintsReading *begun)
 
 int place_hint_count(const PlaceHints *hints)
 {
-    return hints != nullptr ? (int)hints->lines.size() : 0;
+    return hints != nullptr ? (int)hints->line_count : 0;
+}
+
+std::string place_hints_dropped_line(const PlaceHints *hints)
+{
+    if (hints == nullptr)
+        return "";
+    if (mapped_file_dropped(hints->watch))
+        return dropped_file_line(_("place-hint dictionary"), hints->path);
+    if (mapped_file_dropped(hints->index_watch))
+        return dropped_file_line(_("place-hint dictionary"), index_path(hints->path.c_str()));
+    return "";
+}
+
+bool dictionary_settled(const struct stat &file)
+{
+    // A file's times come from a clock that may lag the one read here by a
+    // few milliseconds.
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    long long since =
+        ((long long)now.tv_sec - (file.st_mtim.tv_sec + 1)) * 1000 + (now.tv_nsec / 1000000);
+    return since >= 50;
 }
 
 bool write_place_hints_index(const char *path)
@@ -819,10 +939,19 @@ bool write_place_hints_index(const char *path)
     // Its lines read as they are without an index: an index there now
     // goes first.
     unlink(index_path(path).c_str());
+    struct stat before, after;
+    bool known = stat(path, &before) == 0;
+    bool settled = known && dictionary_settled(before);
     std::unique_ptr<PlaceHints> d = open_place_hints(path);
     long skipped = 0;
     if (d == nullptr)
         return false;
+    // Its time stands for its bytes only when it is the file read, and a
+    // change after the reading would show in its time.
+    bool unchanged = known && stat(path, &after) == 0 && before.st_dev == after.st_dev &&
+                     before.st_ino == after.st_ino && before.st_size == after.st_size &&
+                     before.st_mtim.tv_sec == after.st_mtim.tv_sec &&
+                     before.st_mtim.tv_nsec == after.st_mtim.tv_nsec;
     // The count of lines that are none, as the reading printed it, is
     // counted again here.
     for (const char *at = d->text + HEADER_LENGTH, *end = d->text + d->size; at < end;) {
@@ -843,17 +972,17 @@ bool write_place_hints_index(const char *path)
     memcpy(header.magic, INDEX_MAGIC, sizeof INDEX_MAGIC);
     header.size = d->size;
     header.hash = dictionary_hash(d->text, d->size);
-    header.hints = d->lines.size();
+    header.hints = d->line_count;
     header.skipped = (uint64_t)skipped;
     header.domains = domains.size();
+    header.modified = settled && unchanged ? (int64_t)before.st_mtim.tv_sec : -1;
     std::string part = index_path(path) + ".part";
     FILE *file = fopen(part.c_str(), "wb");
     if (file == nullptr)
         return false;
-    bool written =
-        fwrite(&header, sizeof header, 1, file) == 1 &&
-        fwrite(d->lines.data(), sizeof(HintLine), d->lines.size(), file) == d->lines.size() &&
-        fwrite(domains.data(), 1, domains.size(), file) == domains.size();
+    bool written = fwrite(&header, sizeof header, 1, file) == 1 &&
+                   fwrite(d->lines, sizeof(HintLine), d->line_count, file) == d->line_count &&
+                   fwrite(domains.data(), 1, domains.size(), file) == domains.size();
     if (fclose(file) != 0 || !written || rename(part.c_str(), index_path(path).c_str()) != 0) {
         unlink(part.c_str());
         return false;

@@ -13,6 +13,8 @@
 
 #include "model/host_list.h"
 
+struct stat;
+
 // The dictionary's file in the data directory.
 constexpr const char *PLACE_HINTS_FILE = "place_hints.tsv";
 
@@ -50,13 +52,21 @@ struct PlaceHints {
     std::unique_ptr<char, HintBytes> storage; // the file's bytes
     const char *text = nullptr;
     size_t size = 0;
-    std::vector<HintLine> lines; // in key order
+    // Its hints' lines in key order: those of read_lines, or of its index.
+    const HintLine *lines = nullptr;
+    size_t line_count = 0;
+    std::vector<HintLine> read_lines; // the lines of one read without its index
     // The domains that have codes of their own ("he.net"): only names under
     // one of them are looked up by operator code.
     std::set<std::string> domains;
     std::string path;
     std::string description; // the first line of "<file>.about" beside it
     bool indexed = false;    // its lines' places came from its index
+    // A dictionary taken with its index is mapped rather than read, and so
+    // is its index, whose places are its lines; each mapping is watched
+    // (db/mapped_files.h): their handles, or -1 for one read into memory.
+    std::unique_ptr<char, HintBytes> index_storage;
+    int watch = -1, index_watch = -1;
 };
 
 // Reads a dictionary file and prints "Found a <path> with <n> place hints."
@@ -65,7 +75,11 @@ struct PlaceHints {
 // when it is no dictionary: not a regular file, larger than
 // PLACE_HINTS_MOST_BYTES, without the header line, or with too few hints
 // (PLACE_HINTS_FIRST_LINES). The file is read once, in time linear in its
-// size whatever it holds, and no further than what shows it is none.
+// size whatever it holds, and no further than what shows it is none. With
+// an index made from its very bytes (write_place_hints_index) it is mapped
+// and its lines are not looked through; a mapped dictionary whose file is
+// changed while the program runs is dropped with one line at its next
+// lookup, and gives no more hints.
 std::unique_ptr<PlaceHints> open_place_hints(const char *path);
 // The dictionary open_default_place_hints reads first (the personal one
 // when there is one, if it is a regular file, else the shared one) read on
@@ -83,14 +97,26 @@ std::shared_ptr<PlaceHintsReading> begin_default_place_hints();
 std::unique_ptr<PlaceHints> open_default_place_hints(PlaceHintsReading *begun = nullptr);
 // Number of hints; 0 for no dictionary.
 int place_hint_count(const PlaceHints *hints);
+
+// The line that told that the dictionary was dropped, its file changed,
+// cut short or removed while the program ran (a mapped one's), or "".
+std::string place_hints_dropped_line(const PlaceHints *hints);
 // Writes "<path>.index" beside the dictionary at path: what reading its
 // lines gives (its hints' places in key order, its domains, the count of
-// lines that are none), with its size and a hash of its bytes. A later
-// open_place_hints of the same bytes takes the index rather than looking
-// through every line; an index of other bytes is passed over. Set-up
-// makes one for the shared dictionary. False (no index) when path is no
-// dictionary or the index cannot be written.
+// lines that are none), with its size, its modification time (of a
+// settled file only: dictionary_settled) and a hash of its bytes. A later
+// open_place_hints of a file of that size and time, or else of the same
+// bytes, takes the index rather than looking through every line; an index
+// of other bytes is passed over. Set-up makes one for the shared
+// dictionary. False (no index) when path is no dictionary or the index
+// cannot be written.
 bool write_place_hints_index(const char *path);
+
+// Whether a change to the file as stat gave it would show in its time in
+// whole seconds: it was last written before the second that has passed
+// (an index records the time only of a settled dictionary; set-up waits
+// for it to settle before it makes one).
+bool dictionary_settled(const struct stat &file);
 
 // What a dictionary row's key is, by the letter in its second column.
 enum class HintKind : char {

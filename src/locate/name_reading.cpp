@@ -602,7 +602,7 @@ void prune_hints(std::vector<HintCandidates> &hints, const PlaceLabels &labels)
 NameReading read_name(const PlaceHints *hints, const char *name)
 {
     NameReading reading;
-    if (hints == nullptr || hints->lines.empty() || !could_be_host_name(name))
+    if (place_hint_count(hints) == 0 || !could_be_host_name(name))
         return reading;
     SplitName split = split_name(name);
     if (split.labels.empty())

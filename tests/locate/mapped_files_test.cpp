@@ -1,4 +1,5 @@
-// Mapped files changed under the program: the IP geolocation databases are
+// Mapped files changed under the program: the IP geolocation databases (and
+// the IP-to-AS table, and a place-hint dictionary with its index) are
 // mapped, and the README tells users to copy files into ~/.hopglobe/. A
 // database truncated in place killed the program with SIGBUS at its next
 // lookup; now the change is noticed before the lookup (or the fault caught
@@ -18,6 +19,7 @@
 #include "db/mapped_files.h"
 #include "locate/as_table.h"
 #include "locate/geoip.h"
+#include "locate/name_hints.h"
 #include "support/mmdb_fixture.h"
 #include "support/printed.h"
 #include "support/temp_dir.h"
@@ -206,6 +208,79 @@ TEST(MappedFiles, TruncatedAsTableIsDroppedAndTheNextAnswers)
         << out;
     EXPECT_EQ(tables.dropped_lines(), std::vector<std::string>{dropped_file_line(
                                           "IP-to-AS table", dir.file("first.table"))});
+}
+
+// A dictionary taken with its index is mapped, and so is the index: either
+// file changed under the program was a SIGBUS at the next hop's name
+// lookup, or a lookup of other bytes than the index was made from. The
+// dictionary is dropped with one line (About's note names it), and gives no
+// more hints.
+TEST(MappedFiles, ChangedPlaceHintDictionaryIsDroppedAndGivesNoMoreHints)
+{
+    struct Case {
+        const char *change;
+        bool of_index;
+        void (*make)(const std::string &path);
+        bool recheck; // a new trace begins (else the read faults)
+    } cases[] = {
+        {"truncated", false,
+         [](const std::string &path) { ASSERT_EQ(truncate(path.c_str(), 0), 0); }, false},
+        {"truncated, then a new trace", false,
+         [](const std::string &path) { ASSERT_EQ(truncate(path.c_str(), 30), 0); }, true},
+        {"rewritten in place", false,
+         [](const std::string &path) {
+             std::string text = read_file(path);
+             text.replace(text.find("London"), 6, "Lindon");
+             ASSERT_TRUE(write_file(path, text));
+         },
+         true},
+        {"replaced by another file", false,
+         [](const std::string &path) {
+             ASSERT_TRUE(write_file(path + ".new", read_file(path)));
+             ASSERT_EQ(rename((path + ".new").c_str(), path.c_str()), 0);
+         },
+         true},
+        {"its index truncated", true,
+         [](const std::string &path) { ASSERT_EQ(truncate(path.c_str(), 0), 0); }, false},
+        {"its index removed", true,
+         [](const std::string &path) { ASSERT_EQ(unlink(path.c_str()), 0); }, true},
+    };
+    std::string text = "# hopglobe place hints 1\n";
+    // Enough lines for a few pages, so that a cut file faults.
+    char line[96];
+    for (int i = 0; i < 2000; i++) {
+        snprintf(line, sizeof line, "aaa%05d\tn\t%d.5\t%d.25\tSE\tAB\tPlace %d\t%d\n", i, i % 89,
+                 i % 179, i, 1000 + i);
+        text += line;
+    }
+    text += "lhr\ta\t51.47\t-0.46\tGB\tENG\tLondon\t2000000\n";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.change);
+        TempDir dir;
+        std::string path = dir.file("place_hints.tsv"), index = path + ".index";
+        ASSERT_TRUE(write_file(path, text));
+        printed([&] { ASSERT_TRUE(write_place_hints_index(path.c_str())); });
+        std::unique_ptr<PlaceHints> hints;
+        printed([&] { hints = open_place_hints(path.c_str()); });
+        ASSERT_NE(hints, nullptr);
+        ASSERT_TRUE(hints->indexed);
+        ASSERT_EQ(look_up_place_key(*hints, "lhr").size(), 1u);
+        EXPECT_EQ(place_hints_dropped_line(hints.get()), "");
+
+        c.make(c.of_index ? index : path);
+        if (c.recheck)
+            recheck_mapped_files();
+        std::string out = printed([&] {
+            EXPECT_TRUE(look_up_place_key(*hints, "lhr").empty());
+            EXPECT_TRUE(look_up_place_key(*hints, "aaa00001").empty());
+        });
+        std::string dropped = c.of_index ? index : path;
+        // (A read that faults in the index drops the dictionary it read
+        // too, with its own line.)
+        EXPECT_EQ(count_of(out, "Dropped the place-hint dictionary " + dropped + ":"), 1u) << out;
+        EXPECT_EQ(count_of(out, "Dropped the"), c.of_index && !c.recheck ? 2u : 1u) << out;
+        EXPECT_NE(place_hints_dropped_line(hints.get()), "");
+    }
 }
 
 } // namespace

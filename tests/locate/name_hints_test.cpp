@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include <ctime>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -401,30 +404,64 @@ std::string reading_of(const std::string &path, bool *indexed)
     return text;
 }
 
+// Sets the file's modification time to seconds ago (its nanoseconds kept).
+void set_modified(const std::string &path, const struct timespec &when)
+{
+    struct timespec times[2] = {{0, UTIME_OMIT}, when};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+struct timespec modified_of(const std::string &path)
+{
+    struct stat info = {};
+    stat(path.c_str(), &info);
+    return info.st_mtim;
+}
+
 // The index set-up makes beside the dictionary gives what reading its lines
-// gives, and is taken only when it was made from the very bytes there: an
-// index of a dictionary edited since, cut short, pointing outside the file
-// or no regular file is passed over, and the lines are read.
+// gives, and is taken only when it was made from the very bytes there, as
+// their size and modification time say (for a dictionary written before
+// the second it was indexed in) or else their hash: an index of a
+// dictionary edited since, cut short, pointing outside the file or no
+// regular file is passed over, and the lines are read.
 TEST_F(NameHints, TheIndexGivesWhatReadingTheLinesGives)
 {
     struct Case {
         const char *what;
         void (*change)(const std::string &dictionary, const std::string &index);
-        bool taken;
+        bool taken, taken_when_settled;
     } cases[] = {
-        {"made from these bytes", [](const std::string &, const std::string &) {}, true},
+        {"made from these bytes", [](const std::string &, const std::string &) {}, true, true},
         {"the dictionary edited since, its size kept",
          [](const std::string &dictionary, const std::string &) {
              std::string text = read_file(dictionary);
              text.replace(text.find("Nashua"), 6, "Nashux");
              ASSERT_TRUE(write_file(dictionary, text));
          },
-         false},
+         false, false},
+        // Only the hash tells a change made in the second the index was
+        // made in; an index taken by the time of a settled file reads the
+        // edited line as it is now.
+        {"edited, its size and time kept",
+         [](const std::string &dictionary, const std::string &) {
+             struct timespec before = modified_of(dictionary);
+             std::string text = read_file(dictionary);
+             text.replace(text.find("Nashua"), 6, "Nashux");
+             ASSERT_TRUE(write_file(dictionary, text));
+             set_modified(dictionary, before);
+         },
+         false, true},
+        {"copied over without its times",
+         [](const std::string &dictionary, const std::string &) {
+             ASSERT_TRUE(write_file(dictionary + ".copy", read_file(dictionary)));
+             ASSERT_EQ(rename((dictionary + ".copy").c_str(), dictionary.c_str()), 0);
+         },
+         true, true},
         {"cut short",
          [](const std::string &, const std::string &index) {
              ASSERT_EQ(truncate(index.c_str(), (off_t)read_file(index).size() / 2), 0);
          },
-         false},
+         false, false},
         {"a place outside the dictionary",
          [](const std::string &, const std::string &index) {
              std::string bytes = read_file(index);
@@ -432,32 +469,36 @@ TEST_F(NameHints, TheIndexGivesWhatReadingTheLinesGives)
              bytes.replace(64, 4, "\xff\xff\xff\x0f");
              ASSERT_TRUE(write_file(index, bytes));
          },
-         false},
+         false, false},
         {"a FIFO",
          [](const std::string &, const std::string &index) {
              ASSERT_EQ(unlink(index.c_str()), 0);
              ASSERT_EQ(mkfifo(index.c_str(), 0600), 0);
          },
-         false},
+         false, false},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        std::string path = data.file("indexed.tsv"), index = path + ".index";
-        ASSERT_TRUE(write_file(path, DICTIONARY));
-        bool written = false;
-        printed([&] { written = write_place_hints_index(path.c_str()); });
-        ASSERT_TRUE(written);
-        c.change(path, index);
-        bool indexed = false;
-        std::string with_index = reading_of(path, &indexed);
-        EXPECT_EQ(indexed, c.taken);
-        unlink(index.c_str());
-        std::string without = reading_of(path, &indexed);
-        EXPECT_FALSE(indexed);
-        EXPECT_EQ(with_index, without);
-        EXPECT_NE(without.find("Found a " + path + " with 30 place hints."), std::string::npos)
-            << without;
-    }
+    for (bool settled : {false, true})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (settled ? ", written before" : ", just written"));
+            std::string path = data.file("indexed.tsv"), index = path + ".index";
+            unlink(index.c_str());
+            ASSERT_TRUE(write_file(path, DICTIONARY));
+            if (settled)
+                set_modified(path, {time(nullptr) - 10, 0});
+            bool written = false;
+            printed([&] { written = write_place_hints_index(path.c_str()); });
+            ASSERT_TRUE(written);
+            c.change(path, index);
+            bool indexed = false;
+            std::string with_index = reading_of(path, &indexed);
+            EXPECT_EQ(indexed, settled ? c.taken_when_settled : c.taken);
+            unlink(index.c_str());
+            std::string without = reading_of(path, &indexed);
+            EXPECT_FALSE(indexed);
+            EXPECT_EQ(with_index, without);
+            EXPECT_NE(without.find("Found a " + path + " with 30 place hints."), std::string::npos)
+                << without;
+        }
     // A file that is no dictionary gets no index.
     std::string other = data.file("other.tsv");
     ASSERT_TRUE(write_file(other, "lhr\ta\t51\t0\tGB\tENG\tLondon\t1\n"));
