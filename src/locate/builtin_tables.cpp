@@ -265,8 +265,9 @@ constexpr CountryRow country_table[COUNTRY_COUNT] = {
     {-17.8252, 31.0335, "ZW", N_("Zimbabwe")},
 };
 
-// Match strings are plain, case-sensitive substrings of the host name; an
-// earlier row wins. The info texts are shown as they stand.
+// The resolver finds a match string in a host name in any case and only as
+// whole tokens (match_generic_table); an earlier row wins. The info texts
+// are shown as they stand.
 constexpr DbRecord builtin_site_table[BUILTIN_SITE_COUNT] = {
     {37.4275, -122.1697, "", "stanford.edu", "Stanford, CA"},
     {34.1377, -118.1253, "", "caltech.edu", "Pasadena, CA"},
@@ -357,6 +358,17 @@ constexpr DbRecord builtin_site_table[BUILTIN_SITE_COUNT] = {
     {62.5, -114.3, "", "Yellowknife", "N.T., Canada"},
 };
 
+// The country of each row of the site table (its ISO code), in the table's
+// order: what the route's evidence of countries is weighed against.
+constexpr char builtin_site_countries[BUILTIN_SITE_COUNT][3] = {
+    "US", "US", "CH", "SE", "US", "US", "GB", "US", "US", "US", "SE", "US", "NO", "CH", "NL",
+    "US", "GR", "IQ", "TH", "CN", "DE", "BM", "US", "BR", "CG", "AR", "EG", "IN", "ZA", "MA",
+    "US", "US", "IN", "US", "AE", "CL", "FJ", "GU", "FI", "HK", "US", "RU", "TR", "ID", "IL",
+    "AF", "NP", "UA", "MY", "NG", "PE", "GB", "ES", "PH", "SA", "MX", "US", "LR", "CA", "RU",
+    "KE", "NO", "FR", "AU", "US", "EC", "IS", "IT", "US", "CR", "PR", "CL", "SG", "BG", "SE",
+    "AU", "PF", "ML", "JP", "CA", "LY", "MN", "CA", "AT", "US", "NZ", "CA",
+};
+
 namespace {
 
 // Too many rows do not compile; these catch too few, which the compiler
@@ -378,6 +390,15 @@ constexpr bool every_site_has_a_match_string()
     return true;
 }
 static_assert(every_site_has_a_match_string(), "the site table needs all BUILTIN_SITE_COUNT rows");
+
+constexpr bool every_site_has_a_country()
+{
+    for (const char *code : builtin_site_countries)
+        if (code[0] == '\0' || code[1] == '\0')
+            return false;
+    return true;
+}
+static_assert(every_site_has_a_country(), "every row of the site table needs its country");
 
 } // namespace
 

@@ -149,8 +149,10 @@ std::vector<PlaceCandidate> look_up_place_key(const PlaceHints &hints, const std
 struct NameHint {
     double latitude;
     double longitude;
-    char token[24]; // the text of the name that was read ("lhr")
-    char place[64]; // where it is, with its country's code ("London, GB")
+    char token[24];  // the text of the name that was read ("lhr")
+    char place[64];  // where it is, with its country's code ("London, GB")
+    char country[3]; // its country's ISO code ("GB"); may be empty
+    bool by_label;   // a country or state label of the name chose the place
 };
 
 // Reads, against hints, the name of hop index of list (HOST_LIST_SIZE records, or null when

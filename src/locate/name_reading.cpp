@@ -641,6 +641,8 @@ int choose_name_hint(const NameReading &reading, const HostRecord *list, int ind
             hint->longitude = best->longitude;
             copy_text(hint->token, h->token.c_str());
             describe_place(*best, hint->place, sizeof hint->place);
+            copy_text(hint->country, best->country);
+            hint->by_label = place_in_labels(*best, reading.labels.all);
             return 1;
         }
     return 0;

@@ -3,6 +3,7 @@
 
 #include "model/address_text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -13,6 +14,7 @@
 #include "locate/geoip.h"
 #include "locate/iso_countries.h"
 #include "locate/name_hints.h"
+#include "locate/name_reading.h"
 #include "locate/route_places.h"
 #include "model/ascii_text.h"
 #include "model/fixed_text.h"
@@ -69,6 +71,13 @@ bool same_label(const char *a, const char *b)
         if (x == '\0')
             return true;
     }
+}
+
+// Two ISO country codes are one country, in any case; an empty code is none.
+bool same_iso_country(const char *a, const char *b)
+{
+    return a[0] != '\0' && fold_ascii(a[0]) == fold_ascii(b[0]) && a[1] != '\0' &&
+           fold_ascii(a[1]) == fold_ascii(b[1]) && a[2] == '\0' && b[2] == '\0';
 }
 
 int match_country(HostRecord *record)
@@ -134,7 +143,67 @@ int match_name_hint(const PlaceHints *hints, HostRecord *record, const HostRecor
     return 1;
 }
 
+// The built-in site table's row answered: the place the name reads, when
+// it is the row's keyword read as a city of another country that the name
+// itself gives (its top-level domain, or a label that chose the place) and
+// the address does not contradict, or that the address's country gives
+// alone for a row that is no hub ("University-of-Cambridge...ja.net" from a
+// British address is Cambridge, GB, not the row's Cambridge, MA). Each of
+// the two signals is one vote; the route's choice weighs more
+// (name_over_table in locate/route_places.cpp).
+int match_name_over_builtin(const LocationSources &sources, HostRecord *record, int row,
+                            const HostRecord *list, int index)
+{
+    if (row < 0 || row >= BUILTIN_SITE_COUNT)
+        return 0;
+    NameReading reading = read_name(sources.place_hints.get(), record->name);
+    NameHint hint;
+    if (!choose_name_hint(reading, list, index, &hint) ||
+        !same_name_elsewhere(row, hint.token, hint.country))
+        return 0;
+    char address_country[3] = "";
+    GeoipAnswer answer;
+    for (int first = 0; sources.geoip.lookup(record->address, &answer, first);
+         first = answer.database + 1)
+        if (const IsoCountry *country = find_iso_country(answer.country)) {
+            copy_text(address_country, country->code);
+            break;
+        }
+    auto votes = [&](const char *country) {
+        return (same_iso_country(reading.domain_country, country) ? 1 : 0) +
+               (same_iso_country(address_country, country) ? 1 : 0);
+    };
+    // The name itself gives the country (its top-level domain, or a label
+    // that chose the place), or the address alone does, for a place that is
+    // no hub: operators of every country stand in hubs.
+    int against = votes(builtin_site_countries[row]), with = votes(hint.country);
+    bool named = hint.by_label || same_iso_country(reading.domain_country, hint.country);
+    bool addressed = same_iso_country(address_country, hint.country) &&
+                     builtin_row_weight(sources.place_hints.get(), row) < HUB_WEIGHT;
+    if (!(named && with >= against) && !(addressed && with > against))
+        return 0;
+    record->latitude = hint.latitude;
+    record->longitude = hint.longitude;
+    copy_info(record, hint.place);
+    copy_text(record->place.hint, hint.token);
+    record->valid = 1;
+    return 1;
+}
+
 } // namespace
+
+long builtin_row_weight(const PlaceHints *hints, int builtin_row)
+{
+    if (hints == nullptr || builtin_row < 0 || builtin_row >= BUILTIN_SITE_COUNT)
+        return 0;
+    long weight = 0;
+    const char *country = builtin_site_countries[builtin_row];
+    for (const PlaceCandidate &c :
+         look_up_place_key(*hints, folded_ascii(builtin_site_table[builtin_row].name)))
+        if (same_iso_country(c.country, country))
+            weight = std::max(weight, c.weight);
+    return weight;
+}
 
 int suffix_country_row(const char *name)
 {
@@ -246,14 +315,66 @@ static void fold_text(const char *text, char *out, size_t size)
     out[i] = '\0';
 }
 
-int match_generic_table(const DbCache *table, HostRecord *record, bool any_case)
+// Whether the word (folded, letters only) stands in name (folded) as a
+// whole token: one run of letters ("london" of
+// "l78-london1"), or up to three runs of one label joined across single
+// dashes, each of two letters or more ("newyork" of "new-york").
+static bool word_is_token(const char *word, const char *name)
+{
+    size_t length = strlen(word);
+    for (const char *run = name; *run != '\0'; run++) {
+        if (!ascii_letter(*run) || (run > name && ascii_letter(run[-1])))
+            continue;
+        // From this run's start: the word, read across the dashes.
+        const char *at = run;
+        size_t matched = 0;
+        for (int runs = 0; runs < 3; runs++) {
+            const char *end = at;
+            while (ascii_letter(*end))
+                end++;
+            size_t size = (size_t)(end - at);
+            if (runs > 0 && size < 2)
+                break;
+            if (matched + size > length || strncmp(at, word + matched, size) != 0)
+                break;
+            matched += size;
+            if (matched == length)
+                return true;
+            if (size < 2 || end[0] != '-' || !ascii_letter(end[1]))
+                break;
+            at = end + 1;
+        }
+    }
+    return false;
+}
+
+// Whether pattern (folded) stands in name (folded) as whole tokens: see
+// match_generic_table.
+static bool has_whole_tokens(const char *pattern, const char *name)
+{
+    bool letters_only = true;
+    for (const char *c = pattern; *c != '\0'; c++)
+        letters_only = letters_only && ascii_letter(*c);
+    if (letters_only)
+        return word_is_token(pattern, name);
+    size_t length = strlen(pattern);
+    for (const char *at = strstr(name, pattern); at != nullptr; at = strstr(at + 1, pattern)) {
+        bool starts = !ascii_letter(pattern[0]) || at == name || !ascii_letter(at[-1]);
+        bool ends = !ascii_letter(pattern[length - 1]) || !ascii_letter(at[length]);
+        if (starts && ends)
+            return true;
+    }
+    return false;
+}
+
+int match_generic_table(const DbCache *table, HostRecord *record, bool whole_tokens, int *row)
 {
     if (table == nullptr || table->count == 0 || !could_be_host_name(record->name))
         return 0;
     // Without regard to case (the built-in site table's "London" is in
     // "l78-london"): the name folded once, each match string as it comes.
     char name[sizeof record->name];
-    if (any_case)
+    if (whole_tokens)
         fold_text(record->name, name, sizeof name);
     for (int i = 0; i < table->count; i++) {
         const char *pattern = table->entries.name(i);
@@ -262,19 +383,35 @@ int match_generic_table(const DbCache *table, HostRecord *record, bool any_case)
         if (pattern[0] == '\0')
             continue;
         char folded[sizeof record->name + 1];
-        if (any_case)
+        if (whole_tokens)
             fold_text(pattern, folded, sizeof folded);
-        if ((any_case ? contains_text(folded, name) : contains_text(pattern, record->name)) &&
+        if ((whole_tokens ? has_whole_tokens(folded, name)
+                          : contains_text(pattern, record->name)) &&
             take_position(record, table, i)) {
             copy_info(record, table->entries.info(i));
+            if (row != nullptr)
+                *row = i;
             return 1;
         }
     }
     return 0;
 }
 
-InfoSource match_record_tables(const LocationSources &sources, HostRecord *record)
+bool same_name_elsewhere(int builtin_row, const char *token, const char *country)
 {
+    if (builtin_row < 0 || builtin_row >= BUILTIN_SITE_COUNT || country == nullptr ||
+        country[0] == '\0' || token == nullptr)
+        return false;
+    char keyword[sizeof builtin_site_table[0].name];
+    fold_text(builtin_site_table[builtin_row].name, keyword, sizeof keyword);
+    return strcmp(keyword, token) == 0 &&
+           !same_iso_country(country, builtin_site_countries[builtin_row]);
+}
+
+InfoSource match_record_tables(const LocationSources &sources, HostRecord *record, int *builtin_row)
+{
+    if (builtin_row != nullptr)
+        *builtin_row = -1;
     if (match_host_file(sources.user_hosts_cache.get(), record) ||
         match_net_file(sources.user_networks_cache.get(), record))
         return SOURCE_PERSONAL;
@@ -287,7 +424,7 @@ InfoSource match_record_tables(const LocationSources &sources, HostRecord *recor
         return SOURCE_NDG_NETWORKS;
     if (match_generic_table(sources.user_generic_cache.get(), record))
         return SOURCE_PERSONAL;
-    if (match_generic_table(sources.builtin_site_cache.get(), record, true))
+    if (match_generic_table(sources.builtin_site_cache.get(), record, true, builtin_row))
         return SOURCE_BUILTIN;
     return SOURCE_NONE;
 }
@@ -301,8 +438,12 @@ void resolve_position(const LocationSources &sources, HostRecord *record, const 
     record->place.database[0] = '\0';
     record->place.decision = DECISION_NONE;
     record->place.overruled[0] = '\0';
-    InfoSource source = match_record_tables(sources, record);
-    if (source != SOURCE_NONE)
+    int builtin_row = -1;
+    InfoSource source = match_record_tables(sources, record, &builtin_row);
+    if (source == SOURCE_BUILTIN &&
+        match_name_over_builtin(sources, record, builtin_row, list, index))
+        source = SOURCE_NAME_HINT;
+    else if (source != SOURCE_NONE)
         ;
     else if (match_name_hint(sources.place_hints.get(), record, list, index))
         source = SOURCE_NAME_HINT;

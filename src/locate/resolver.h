@@ -57,8 +57,22 @@ bool locate_record(const LocationSources &sources, HostRecord *list, int index);
 
 // The chain's record tables and the built-in site table (all before the
 // name's places): the source that placed the record (position, info),
-// SOURCE_NONE when none did, and the record is as it was.
-InfoSource match_record_tables(const LocationSources &sources, HostRecord *record);
+// SOURCE_NONE when none did, and the record is as it was. With
+// builtin_row, the built-in site table's row that answered, -1 for none.
+InfoSource match_record_tables(const LocationSources &sources, HostRecord *record,
+                               int *builtin_row = nullptr);
+
+// Whether a place a reading of the name gives (the text read, the place's
+// ISO country) is the built-in site table's row's keyword read as a city of
+// another country than the row's ("cambridge", Cambridge, GB, against the
+// row's Cambridge, MA): then the row may give way to it, where the hop's
+// evidence of countries gives that country (see locate/route_places.h).
+bool same_name_elsewhere(int builtin_row, const char *token, const char *country);
+// The weight the dictionary gives the built-in row's place: of its
+// keyword's rows in the row's country, the largest; 0 for none (or no
+// row). A hub's row (HUB_WEIGHT) does not give way to the address's
+// country alone.
+long builtin_row_weight(const PlaceHints *hints, int builtin_row);
 
 // The row of the country table whose code the name's last label is; -1
 // for none.
@@ -67,11 +81,20 @@ int suffix_country_row(const char *name);
 int match_host_file(const DbCache *table, HostRecord *record);
 int match_net_file(const DbCache *table, HostRecord *record);
 // 1 when the match string of a record occurs in the hop's name (the first
-// such record, in table order, gives the position and info). Records with an
-// empty match string, which only a blank or broken line gives, match nothing.
-// With any_case (the built-in site table) ASCII letters match in either case,
-// since DNS names are case-insensitive; otherwise the case must be the same.
-int match_generic_table(const DbCache *table, HostRecord *record, bool any_case = false);
+// such record, in table order, gives the position and info; with row, its
+// index). Records with an empty match string, which only a blank or broken
+// line gives, match nothing. A keyword record of the user's is found
+// anywhere in the name, with case. With whole_tokens (the built-in site
+// table) ASCII letters match in either case, since DNS names are
+// case-insensitive, and the match string only as whole tokens, as the name
+// reader makes them: a run of letters between dots, dashes, digits and the
+// ends ("london" of "l78-london1"), runs of one label joined across single
+// dashes ("newyork" of "new-york"), or for a match string with other
+// characters one that no letter adjoins where it begins or ends with a
+// letter ("-dc-", "kth.se" of "www.kth.se"); never inside a longer word
+// ("rome" of "chrome", "lima" of "climate").
+int match_generic_table(const DbCache *table, HostRecord *record, bool whole_tokens = false,
+                        int *row = nullptr);
 // 1 when pattern occurs in text, with case; an empty pattern is in every text.
 int contains_text(const char *pattern, const char *text);
 // The text after the last "." of name (one in the first place does not

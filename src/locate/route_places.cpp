@@ -33,10 +33,6 @@ const char *const decision_texts[DECISION_COUNT] = {
 
 namespace {
 
-// The weight set-up gives a large airport, and a city of as many people: a
-// hub.
-constexpr long HUB_WEIGHT = 2000000;
-
 bool same_country(const char *a, const char *b)
 {
     return a[0] != '\0' && fold_ascii(a[0]) == fold_ascii(b[0]) && a[1] != '\0' &&
@@ -139,6 +135,7 @@ public:
 private:
     void pick_own(int i, const Votes &votes, bool timed, Pick &pick, int convention = 0) const;
     bool pick_name(int i, const Votes &votes, bool timed, int convention, Pick &pick) const;
+    bool name_over_table(int i, const Votes &votes, bool timed, int convention, Pick &pick) const;
     void find_conventions();
     bool possible(int i, double latitude, double longitude) const;
     void votes_of(int i, Votes &votes, bool route) const;
@@ -210,6 +207,33 @@ void RouteChoice::votes_of(int i, Votes &votes, bool route) const
                 votes.add(first_[j].country, 1, true);
                 break;
             }
+}
+
+bool RouteChoice::name_over_table(int i, const Votes &votes, bool timed, int convention,
+                                  Pick &pick) const
+{
+    const HopEvidence &e = ev_[i];
+    Pick read;
+    if (e.table_row < 0 || e.table_row >= BUILTIN_SITE_COUNT ||
+        !pick_name(i, votes, timed, convention, read))
+        return false;
+    const NamePlace &n = e.names[(size_t)read.name];
+    const char *table_country = builtin_site_countries[e.table_row];
+    if (!same_name_elsewhere(e.table_row, n.token, n.country))
+        return false;
+    // The name itself gives the country (its top-level domain, or a label
+    // that chose the place), or the address alone does, for a place that is
+    // no hub: operators of every country stand in hubs.
+    int against = votes.of(table_country), with = votes.of(n.country);
+    bool named = n.by_label || same_country(e.domain_country, n.country);
+    bool addressed = same_country(e.ip_country, n.country) && e.table_weight < HUB_WEIGHT;
+    if (!(named && with >= against) && !(addressed && with > against))
+        return false;
+    // What was not taken is the row's place of the same name.
+    pick = read;
+    pick.decision = DECISION_COUNTRY;
+    copy_text(pick.overruled, e.table.info);
+    return true;
 }
 
 bool RouteChoice::pick_name(int i, const Votes &votes, bool timed, int convention, Pick &pick) const
@@ -365,6 +389,8 @@ void RouteChoice::pick_own(int i, const Votes &votes, bool timed, Pick &pick, in
     }
     if (e.table_source == SOURCE_BUILTIN) {
         if (!timed || possible(i, e.table.latitude, e.table.longitude)) {
+            if (name_over_table(i, votes, timed, convention, pick))
+                return;
             pick.took = Took::Table;
             pick.latitude = e.table.latitude;
             pick.longitude = e.table.longitude;
@@ -656,7 +682,8 @@ void gather_evidence(const LocationSources &sources, HostRecord *record, HopEvid
     e.best_ms = hop_best_ms(*record);
     e.table = *record;
     e.table.place.info_is_own_text = false;
-    e.table_source = match_record_tables(sources, &e.table);
+    e.table_source = match_record_tables(sources, &e.table, &e.table_row);
+    e.table_weight = builtin_row_weight(sources.place_hints.get(), e.table_row);
     e.table.info_source = e.table_source;
     e.fixed = e.table_source != SOURCE_NONE && e.table_source != SOURCE_BUILTIN;
     if (!e.fixed) {
@@ -684,6 +711,7 @@ void gather_evidence(const LocationSources &sources, HostRecord *record, HopEvid
                 n.reading = rank;
                 n.specificity = h->specificity;
                 n.weight = c.weight;
+                n.by_label = any_in_labels;
                 n.convention = ((own - h->label) << 8) | (unsigned char)h->kind;
                 e.names.push_back(n);
             }
@@ -692,11 +720,10 @@ void gather_evidence(const LocationSources &sources, HostRecord *record, HopEvid
         if (!reading.domain.empty())
             e.domain = std::hash<std::string>()(reading.domain) | 1;
         copy_text(e.domain_country, reading.domain_country);
-        // The IP databases are asked only where no table knows the hop, as
-        // the chain asks them.
+        // The IP databases are asked where no record knows the hop: the
+        // built-in site table's answer is weighed against their country.
         GeoipAnswer answer;
-        for (int first = 0;
-             e.table_source == SOURCE_NONE && sources.geoip.lookup(record->address, &answer, first);
+        for (int first = 0; sources.geoip.lookup(record->address, &answer, first);
              first = answer.database + 1) {
             if (answer.has_position && std::isfinite(answer.latitude) &&
                 std::isfinite(answer.longitude)) {

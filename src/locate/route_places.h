@@ -10,6 +10,15 @@
 // - Otherwise the built-in site table, then the places the name's readings
 //   give (the most specific reading first), then the IP database's city, its
 //   country, the country of the name's top-level domain.
+// - A built-in row whose keyword the name's reading gives as a city of
+//   another country ("cambridge": Cambridge, GB, against the row's
+//   Cambridge, MA) gives way to it when the name itself gives that country
+//   (its top-level domain, or a country or state label that chose the
+//   place) and the votes below give the row's country no more weight, or
+//   when the address's country is that country, the row's place is no hub
+//   and the votes give the row's country less: operators of every country
+//   stand in hubs ("london" of a router with a Canadian address stays
+//   London, GB; of "london.example.ca" it is London, ON, CA).
 // - Of the places of one name the one in the country the route's evidence
 //   points to: the name's top-level domain and the address's country (two
 //   votes each), the country of the operator's other routers on the route
@@ -70,6 +79,9 @@
 constexpr double SAME_CITY_KM = 100.0;
 constexpr double AGREE_KM = 500.0;
 constexpr double TIME_JUMP_MS = 2.0;
+// The weight set-up gives a large airport, and a city of as many people: a
+// hub, where operators of every country stand.
+constexpr long HUB_WEIGHT = 2000000;
 
 // What the route's other evidence did to a hop's place
 // (HopPlace::decision); each but the first names what it overruled.
@@ -97,6 +109,7 @@ struct NamePlace {
     int reading;     // the reading's rank, 0 = the one tried first
     int specificity; // the reading's
     long weight;     // how large the place is
+    bool by_label;   // a country or state label of the name chose it
     // How the operator wrote it: the label's place before the registered
     // domain (1: the last label before it) and the reading's kind, one
     // number ((place << 8) | kind letter).
@@ -112,6 +125,8 @@ struct HopEvidence {
     // info, source), when one answered.
     int32_t table_source = 0; // SOURCE_NONE: none
     HostRecord table = {};
+    int32_t table_row = -1;       // the built-in site table's row that answered; -1: none
+    long table_weight = 0;        // the weight of the row's place in the dictionary; 0: none
     std::vector<NamePlace> names; // by reading rank
     uint64_t domain = 0;          // a hash of the registered domain; 0 = none
     char domain_country[3] = "";  // the top-level domain's country

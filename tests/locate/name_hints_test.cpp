@@ -332,6 +332,61 @@ TEST_F(NameHints, TakesItsPlaceAfterTheSiteTableAndBeforeTheIpDatabases)
     }
 }
 
+// A city of the built-in site table whose name cities of other countries
+// bear gives way to the name's reading where the hop's evidence gives that
+// country: the name's top-level domain or label, or the address's country.
+TEST_F(NameHints, ABuiltinCityGivesWayToTheSameNameInTheCountryTheHopGives)
+{
+    write_file(data.file("same_names.tsv"),
+               "# hopglobe place hints 1\n"
+               "cambridge\tn\t52.20\t0.12\tGB\tENG\tCambridge\t158434\n"
+               "cambridge\tn\t43.36\t-80.31\tCA\tON\tCambridge\t120372\n"
+               "cambridge\tn\t42.38\t-71.11\tUS\tMA\tCambridge\t110402\n"
+               "london\tn\t51.51\t-0.13\tGB\tENG\tLondon\t7556900\n"
+               "london\tn\t42.98\t-81.25\tCA\tON\tLondon\t346765\n"
+               "perth\tn\t-31.95\t115.86\tAU\tWA\tPerth\t1896548\n"
+               "perth\tn\t56.40\t-3.43\tGB\tSCT\tPerth\t47180\n");
+    std::string error;
+    ASSERT_TRUE(write_mmdb(data.file("city.mmdb"), 4, "Test cities, CC0",
+                           {{"192.0.2.0/24", R"({"latitude":51.5,"longitude":-0.1,)"
+                                             R"("city":"London","country_code":"GB"})"},
+                            {"198.51.100.0/24", R"({"latitude":40.7,"longitude":-74.0,)"
+                                                R"("city":"New York","country_code":"US"})"}},
+                           &error))
+        << error;
+    printed([&] {
+        tables.place_hints = open_place_hints(data.file("same_names.tsv").c_str());
+        tables.geoip.open_all({data.file("city.mmdb")});
+    });
+    ASSERT_EQ(place_hint_count(tables.place_hints.get()), 7);
+    const char *const janet = "University-of-Cambridge.cambab-rbr1.eastern.ja.net";
+    struct Case {
+        const char *what, *name, *address;
+        int source;
+        const char *info;
+    } cases[] = {
+        {"a British address", janet, "192.0.2.20", SOURCE_NAME_HINT, "Cambridge, GB"},
+        {"no country known: the table's", janet, "203.0.113.9", SOURCE_BUILTIN, "Cambridge, MA"},
+        {"the address in the table's country", janet, "198.51.100.7", SOURCE_BUILTIN,
+         "Cambridge, MA"},
+        {"the top-level domain", "xe-0.cambridge.example.ac.uk", "203.0.113.9", SOURCE_NAME_HINT,
+         "Cambridge, GB"},
+        {"a label of the name, against the address", "ae-1.perth.uk.example.net", "198.51.100.7",
+         SOURCE_NAME_HINT, "Perth, GB"},
+        {"the name's country moves even a hub's row", "ae-2.london1.example.ca", "203.0.113.9",
+         SOURCE_NAME_HINT, "London, ON, CA"},
+        {"the table's country", "xe-1.perth.example.net.au", "192.0.2.20", SOURCE_BUILTIN,
+         "Australia"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        HostRecord record = hop(c.name, c.address);
+        resolve_position(tables, &record);
+        EXPECT_EQ(record.info_source, c.source);
+        EXPECT_STREQ(record.info, c.info);
+    }
+}
+
 TEST_F(NameHints, ADictionaryThatIsNoneIsSkippedWithOneLine)
 {
     struct Case {

@@ -193,6 +193,60 @@ TEST_F(Resolver, CountryBySuffixInAnyCase)
         }
 }
 
+// The built-in table's keywords are whole tokens of the name, as the name
+// reader makes them; the user's own keywords are found anywhere, as the
+// manual says.
+TEST_F(Resolver, BuiltinKeywordsAreWholeTokensAndTheUsersAnyText)
+{
+    const char *const unknown = "I don't know where this is!";
+    DbRecord mine = {};
+    mine.latitude = 8;
+    snprintf(mine.name, sizeof mine.name, "rome");
+    snprintf(mine.info, sizeof mine.info, "my rome");
+    struct Case {
+        const char *name;
+        int source;
+        const char *info;
+    } cases[] = {
+        // Inside a longer word, at its start or its end: no keyword.
+        {"cdn-chrome-gw1.example.net", SOURCE_NONE, unknown},
+        {"gw.climate.example.org", SOURCE_NONE, unknown},
+        {"ae-1.portlandia.example.com", SOURCE_NONE, unknown},
+        {"londonderry-gw.example.net", SOURCE_NONE, unknown},
+        {"xe-0.perthshire.example.com", SOURCE_NONE, unknown},
+        {"r1.athensville.example.com", SOURCE_NONE, unknown},
+        {"stanford.education.example.com", SOURCE_NONE, unknown},
+        {"www.notkth.se", SOURCE_SUFFIX, "Kingdom of Sweden"},
+        // A whole run of letters, between dots, dashes, digits or the ends,
+        // in any case.
+        {"University-of-Cambridge.cambab-rbr1.eastern.ja.net", SOURCE_BUILTIN, "Cambridge, MA"},
+        {"ae-3.Paris2.example.net", SOURCE_BUILTIN, "France"},
+        {"rome.example.it", SOURCE_BUILTIN, "Italy"},
+        {"ge0.lima1-core.example.pe", SOURCE_BUILTIN, "Peru"},
+        {"core3-dc-2.example.net", SOURCE_BUILTIN, "Washington, DC"},
+        {"gw.cs.stanford.edu", SOURCE_BUILTIN, "Stanford, CA"},
+        {"www.KTH.se", SOURCE_BUILTIN, "Stockholm, Sweden"},
+        // Runs of one label joined across single dashes, as the reader
+        // joins them; never across a dot.
+        {"new-york-gw.example.net", SOURCE_BUILTIN, "New York, NY"},
+        {"r1.Hong-Kong.example.net", SOURCE_BUILTIN, "Hong Kong"},
+        {"r1.hong.kong.example.net", SOURCE_NONE, unknown},
+        {"r1.hong--kong.example.net", SOURCE_NONE, unknown},
+    };
+    for (int with_mine = 0; with_mine < 2; with_mine++) {
+        if (with_mine == 1)
+            tables.user_generic_cache.reset(make_db_cache(&mine, 1, 0));
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            HostRecord record = located_hop(tables, c.name, "203.0.113.4");
+            // The user's "rome" is found inside "chrome", with case.
+            bool is_mine = with_mine == 1 && strstr(c.name, "rome") != nullptr;
+            EXPECT_EQ(record.info_source, is_mine ? SOURCE_PERSONAL : c.source);
+            EXPECT_STREQ(record.info, is_mine ? "my rome" : c.info);
+        }
+    }
+}
+
 TEST_F(Resolver, AddedRecordsAffectLaterLookups)
 {
     DbRecord record = {};

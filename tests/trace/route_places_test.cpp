@@ -30,11 +30,16 @@ const char DICTIONARY[] = "# hopglobe place hints 1\n"
                           "ams\ta\t52.31\t4.76\tNL\tNH\tAmsterdam\t2000000\n"
                           "ash\ta\t42.78\t-71.51\tUS\tNH\tNashua\t200000\n"
                           "ash@he.net\to\t39.04\t-77.49\tUS\tVA\tAshburn\t100000000\n"
+                          "cambridge\tn\t52.20\t0.12\tGB\tENG\tCambridge\t158434\n"
+                          "cambridge\tn\t43.36\t-80.31\tCA\tON\tCambridge\t120372\n"
+                          "cambridge\tn\t42.38\t-71.11\tUS\tMA\tCambridge\t110402\n"
                           "fra\ta\t50.03\t8.56\tDE\tHE\tFrankfurt\t2000000\n"
                           "kingston\tn\t18.00\t-76.79\tJM\t01\tKingston\t937700\n"
                           "kingston\tn\t51.41\t-0.30\tGB\tENG\tKingston upon Thames\t43000\n"
                           "lhr\ta\t51.47\t-0.46\tGB\tENG\tLondon\t2000000\n"
                           "lon\tm\t51.51\t-0.13\tGB\tENG\tLondon\t100000000\n"
+                          "london\tn\t51.51\t-0.13\tGB\tENG\tLondon\t7556900\n"
+                          "london\tn\t42.98\t-81.25\tCA\tON\tLondon\t346765\n"
                           "longbeach\tn\t33.77\t-118.19\tUS\tCA\tLong Beach\t466742\n"
                           "richmond\tn\t37.54\t-77.44\tUS\tVA\tRichmond\t226610\n"
                           "richmond\tn\t51.46\t-0.30\tGB\tENG\tRichmond\t20000\n"
@@ -63,12 +68,14 @@ protected:
             return json.str();
         };
         cities = {city("New York", 40.71, -74.01, "US"), city("Amsterdam", 52.37, 4.89, "NL"),
-                  city("Los Angeles", 34.05, -118.24, "US"), city("Inverness", 57.48, -4.22, "GB")};
+                  city("Los Angeles", 34.05, -118.24, "US"), city("Inverness", 57.48, -4.22, "GB"),
+                  city("Toronto", 43.65, -79.38, "CA")};
         ASSERT_TRUE(write_mmdb(data.file("routers.mmdb"), 4, "Router test data",
                                {{"198.51.100.30/32", cities[0].c_str()},
                                 {"198.51.100.40/32", cities[1].c_str()},
                                 {"198.51.100.50/32", cities[2].c_str()},
-                                {"198.51.100.60/32", cities[3].c_str()}},
+                                {"198.51.100.60/32", cities[3].c_str()},
+                                {"198.51.100.70/32", cities[4].c_str()}},
                                &error))
             << error;
         set_data_directory(data.path().c_str());
@@ -77,7 +84,7 @@ protected:
             tables.place_hints = open_default_place_hints();
             tables.geoip.open(data.file("routers.mmdb").c_str());
         });
-        ASSERT_EQ(place_hint_count(tables.place_hints.get()), 13);
+        ASSERT_EQ(place_hint_count(tables.place_hints.get()), 18);
         ASSERT_EQ(tables.geoip.count(), 1);
         clear_recorded_hooks();
     }
@@ -185,6 +192,26 @@ TEST_F(RoutePlaces, FinalPlacesFollowTheEvidenceOfTheWholeRoute)
          " 3  ae-2.lon.alpha.net (203.0.113.3)  0.35 ms\n",
          0, SOURCE_NONE, "I don't know where this is!", 0, 0,
          "Sweden was not taken: the round-trip time rules it out."},
+        // A built-in city whose name cities of other countries bear.
+        {"the same name in the country of the address",
+         " 1  University-of-Cambridge.cambab-rbr1.eastern.ja.net (198.51.100.60)  3.0 ms\n", 0,
+         SOURCE_NAME_HINT, "Cambridge, GB", 52.20, 0.12,
+         "Cambridge, MA, a place of the same name, was not taken: the countries of the route "
+         "point elsewhere."},
+        {"the address in the table's country",
+         " 1  University-of-Cambridge.cambab-rbr1.eastern.ja.net (198.51.100.30)  3.0 ms\n", 0,
+         SOURCE_BUILTIN, "Cambridge, MA", 42.21, -71.06, ""},
+        {"no country known", " 1  xe-0.cambridge.example.net (203.0.113.5)  3.0 ms\n", 0,
+         SOURCE_BUILTIN, "Cambridge, MA", 42.21, -71.06, ""},
+        {"the address's country chooses among the places of the name",
+         " 1  xe-0.cambridge.example.net (198.51.100.70)  3.0 ms\n", 0, SOURCE_NAME_HINT,
+         "Cambridge, ON, CA", 43.36, -80.31, "Cambridge, MA, a place of the same name"},
+        {"the address alone does not move a hub",
+         " 1  ae-2.London1.example.net (198.51.100.70)  3.0 ms\n", 0, SOURCE_BUILTIN, "UK", 51.5,
+         -0.17, ""},
+        {"the name's top-level domain does",
+         " 1  ae-2.london1.example.ca (198.51.100.70)  3.0 ms\n", 0, SOURCE_NAME_HINT,
+         "London, ON, CA", 42.98, -81.25, "UK, a place of the same name"},
         {"a record alone does not outweigh the first hop's place",
          " 1  Stockholm-gw1.rvw.test (10.201.1.2)  0.249 ms\n"
          " 2  core.mine.example (192.0.2.9)  0.30 ms\n",
