@@ -406,7 +406,8 @@ struct AsOrderCheck {
     struct stat file = {};
     uint32_t v4_count = 0, v6_count = 0;
     std::vector<CheckPart> parts;
-    std::vector<std::thread> threads;
+    std::thread launcher;
+    bool launched = false; // the parts are checked, or being checked, by the launcher
     bool taken = false;
 
     AsOrderCheck(const AsOrderCheck &) = delete;
@@ -436,19 +437,36 @@ struct AsOrderCheck {
                 parts.push_back({is_v4, start, first, end - first, nullptr});
             }
         }
-        // Each part has a thread of its own (those that get none, when no
-        // more can be made, are checked when the result is asked for).
+        // Each part has a thread of its own, which one thread begins (the
+        // opening thread begins just that one) and checks the first part
+        // on; parts that get none, when no more can be made, are checked
+        // by it too, or when the result is asked for.
+        if (parts.empty())
+            return;
         try {
-            for (size_t i = 0; i < parts.size(); i++)
-                threads.emplace_back([this, i] { check_part(fd, parts[i]); });
+            launcher = std::thread([this] {
+                std::vector<std::thread> others;
+                size_t begun = 1;
+                try {
+                    for (; begun < parts.size(); begun++)
+                        others.emplace_back([this, begun] { check_part(fd, parts[begun]); });
+                } catch (const std::system_error &) {
+                }
+                check_part(fd, parts[0]);
+                for (size_t i = begun; i < parts.size(); i++)
+                    check_part(fd, parts[i]);
+                for (std::thread &thread : others)
+                    thread.join();
+            });
+            launched = true;
         } catch (const std::system_error &) {
         }
     }
 
     ~AsOrderCheck()
     {
-        for (std::thread &thread : threads)
-            thread.join();
+        if (launcher.joinable())
+            launcher.join();
         close(fd);
     }
 
@@ -467,11 +485,12 @@ struct AsOrderCheck {
     const char *result()
     {
         taken = true;
-        for (std::thread &thread : threads)
-            thread.join();
-        for (size_t i = threads.size(); i < parts.size(); i++)
-            check_part(fd, parts[i]);
-        threads.clear();
+        if (launcher.joinable())
+            launcher.join();
+        if (!launched)
+            for (CheckPart &part : parts)
+                check_part(fd, part);
+        launched = true;
         for (const CheckPart &part : parts)
             if (part.problem != nullptr)
                 return part.problem;
