@@ -197,6 +197,12 @@ grep -q "^Files: .*usr/share/hopglobe/place_hints.tsv.index" <<<"$paragraphs" ||
 # after the 16 bytes of its magic).
 [[ $(od -An -t u8 -j 16 -N 8 "$data/place_hints.tsv.index" | tr -d ' ') == \
    "$(stat -c %s "$data/place_hints.tsv")" ]] || fail "the dictionary's index is of another file"
+# ... and for its modification time as the package keeps it (the field after
+# the header's five counts), so that a start-up takes it without hashing the
+# dictionary.
+[[ $(od -An -t d8 -j 56 -N 8 "$data/place_hints.tsv.index" | tr -d ' ') == \
+   "$(stat -c %Y "$data/place_hints.tsv")" ]] ||
+  fail "the dictionary's index is not taken for its time (the dictionary was not settled when indexed)"
 mapfile -t licences < <(sed -n 's/^License: //p' "$copyright" | sed 's/ and /\n/g' | sort -u)
 for licence in "${licences[@]}"; do
   grep -q "^License: $licence"$'\x01'" [^ ]" <<<"$paragraphs" ||
