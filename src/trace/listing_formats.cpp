@@ -155,10 +155,16 @@ bool read_probes(const ListingLine &line, int i, const ProbeRules &rules, Listin
     return true;
 }
 
-// The hop number that begins a traceroute-like line, or -1.
-int leading_hop(const ListingLine &line)
+// The hop number that begins a traceroute-like line, or -1; with dotted
+// also one a home-made traceroute writes as "5.".
+int leading_hop(const ListingLine &line, bool dotted = false)
 {
-    return line.count ? whole_number(line.words[0]) : -1;
+    if (line.count == 0)
+        return -1;
+    TextSpan word = line.words[0];
+    if (dotted && word.length > 1 && word.back() == '.')
+        word = word.inner(0, 1);
+    return whole_number(word);
 }
 
 // A word of a text put where a host a paste hid stood: letters (of any
@@ -281,6 +287,90 @@ const char *const TIME_COLUMNS[] = {
 const char *const BEST_COLUMNS[] = {"best",   "best ms", "best_ms", "bestms", "min",
                                     "min ms", "min_ms",  "minms",   nullptr};
 
+constexpr int NAME_WORDS = 6;
+
+// The words of a column's name, folded to lower case: its runs of letters
+// and of digits, a capital after a small letter beginning a word
+// ("avgLatency", "min_rtt_ms", "Hop #" without its "#"). Their count.
+int column_words(TextSpan cell, char (*words)[16])
+{
+    int count = 0;
+    size_t length = 0;
+    char last = 0;
+    for (size_t k = 0; k <= cell.length; k++) {
+        char c = k < cell.length ? cell.start[k] : '\0';
+        bool letter = isalpha((unsigned char)c), digit = isdigit((unsigned char)c);
+        bool split =
+            !(letter || digit) || (isupper((unsigned char)c) && islower((unsigned char)last)) ||
+            (letter && isdigit((unsigned char)last)) || (digit && isalpha((unsigned char)last));
+        if (split && length > 0) {
+            words[count][length < 15 ? length : 15] = '\0';
+            if (++count == NAME_WORDS)
+                return count;
+            length = 0;
+        }
+        if ((letter || digit) && length < 15)
+            words[count][length++] = fold_ascii(c);
+        last = c;
+    }
+    return count;
+}
+
+bool among(const char *word, const char *const *names)
+{
+    for (; *names; names++)
+        if (strcmp(word, *names) == 0)
+            return true;
+    return false;
+}
+
+// What the words of a column's name say it holds, beyond the names listed
+// above: a round-trip time ("avgLatency", "min_rtt_ms", "responseTime1";
+// not a count, a loss or a time of day such as "Start_Time", "Timezone"), the
+// best of them ("min..."), the AS ("AS", "ASN", "AS Number").
+enum ColumnWords : unsigned { WORDS_TIME = 1, WORDS_BEST = 2, WORDS_AS = 4 };
+
+unsigned column_meaning(TextSpan cell)
+{
+    static const char *const time_words[] = {"rtt",  "latency", "ms",   "avg",   "average", "mean",
+                                             "min",  "max",     "best", "worst", "wrst",    "last",
+                                             "ping", "delay",   "time", "msec",  nullptr};
+    static const char *const other_words[] = {
+        "loss",   "lost",    "sent",  "snt",  "recv",  "rcv", "received", "stdev", "dev",
+        "jitter", "jttr",    "count", "drop", "start", "end", "date",     "stamp", "ttl",
+        "hop",    "percent", "pct",   "zone", "s",     "sec", "secs",     nullptr};
+    if (cell.length > 24) // a column's name is short; prose between commas is not
+        return 0;
+    char words[NAME_WORDS][16];
+    int count = column_words(cell, words);
+    if (count == 0)
+        return 0;
+    if ((strcmp(words[0], "as") == 0 || strcmp(words[0], "asn") == 0) && count <= 2)
+        return WORDS_AS;
+    bool time = false, best = false;
+    for (int w = 0; w < count; w++) {
+        if (among(words[w], other_words))
+            return 0;
+        time = time || among(words[w], time_words);
+        best = best || strcmp(words[w], "best") == 0 || strcmp(words[w], "min") == 0;
+    }
+    return time ? WORDS_TIME | (best ? (unsigned)WORDS_BEST : 0u) : 0u;
+}
+
+// A hop column named by its words: "hop_number", "Hop No.", "hopIndex".
+bool names_hop_column(TextSpan cell)
+{
+    static const char *const after_hop[] = {"number", "num", "no", "nr",
+                                            "index",  "idx", "id", nullptr};
+    if (cell.length > 12 || !(cell.front() == 'h' || cell.front() == 'H'))
+        return false;
+    char words[NAME_WORDS][16];
+    int count = column_words(cell, words);
+    if (count == 0 || count > 2 || strcmp(words[0], "hop") != 0)
+        return false;
+    return count == 1 || among(words[1], after_hop);
+}
+
 TextSpan trimmed(TextSpan cell)
 {
     while (!cell.empty() && (cell.front() == ' ' || cell.front() == '\t'))
@@ -329,16 +419,23 @@ bool read_table_header(const ListingLine &line, ListingTable *table)
         for (int c = 0; c < count; c++) {
             TextSpan cell = cells[c];
             mtr = mtr || same_letters(cell, "mtr_version");
-            if (found.hop < 0 && named(cell, HOP_COLUMNS))
+            unsigned meaning = 0;
+            if (found.hop < 0 && (named(cell, HOP_COLUMNS) || names_hop_column(cell))) {
                 found.hop = c;
-            else if (found.address < 0 && named(cell, ADDRESS_COLUMNS))
+                continue;
+            }
+            if (found.address < 0 && named(cell, ADDRESS_COLUMNS))
                 found.address = c;
             else if (found.host < 0 && named(cell, HOST_COLUMNS))
                 found.host = c;
-            if (found.best < 0 && named(cell, BEST_COLUMNS))
+            else
+                meaning = column_meaning(cell);
+            if (found.best < 0 && (named(cell, BEST_COLUMNS) || (meaning & WORDS_BEST)))
                 found.best = c;
-            if (found.time < 0 && named(cell, TIME_COLUMNS))
+            if (found.time < 0 && (named(cell, TIME_COLUMNS) || (meaning & WORDS_TIME)))
                 found.time = c;
+            if (found.as < 0 && (meaning & WORDS_AS))
+                found.as = c;
         }
         if (mtr) // mtr --csv: "Host" is the target, "Ip" the hop's host
             found.host = -1;
@@ -389,6 +486,23 @@ void cell_host(TextSpan cell, HostGroup *host)
     host->name = clean_host(cell);
 }
 
+// A cell of the AS column: "AS15169", "AS15169 Google LLC" (an org's
+// name after its number), "15169"; 0 for "*", "-", an empty cell.
+uint32_t cell_as(TextSpan cell)
+{
+    size_t n = 0;
+    while (n < cell.length && cell.start[n] != ' ')
+        n++;
+    ListingLine tag;
+    tag.count = 1;
+    tag.words[0] = {cell.start, n};
+    uint32_t as = 0;
+    if (read_as_tag(tag, 0, true, &as))
+        return as;
+    int number = whole_number(tag.words[0]);
+    return number > 0 ? (uint32_t)number : 0;
+}
+
 bool no_host(TextSpan cell)
 {
     return cell.empty() || cell.is("*") || cell.is("???") || cell.is("-") || cell.is("--");
@@ -408,11 +522,45 @@ bool names_a_hop_column(TextSpan text)
     return false;
 }
 
+// The rows of mtr --csv without their header line, in mtr's own layout:
+// mtr 0.84 wrote "MTR.0.84;1367775366;OK;target;3;address;AS680;4049" (the
+// time in microseconds), later versions the columns of their header,
+// "Mtr_Version,Start_Time,Status,Host,Hop,Ip,Loss%,Snt, ,Last,Avg,Best,...".
+bool mtr_csv_layout(const ListingLine &line, ListingTable *table)
+{
+    for (char separator : {';', ','}) {
+        TextSpan cells[TABLE_COLUMNS];
+        int count = split_cells(line.text, separator, cells);
+        if (count < 8 || whole_number(cells[4]) < 0)
+            continue;
+        ListingTable layout;
+        layout.separator = separator;
+        layout.columns = count;
+        layout.hop = 4;
+        layout.address = 5;
+        if (separator == ';' && count == 8) {
+            layout.as = 6;
+            layout.time = 7;
+            layout.microseconds = true;
+        } else if (separator == ',' && count >= 12) {
+            layout.time = 9;
+            layout.best = 11;
+        } else {
+            continue;
+        }
+        *table = layout;
+        return true;
+    }
+    return false;
+}
+
 ListingVerdict read_table(const ListingLine &line, ListingContext &context, ListingHop *hop)
 {
     if (line.count == 0)
         return LISTING_NOT_MINE;
     ListingTable &table = context.table;
+    if (table.separator == 0 && line.text.begins("MTR.") && !mtr_csv_layout(line, &table))
+        return LISTING_NOT_MINE;
     if (table.separator == 0 || !memchr(line.text.start, table.separator, line.text.length)) {
         // Only a header starts a table: its cells name columns, the hop's
         // among them.
@@ -448,12 +596,20 @@ ListingVerdict read_table(const ListingLine &line, ListingContext &context, List
     TextSpan host = table.host >= 0 ? cells[table.host] : TextSpan{};
     double ms;
     TextSpan text;
-    if (table.time >= 0 && cell_time(cells[table.time], &ms, &text))
-        note_time(hop, ms, text);
+    if (table.time >= 0 && cell_time(cells[table.time], &ms, &text)) {
+        if (table.microseconds) {
+            note_time(hop, ms / 1000, TextSpan{});
+            hop->best = TextSpan{}; // not as the listing writes it
+        } else {
+            note_time(hop, ms, text);
+        }
+    }
     if (table.best >= 0 && cell_time(cells[table.best], &ms, &text)) {
         hop->best = text;
         hop->best_ms = ms;
     }
+    if (table.as >= 0 && table.as < count)
+        hop->as_number = cell_as(cells[table.as]);
     // "*" and "???" say that no answer came; an empty cell only that the
     // table shows no host.
     if (address.is("*") || address.is("???") || host.is("*") || host.is("???"))
@@ -476,7 +632,7 @@ ListingVerdict read_table(const ListingLine &line, ListingContext &context, List
 // busybox):  " 3  name (address) [AS64496]  1.234 ms  1.101 ms"
 ListingVerdict read_linux(const ListingLine &line, ListingContext &, ListingHop *hop)
 {
-    hop->number = leading_hop(line);
+    hop->number = leading_hop(line, true);
     if (hop->number < 0)
         return LISTING_NOT_MINE;
     if (line.count == 1) // every probe lost: its stars are gone
@@ -499,7 +655,7 @@ ListingVerdict read_linux(const ListingLine &line, ListingContext &, ListingHop 
         }
         // No host and its probes: a placeholder with a number in it?
         *hop = ListingHop();
-        hop->number = leading_hop(line);
+        hop->number = leading_hop(line, true);
         if (!read_placeholder(line, 1, timed_at, &hop->host, true))
             return LISTING_NOT_MINE;
         i = timed_at;
@@ -549,13 +705,16 @@ ListingVerdict read_cisco(const ListingLine &line, ListingContext &, ListingHop 
 
 // Words i to the end say only that no answer came ("Request timed out.",
 // in the language of the Windows that wrote it): words, no address, no
-// number, the last one ending the sentence.
+// number, the last one ending the sentence. After the stars of the lost
+// probes any such words say it, however they end: a sentence whose last
+// character a wrong code page garbled ("请求超时�?").
 bool timeout_text(const ListingLine &line, int i)
 {
     if (i >= line.count)
         return false;
     TextSpan last = line.words[line.count - 1];
-    if (last.back() != '.' && !last.ends("\xe3\x80\x82")) // "。" ends a sentence too
+    if (line.stars == 0 && last.back() != '.' &&
+        !last.ends("\xe3\x80\x82")) // "。" ends a sentence too
         return false;
     for (int j = i; j < line.count; j++) {
         TextSpan word = line.words[j];
@@ -688,7 +847,9 @@ ListingVerdict read_pathping(const ListingLine &line, ListingContext &, ListingH
             note_time(hop, ms, rtt_text);
         return answered(hop);
     }
-    if (read_host(line, 1, forms, &hop->host) != line.count)
+    // The route's "  2  name [address]": its stars would be tracert's lost
+    // probes, and the words after them no host.
+    if (line.stars > 0 || read_host(line, 1, forms, &hop->host) != line.count)
         return LISTING_NOT_MINE;
     return answered(hop);
 }
@@ -759,6 +920,22 @@ bool read_mtr_statistics(const ListingLine &line, int i, const ListingContext &c
             hop->best = value;
             hop->best_ms = ms;
         }
+    }
+    // Statistics that write the unit of their one time ("80%  6.5 ms
+    // [AS6805] TDDE-ASN1, DE", as a whois tool's trace prints them): that
+    // time is the hop's, an AS tag after it the hop's AS.
+    for (int j = i + 1; j + 1 < line.count; j++) {
+        double ms;
+        TextSpan text;
+        if (read_time(line, j, UNIT_MS, &ms, &text) != 2)
+            continue;
+        hop->timed = true;
+        hop->first_ms = hop->best_ms = ms;
+        hop->best = text;
+        for (int k = j + 2; k < line.count; k++)
+            if (read_as_tag(line, k, false, &hop->as_number))
+                break;
+        break;
     }
     return true;
 }
@@ -984,8 +1161,20 @@ ListingVerdict read_mtr_json(const ListingLine &line, ListingContext &context, L
     return LISTING_FRAME;
 }
 
+// A word made of brackets alone: what a web page left of a host it removed
+// ("(", "()").
+bool only_brackets(TextSpan word)
+{
+    for (size_t k = 0; k < word.length; k++)
+        if (!strchr("()[]<>", word.start[k]))
+            return false;
+    return !word.empty();
+}
+
 // ---- tracepath: " 3:  name (address)  12.345ms asymm 10", " 4:  no
 // reply"; the " 1?: [LOCALHOST]" line and "Resume:" trailer hold no hop.
+// A phone app's copy writes a full-width colon and glues the host to it
+// ("2：bogon  254.509ms", "3：*********").
 ListingVerdict read_tracepath(const ListingLine &line, ListingContext &, ListingHop *hop)
 {
     if (line.count == 0)
@@ -998,24 +1187,41 @@ ListingVerdict read_tracepath(const ListingLine &line, ListingContext &, Listing
     if (hop->number >= 0 && rest.empty())
         return LISTING_FRAME;
     hop->number = number_before(first, ":", &rest);
-    if (hop->number < 0 || !rest.empty())
+    if (hop->number >= 0 && !rest.empty())
+        return LISTING_NOT_MINE; // "12:05:51", a time of day
+    if (hop->number < 0)
+        hop->number = number_before(first, "\xef\xbc\x9a", &rest); // "："
+    if (hop->number < 0)
         return LISTING_NOT_MINE;
-    if (hop->number == 0 || (line.count > 1 && line.words[1].front() == '['))
+    // The host glued to the number: stars (every probe lost) or a host word.
+    bool glued = !rest.empty();
+    if (glued && !is_host_word(rest) && !(rest.front() == '*' && rest.back() == '*'))
+        return LISTING_NOT_MINE;
+    if (hop->number == 0 || (!glued && line.count > 1 && line.words[1].front() == '['))
         return LISTING_FRAME;
     hop->repeats = true;
-    if (line.count == 1 || (line.words[1].is("no") && line.count > 2 && line.words[2].is("reply")))
+    if (glued ? rest.front() == '*'
+              : line.count == 1 ||
+                    (line.words[1].is("no") && line.count > 2 && line.words[2].is("reply")))
         return silent(hop);
     // "pmtu 1492": the router that reported the smaller MTU answered, not
     // the hop; tracepath asks again, and its next line of the number is the
-    // hop.
+    // hop. Until it comes (a listing may end first) the hop has no answer.
     for (int j = 2; j + 1 < line.count; j++)
-        if (line.words[j].is("pmtu") && whole_number(line.words[j + 1]) >= 0)
-            return LISTING_FRAME;
+        if (line.words[j].is("pmtu") && whole_number(line.words[j + 1]) >= 0) {
+            hop->retried = true;
+            return silent(hop);
+        }
     int i;
-    if (line.words[1].is("???")) // an answer without its source
-        i = 2;
-    else if ((i = read_host(line, 1, HOST_PAREN, &hop->host)) < 0)
+    if (glued) {
+        hop->host.name = clean_host(rest);
+        hop->host.address = is_address(hop->host.name) ? hop->host.name : TextSpan{};
+        i = 1;
+    } else if (line.words[1].is("???") || only_brackets(line.words[1])) {
+        i = 2; // an answer without its source, or the host a page removed
+    } else if ((i = read_host(line, 1, HOST_PAREN, &hop->host)) < 0) {
         return LISTING_UNUSABLE;
+    }
     // Without a time the line is a remark ("send failed"), not a hop.
     for (; i < line.count; i++) {
         double ms;

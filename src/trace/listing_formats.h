@@ -49,6 +49,9 @@ struct ListingHop {
     // NextTrace and traceproto print a hop's times (NextTrace also its
     // name) on the line after it: that line is the hop's rest.
     bool rest_follows = false;
+    // tracepath's line of a smaller path MTU: the hop without answer until
+    // tracepath's next line of the number, which takes its place.
+    bool retried = false;
 };
 
 constexpr int TABLE_COLUMNS = 24;
@@ -58,7 +61,8 @@ constexpr int TABLE_COLUMNS = 24;
 struct ListingTable {
     char separator = 0; // ',', ';', '\t' or '|'; 0: no table
     int columns = 0;
-    int hop = -1, address = -1, host = -1, time = -1, best = -1;
+    int hop = -1, address = -1, host = -1, time = -1, best = -1, as = -1;
+    bool microseconds = false; // the times are in microseconds (old mtr)
 };
 
 // What a listing's earlier lines tell about the next ones.
@@ -79,6 +83,9 @@ struct ListingContext {
     // The hop stored last waits for its rest (ListingHop::rest_follows).
     bool rest_expected = false;
     bool nexttrace = false; // NextTrace's heading was read
+    // The hop stored last was a tracepath line of a smaller path MTU (its
+    // number; 0 for none): the next line of that number answers it.
+    int retry_hop = 0;
     ListingTable table;
 };
 

@@ -152,20 +152,69 @@ bool is_cut_address(TextSpan s)
     return colons >= 3;
 }
 
+// The characters a note in source code or a script begins with, before a
+// listing pasted into it: "// ", "# " (a run of either, then a blank or the
+// end of the line). A "#" before a table's separator names the hop column
+// of a header ("# | Host | IP") and stays.
+size_t comment_marker(const char *p)
+{
+    const char *q = p;
+    if (*q == '/' && q[1] == '/') {
+        while (*q == '/')
+            q++;
+    } else if (*q == '#') {
+        while (*q == '#')
+            q++;
+        if (*q == '\t')
+            return 0; // "#\tHost\tIP": a header of cells between tabs
+        const char *next = q;
+        while (*next == ' ')
+            next++;
+        if (*next == '|' || *next == ',' || *next == ';')
+            return 0;
+    } else {
+        return 0;
+    }
+    return *q == '\0' || blank_at(q) ? (size_t)(q - p) : 0;
+}
+
+// A probe without answer as a chat's Markdown escaped it ("\*"), or stars
+// alone.
+bool is_star_word(const char *start, const char *end)
+{
+    bool star = false;
+    for (const char *c = start; c < end; c++) {
+        if (*c == '*')
+            star = true;
+        else if (*c != '\\')
+            return false;
+    }
+    return star;
+}
+
 } // namespace
 
 void prepare_listing_line(const char *line, ListingLine *out)
 {
     const char *p = line;
     int indent = 0;
+    bool noted = false; // a note's marker was taken away: only one
     for (;;) {
         int blank = blank_at(p);
+        size_t marker;
         if (blank) {
             p += blank;
             indent++;
         } else if (*p == '>' && (p[1] == '>' || blank_at(p + 1))) {
             p++; // a quoted mail: "> " before the listing's own text
             indent++;
+        } else if (*p == '`') {
+            p++; // inline code of a chat or issue: "`" before the text
+            indent++;
+        } else if (!noted && (marker = comment_marker(p)) > 0) {
+            p += marker;
+            indent += (int)marker;
+            noted = true;
         } else {
             break;
         }
@@ -173,6 +222,7 @@ void prepare_listing_line(const char *line, ListingLine *out)
     out->indent = indent;
     out->tabs = false;
     out->count = 0;
+    out->stars = 0;
     const char *last_end = p;
     while (*p) {
         int blank = blank_at(p);
@@ -183,9 +233,7 @@ void prepare_listing_line(const char *line, ListingLine *out)
             continue;
         }
         const char *start = p;
-        bool stars = true;
         for (; *p && !blank_at(p); p++) {
-            stars = stars && *p == '*';
             // "name(address)58 msec" of a manual's copy: the time is a word
             // of its own.
             if (*p == ')' && p[1] >= '0' && p[1] <= '9' && p > start) {
@@ -193,11 +241,16 @@ void prepare_listing_line(const char *line, ListingLine *out)
                 break;
             }
         }
-        if (stars) // "*": a probe that got no answer
+        if (is_star_word(start, p)) { // "*": a probe that got no answer
+            out->stars++;
             continue;
-        last_end = p;
+        }
+        const char *end = p;
+        while (end > start + 1 && end[-1] == '`') // the close of inline code
+            end--;
+        last_end = end;
         if (out->count < LISTING_WORDS)
-            out->words[out->count++] = {start, (size_t)(p - start)};
+            out->words[out->count++] = {start, (size_t)(end - start)};
     }
     const char *first = out->count ? out->words[0].start : last_end;
     out->text = {first, (size_t)(last_end - first)};
@@ -227,8 +280,21 @@ int read_time(const ListingLine &line, int i, unsigned units, double *ms, TextSp
         word = word.inner(1, 0);
     size_t glued = unit_suffix(word, units);
     TextSpan number = glued ? word.inner(0, glued) : word;
-    if (!is_decimal(number))
+    if (!is_decimal(number)) {
+        // A time written in parts, whole seconds first: "1s 234.5ms".
+        if (!glued && (units & UNIT_MS) && word.length > 1 && word.back() == 's' &&
+            is_decimal(word.inner(0, 1)) && whole_number(word.inner(0, 1)) >= 0) {
+            double part;
+            int taken = read_time(line, i + 1, UNIT_MS, &part);
+            if (taken == 1) {
+                *ms = whole_number(word.inner(0, 1)) * 1000.0 + part;
+                if (text)
+                    *text = TextSpan{};
+                return 2;
+            }
+        }
         return 0;
+    }
     int taken = 1;
     if (!glued) {
         if (i + 1 >= line.count || !is_unit(line.words[i + 1], units))
@@ -297,6 +363,8 @@ bool is_host_word(TextSpan word)
         return false; // "reports:", a heading
     if ((word.back() == '.' || word.back() == ':') && whole_number(word.inner(0, 1)) >= 0)
         return false; // "3." and "3:" number hops
+    if (word.back() == '%' && is_decimal(word.inner(0, 1)))
+        return false; // a loss: "80%"
     if (memchr(word.start, '*', word.length) && is_masked(word))
         return true;
     for (size_t i = 0; i < word.length; i++)

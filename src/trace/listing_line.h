@@ -28,14 +28,17 @@ constexpr int LISTING_WORDS = 48;
 
 // A line as the recognisers see it. Its line end is gone (CR and LF alike),
 // so is the indentation of a paste (blanks, tabs, no-break spaces of a web
-// page, "> " of a quoted mail). Words are split at those same blanks; a word
-// of stars alone (a probe without answer) is no word, one with stars among
-// other characters (a masked address) is kept. A line of more than
+// page, "> " of a quoted mail, the backticks of inline code) and the marker
+// of a note in code it was pasted into ("// ", "# "). Words are split at
+// those same blanks; a word of stars alone (a probe without answer, also as
+// Markdown escapes it: "\*") is no word, one with stars among other
+// characters (a masked address) is kept. A line of more than
 // LISTING_WORDS words keeps its first ones.
 struct ListingLine {
     TextSpan text;     // from the first word to the last, indentation removed
     int indent = 0;    // characters of indentation before text
     bool tabs = false; // a tab separates words (tracetcp's layout)
+    int stars = 0;     // words of stars taken away (probes without answer)
     int count = 0;
     TextSpan words[LISTING_WORDS];
 };

@@ -180,6 +180,18 @@ TraceLine store_listing_line(const char *line, HostRecord *list, ListingContext 
     int index = hop.follows ? stored : hop.number - 1;
     if (index < 0 || index >= HOST_LIST_SIZE)
         return result;
+    // tracepath's hop stored without answer from a line of a smaller path
+    // MTU: its next line of the number is the hop.
+    bool retry = context.retry_hop == hop.number && index == stored - 1 && !hop.follows;
+    context.retry_hop = 0;
+    if (retry && hop.retried) { // a smaller path MTU again: still asking
+        context.retry_hop = hop.number;
+        return result;
+    }
+    if (retry && hop.answered && !list[index].answered) {
+        memset(&list[index], 0, sizeof list[index]);
+        stored = index;
+    }
     if (index < stored) {
         // tracepath's later line of the hop stored last: another responder
         // (a hop stored without answer keeps its first line).
@@ -200,6 +212,8 @@ TraceLine store_listing_line(const char *line, HostRecord *list, ListingContext 
         result.kind = LINE_ANSWERED_HOP;
     } else {
         store_silent_hop(list, index);
+        if (hop.retried)
+            context.retry_hop = hop.number;
         result.kind = LINE_SILENT_HOP;
     }
     result.index = index;
