@@ -339,7 +339,9 @@ unsigned column_meaning(TextSpan cell)
         "loss",   "lost",    "sent",  "snt",  "recv",  "rcv", "received", "stdev", "dev",
         "jitter", "jttr",    "count", "drop", "start", "end", "date",     "stamp", "ttl",
         "hop",    "percent", "pct",   "zone", "s",     "sec", "secs",     nullptr};
-    if (cell.length > 24) // a column's name is short; prose between commas is not
+    // A column's name is short and begins with a letter; prose between
+    // commas and a row's values are not.
+    if (cell.length > 24 || !isalpha((unsigned char)cell.front()))
         return 0;
     char words[NAME_WORDS][16];
     int count = column_words(cell, words);
@@ -635,6 +637,10 @@ ListingVerdict read_linux(const ListingLine &line, ListingContext &, ListingHop 
     hop->number = leading_hop(line, true);
     if (hop->number < 0)
         return LISTING_NOT_MINE;
+    // "5." numbers mtr's screen too: a traceroute's line of it has a time.
+    bool dotted = line.words[0].back() == '.';
+    if (dotted && !memmem(line.text.start, line.text.length, "ms", 2))
+        return LISTING_NOT_MINE;
     if (line.count == 1) // every probe lost: its stars are gone
         return silent(hop);
     const ProbeRules rules = {UNIT_MS, false, HOST_PAREN | HOST_BRACKET};
@@ -927,7 +933,9 @@ bool read_mtr_statistics(const ListingLine &line, int i, const ListingContext &c
     for (int j = i + 1; j + 1 < line.count; j++) {
         double ms;
         TextSpan text;
-        if (read_time(line, j, UNIT_MS, &ms, &text) != 2)
+        TextSpan unit = line.words[j + 1];
+        if (unit.length != 2 || unit.start[0] != 'm' ||
+            read_time(line, j, UNIT_MS, &ms, &text) != 2)
             continue;
         hop->timed = true;
         hop->first_ms = hop->best_ms = ms;

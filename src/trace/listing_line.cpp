@@ -175,21 +175,7 @@ size_t comment_marker(const char *p)
     } else {
         return 0;
     }
-    return *q == '\0' || blank_at(q) ? (size_t)(q - p) : 0;
-}
-
-// A probe without answer as a chat's Markdown escaped it ("\*"), or stars
-// alone.
-bool is_star_word(const char *start, const char *end)
-{
-    bool star = false;
-    for (const char *c = start; c < end; c++) {
-        if (*c == '*')
-            star = true;
-        else if (*c != '\\')
-            return false;
-    }
-    return star;
+    return strchr(" \t\r\n", *q) ? (size_t)(q - p) : 0; // strchr finds the NUL too
 }
 
 } // namespace
@@ -211,7 +197,7 @@ void prepare_listing_line(const char *line, ListingLine *out)
         } else if (*p == '`') {
             p++; // inline code of a chat or issue: "`" before the text
             indent++;
-        } else if (!noted && (marker = comment_marker(p)) > 0) {
+        } else if (!noted && (*p == '/' || *p == '#') && (marker = comment_marker(p)) > 0) {
             p += marker;
             indent += (int)marker;
             noted = true;
@@ -233,7 +219,11 @@ void prepare_listing_line(const char *line, ListingLine *out)
             continue;
         }
         const char *start = p;
+        // Stars alone, or as a chat's Markdown escaped them ("\*").
+        bool stars = true, star = false;
         for (; *p && !blank_at(p); p++) {
+            star = star || *p == '*';
+            stars = stars && (*p == '*' || *p == '\\');
             // "name(address)58 msec" of a manual's copy: the time is a word
             // of its own.
             if (*p == ')' && p[1] >= '0' && p[1] <= '9' && p > start) {
@@ -241,7 +231,7 @@ void prepare_listing_line(const char *line, ListingLine *out)
                 break;
             }
         }
-        if (is_star_word(start, p)) { // "*": a probe that got no answer
+        if (stars && star) { // "*": a probe that got no answer
             out->stars++;
             continue;
         }

@@ -127,7 +127,9 @@ INSTANTIATE_TEST_SUITE_P(NewKinds, StdioKinds,
 INSTANTIATE_TEST_SUITE_P(PastedAndOtherTools, StdioKinds,
                          testing::Values("paste-markdown-links", "tracert-zh",
                                          "paste-one-line-tracert", "tracepath-pmtu",
-                                         "atlas-examine", "csv-app", "nexttrace-names"),
+                                         "atlas-examine", "csv-app", "nexttrace-names",
+                                         "paste-code-comments", "tracepath-pmtu-last",
+                                         "csv-columns"),
                          test_name);
 
 } // namespace

@@ -112,6 +112,8 @@ TEST(ListingFixtures, EveryKindNamesItsTarget)
         {"nexttrace", "203.0.113.10"},
         {"nexttrace-names", "203.0.113.8"},
         {"nexttrace-no-tty", "203.0.113.196"},
+        {"paste-chat-escaped", "www.example.com"},
+        {"paste-code-comments", "www.example.com"},
         {"paste-crlf-nbsp", "www.example.com"},
         {"paste-markdown-indent", "www.example.com"},
         {"paste-markdown-links", "www.example.com"},
