@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
+#include <string>
+#include <vector>
 
 #include "locate/as_table.h"
 #include "locate/builtin_tables.h"
@@ -315,49 +317,49 @@ static void fold_text(const char *text, char *out, size_t size)
     out[i] = '\0';
 }
 
-// Whether the word (folded, letters only) stands in name (folded) as a
-// whole token: one run of letters ("london" of
-// "l78-london1"), or up to three runs of one label joined across single
-// dashes, each of two letters or more ("newyork" of "new-york").
-static bool word_is_token(const char *word, const char *name)
+// The whole tokens of name (folded) that a keyword of letters alone can be:
+// each run of letters ("london" of "l78-london1"), and up to three runs of
+// one label joined across single dashes, each of two letters or more
+// ("newyork" of "new-york").
+static std::vector<std::string> letter_tokens(const char *name)
 {
-    size_t length = strlen(word);
+    std::vector<std::string> tokens;
     for (const char *run = name; *run != '\0'; run++) {
         if (!ascii_letter(*run) || (run > name && ascii_letter(run[-1])))
             continue;
-        // From this run's start: the word, read across the dashes.
+        std::string joined;
         const char *at = run;
-        size_t matched = 0;
         for (int runs = 0; runs < 3; runs++) {
             const char *end = at;
             while (ascii_letter(*end))
                 end++;
-            size_t size = (size_t)(end - at);
-            if (runs > 0 && size < 2)
+            if (runs > 0 && end - at < 2)
                 break;
-            if (matched + size > length || strncmp(at, word + matched, size) != 0)
-                break;
-            matched += size;
-            if (matched == length)
-                return true;
-            if (size < 2 || end[0] != '-' || !ascii_letter(end[1]))
+            joined.append(at, end);
+            tokens.push_back(joined);
+            if (end - at < 2 || end[0] != '-' || !ascii_letter(end[1]))
                 break;
             at = end + 1;
         }
     }
-    return false;
+    return tokens;
 }
 
-// Whether pattern (folded) stands in name (folded) as whole tokens: see
-// match_generic_table.
-static bool has_whole_tokens(const char *pattern, const char *name)
+// Whether pattern (folded) stands in name (folded) as whole tokens (tokens:
+// letter_tokens of name): see match_generic_table.
+static bool has_whole_tokens(const char *pattern, const char *name,
+                             const std::vector<std::string> &tokens)
 {
+    size_t length = 0;
     bool letters_only = true;
-    for (const char *c = pattern; *c != '\0'; c++)
-        letters_only = letters_only && ascii_letter(*c);
-    if (letters_only)
-        return word_is_token(pattern, name);
-    size_t length = strlen(pattern);
+    for (; pattern[length] != '\0'; length++)
+        letters_only = letters_only && ascii_letter(pattern[length]);
+    if (letters_only) {
+        for (const std::string &token : tokens)
+            if (token.size() == length && memcmp(token.data(), pattern, length) == 0)
+                return true;
+        return false;
+    }
     for (const char *at = strstr(name, pattern); at != nullptr; at = strstr(at + 1, pattern)) {
         bool starts = !ascii_letter(pattern[0]) || at == name || !ascii_letter(at[-1]);
         bool ends = !ascii_letter(pattern[length - 1]) || !ascii_letter(at[length]);
@@ -374,8 +376,11 @@ int match_generic_table(const DbCache *table, HostRecord *record, bool whole_tok
     // Without regard to case (the built-in site table's "London" is in
     // "l78-london"): the name folded once, each match string as it comes.
     char name[sizeof record->name];
-    if (whole_tokens)
+    std::vector<std::string> tokens;
+    if (whole_tokens) {
         fold_text(record->name, name, sizeof name);
+        tokens = letter_tokens(name);
+    }
     for (int i = 0; i < table->count; i++) {
         const char *pattern = table->entries.name(i);
         // The files cannot hold an empty match string: a record without one
@@ -385,7 +390,7 @@ int match_generic_table(const DbCache *table, HostRecord *record, bool whole_tok
         char folded[sizeof record->name + 1];
         if (whole_tokens)
             fold_text(pattern, folded, sizeof folded);
-        if ((whole_tokens ? has_whole_tokens(folded, name)
+        if ((whole_tokens ? has_whole_tokens(folded, name, tokens)
                           : contains_text(pattern, record->name)) &&
             take_position(record, table, i)) {
             copy_info(record, table->entries.info(i));
