@@ -32,8 +32,7 @@ void draw_arc_tube(float start_degrees, float sweep_degrees)
                        start_degrees * PI / 180.0f);
 }
 
-void draw_hop_arc(const GlobeViewState &view, float latitude1, float longitude1, float latitude2,
-                  float longitude2)
+void draw_hop_arc(float latitude1, float longitude1, float latitude2, float longitude2)
 {
     ArcPlan plan = plan_hop_arc(latitude1, longitude1, latitude2, longitude2);
     glPushMatrix();
@@ -41,8 +40,6 @@ void draw_hop_arc(const GlobeViewState &view, float latitude1, float longitude1,
     glMaterialfv(GL_FRONT, GL_DIFFUSE, TUBE_DIFFUSE);
     glRotatef(plan.course, plan.axis[0], plan.axis[1], plan.axis[2]);
     glRotatef(plan.meridian_turn, 0.0f, 1.0f, 0.0f);
-    if (view.pick_mode == 1)
-        glLoadName((GLuint)-1);
     draw_arc_tube(plan.start_degrees, plan.sigma);
     glPopMatrix();
 }

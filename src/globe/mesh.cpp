@@ -165,3 +165,53 @@ bool sphere_may_be_visible(const double m[16], const float centre[3], float radi
         }
     return true;
 }
+
+SphereMesh sphere_mesh(float radius, int slices, int stacks)
+{
+    const double pi = 3.14159265358979323846;
+    // Around the axis (slice i) and down from +z (stack j), as the quadric
+    // computes them: a ring's last vertex is its first.
+    std::vector<float> around_sin(slices + 1), around_cos(slices + 1);
+    for (int i = 0; i < slices; i++) {
+        float angle = (float)(2 * pi * i / slices);
+        around_sin[i] = sinf(angle);
+        around_cos[i] = cosf(angle);
+    }
+    around_sin[slices] = around_sin[0];
+    around_cos[slices] = around_cos[0];
+    std::vector<float> ring(stacks + 1), height(stacks + 1);
+    for (int j = 0; j <= stacks; j++) {
+        float angle = (float)(pi * j / stacks);
+        ring[j] = radius * sinf(angle);
+        height[j] = radius * cosf(angle);
+    }
+    ring[0] = ring[stacks] = 0;
+
+    SphereMesh mesh;
+    auto vertex = [&](float x, float y, float z) { mesh.xyz.insert(mesh.xyz.end(), {x, y, z}); };
+    auto on_ring = [&](int j, int i) {
+        vertex(ring[j] * around_sin[i], ring[j] * around_cos[i], height[j]);
+    };
+    auto piece = [&](bool fan, int first) {
+        mesh.pieces.push_back({fan, first, (int)mesh.xyz.size() / 3 - first});
+    };
+    int first = 0;
+    vertex(0, 0, radius);
+    for (int i = slices; i >= 0; i--)
+        on_ring(1, i);
+    piece(true, first);
+    first = (int)mesh.xyz.size() / 3;
+    vertex(0, 0, -radius);
+    for (int i = 0; i <= slices; i++)
+        on_ring(stacks - 1, i);
+    piece(true, first);
+    for (int j = 1; j < stacks - 1; j++) {
+        first = (int)mesh.xyz.size() / 3;
+        for (int i = 0; i <= slices; i++) {
+            on_ring(j + 1, i);
+            on_ring(j, i);
+        }
+        piece(false, first);
+    }
+    return mesh;
+}

@@ -130,3 +130,21 @@ std::vector<GlobeChunk> globe_chunks(int lod);
 // False only when the sphere lies wholly outside the clip volume of
 // `matrix` (projection x model-view, column-major as OpenGL keeps it).
 bool sphere_may_be_visible(const double matrix[16], const float centre[3], float radius);
+
+// A marker's sphere about the origin as gluSphere(quadric, radius, slices,
+// stacks) draws it filled, with normals and no texture: a triangle fan
+// round each pole (+z first, then -z) and a quad strip per stack between
+// them, the same vertices in the same order. A selection pass emits it
+// from this array, so that it hits exactly what the drawn marker covers.
+struct SpherePiece {
+    bool fan; // a triangle fan, else a quad strip
+    int first, count;
+};
+
+struct SphereMesh {
+    std::vector<float> xyz; // 3 floats a vertex
+    std::vector<SpherePiece> pieces;
+};
+
+// slices >= 3 and stacks >= 2.
+SphereMesh sphere_mesh(float radius, int slices, int stacks);

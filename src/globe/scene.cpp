@@ -98,6 +98,38 @@ struct GlVertexSink {
     void end_strip() { glEnd(); }
 };
 
+// A selection pass hands every vertex to OpenGL from an array of its own,
+// none between glBegin and glEnd: in GL_SELECT Mesa 22.3 keeps each buffer
+// of vertices given between them and never frees it (24 bytes a vertex
+// here), and the globe's tooltip picks at every motion of the pointer.
+void draw_pick_array(GLenum mode, const GLfloat *xyz, int first, int count)
+{
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, xyz);
+    glDrawArrays(mode, first, count);
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+// The globe's strips for a selection pass: positions alone (a hit has no
+// colour, light or texture).
+struct PickVertexSink {
+    std::vector<GLfloat> xyz;
+    void begin_strip() { xyz.clear(); }
+    void vertex(const GlobeVertex &v) { xyz.insert(xyz.end(), v.v, v.v + 3); }
+    void end_strip() { draw_pick_array(GL_TRIANGLE_STRIP, xyz.data(), 0, (int)xyz.size() / 3); }
+};
+
+// A marker's sphere, as gluSphere draws it in draw_hop_marker.
+constexpr int MARKER_SLICES = 5, MARKER_STACKS = 5;
+
+void emit_pick_marker()
+{
+    static const SphereMesh sphere = sphere_mesh(MARKER_RADIUS, MARKER_SLICES, MARKER_STACKS);
+    for (const SpherePiece &piece : sphere.pieces)
+        draw_pick_array(piece.fan ? GL_TRIANGLE_FAN : GL_QUAD_STRIP, sphere.xyz.data(), piece.first,
+                        piece.count);
+}
+
 void multiply(const double a[16], const double b[16], double out[16])
 {
     for (int c = 0; c < 4; c++)
@@ -125,7 +157,7 @@ void emit_pick_globe(GlobeViewState &view, int lod)
     multiply(projection, modelview, clip);
     int n = 1 << lod, face = -1, row = -1;
     GlobeRow cache;
-    GlVertexSink sink;
+    PickVertexSink sink;
     for (const GlobeChunk &chunk : pick_chunks) {
         if (!sphere_may_be_visible(clip, chunk.centre, chunk.radius))
             continue;
@@ -139,6 +171,13 @@ void emit_pick_globe(GlobeViewState &view, int lod)
             sink.vertex(cache.vertices[k]);
         sink.end_strip();
     }
+}
+
+// The whole globe for a selection pass, without the culling.
+void emit_whole_pick_globe(int lod)
+{
+    PickVertexSink sink;
+    generate_globe(lod, sink);
 }
 
 // A wire sphere of a mark's colour around a marker: the outline of a hop
@@ -188,7 +227,12 @@ public:
     }
     void arc(float latitude1, float longitude1, float latitude2, float longitude2) override
     {
-        draw_hop_arc(view_, latitude1, longitude1, latitude2, longitude2);
+        // A selection pass leaves the tubes out: they name no hop, and only
+        // the globe's surface hides a marker (first_named_hit), so the
+        // markers' hit records are the same without them.
+        if (view_.pick_mode == 1)
+            return;
+        draw_hop_arc(latitude1, longitude1, latitude2, longitude2);
     }
 
 private:
@@ -244,9 +288,12 @@ void draw_hop_marker(const GlobeViewState &view, int name, float latitude, float
     float r = 1.0f + MARKER_STEP * level;
     GeoVector p = geo_to_xyz(latitude, longitude);
     glTranslated(r * p.x, r * p.y, r * p.z);
-    if (view.pick_mode == 1)
+    if (view.pick_mode == 1) {
         glLoadName((GLuint)name);
-    gluSphere(view.marker_quadric, MARKER_RADIUS, 5, 5);
+        emit_pick_marker();
+    } else {
+        gluSphere(view.marker_quadric, MARKER_RADIUS, MARKER_SLICES, MARKER_STACKS);
+    }
     if (selected)
         glMaterialfv(GL_FRONT, GL_EMISSION, NO_GLOW);
     glPopMatrix();
@@ -264,6 +311,8 @@ void emit_scene_contents(GlobeViewState &view)
         emit_pick_globe(view, lod);
     else if (view.globe_caching && view.globe_list_built[lod])
         glCallList(GLOBE_LIST_BASE + lod);
+    else if (view.pick_mode == 1)
+        emit_whole_pick_globe(lod);
     else
         draw_globe(lod);
     glDisable(GL_TEXTURE_2D);

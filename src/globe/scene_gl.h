@@ -47,8 +47,7 @@ void draw_hop_marker(const GlobeViewState &view, int name, float latitude, float
 void record_scene(GlobeViewState &view);
 
 // The arcs (arcs_gl.cpp).
-void draw_hop_arc(const GlobeViewState &view, float latitude1, float longitude1, float latitude2,
-                  float longitude2);
+void draw_hop_arc(float latitude1, float longitude1, float latitude2, float longitude2);
 void draw_arc_tube(float start_degrees, float sweep_degrees);
 void draw_torus_section(float tube_radius, float ring_radius, int sides, int segments,
                         GLenum primitive, float sweep_degrees, float start_radians);
@@ -70,7 +69,7 @@ int pick_hop(GlobeViewState &view, int x, int y);
 // one place cannot overflow it (100 words overflow from 13 hops in one
 // place seen from above, and the click on them then picks nothing): one
 // record of 4 words per name change, that is per marker (at most two per
-// hop) and per arc (at most one per hop), plus the globe's.
+// hop), plus the globe's, with room to spare: the pass draws no arcs.
 constexpr int SELECT_BUFFER_SIZE = 4 * (3 * HOST_LIST_SIZE + 1);
 int pick_hit_records(GlobeViewState &view, int x, int y, GLuint buffer[SELECT_BUFFER_SIZE]);
 // The drag step after the pointer was read: turns the globe to (x, y) and

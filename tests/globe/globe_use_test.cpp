@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <fcntl.h>
+#include <malloc.h>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,46 @@ TEST_F(GlobeUse, APointerOnAMarkerShowsItsHop)
     AreaPixel bare = area_pixel(project_hop_position(-40, -40));
     ASSERT_EQ(pointer_to(the_window().globe_area->window, bare.x, bare.y), 0);
     EXPECT_TRUE(wait_until([] { return shown_tooltip().empty(); })) << shown_tooltip();
+}
+
+// What the process holds from malloc: the main arena's blocks in use and
+// the blocks mapped on their own (large buffers, the renderer's among them).
+long long memory_in_use()
+{
+    struct mallinfo2 info = mallinfo2();
+    return (long long)(info.uordblks + info.hblkhd);
+}
+
+// A pointer that goes on hovering the markers of a long route: every motion
+// over the globe picks (the tooltip asks for the hop under it), and the
+// picks leave nothing behind. A selection pass that gave its vertices
+// between glBegin and glEnd lost them all to Mesa 22.3 (about 0.13 MiB a
+// motion over a route of 30 hops and their tubes).
+TEST_F(GlobeUse, HoveringTheMarkersOverAndOverKeepsNoMemory)
+{
+    // Back and forth across the visible face: a long tube between each two.
+    std::vector<Hop> route;
+    for (int i = 0; i < HOST_LIST_SIZE; i++)
+        route.push_back({"r.example.net", "192.0.2.1", i % 2 ? 30.0 : -30.0, -45.0 + 3 * i,
+                         SOURCE_SITE, "here"});
+    show_route(route);
+    const int last = HOST_LIST_SIZE - 1;
+    AreaPixel first = area_pixel(project_hop_position(route[0].latitude, route[0].longitude));
+    AreaPixel end = area_pixel(project_hop_position(route[last].latitude, route[last].longitude));
+    auto hover = [&](int times) {
+        for (int i = 0; i < times; i++) {
+            AreaPixel p = i % 2 ? first : end;
+            std::string shown = "Hop " + std::to_string(i % 2 ? 0 : last) + ":";
+            ASSERT_EQ(pointer_to(the_window().globe_area->window, p.x, p.y), 0);
+            ASSERT_TRUE(wait_until([&] { return shown_tooltip().rfind(shown, 0) == 0; }))
+                << "at motion " << i << ": " << shown_tooltip();
+        }
+    };
+    hover(10); // the tooltip's window and the renderer's first passes
+    long long before = memory_in_use();
+    hover(40);
+    EXPECT_LT(memory_in_use() - before, 1 << 20)
+        << "40 motions over the markers keep " << (memory_in_use() - before) << " bytes more";
 }
 
 // Whether a marker shows near pixel p: the picture with the route differs
