@@ -66,6 +66,15 @@ int compare_address(const unsigned char *a, const unsigned char *b)
     return 0;
 }
 
+// A 16-byte address in network order as one number.
+unsigned __int128 address_value(const unsigned char *p)
+{
+    uint64_t high, low;
+    memcpy(&high, p, 8);
+    memcpy(&low, p + 8, 8);
+    return ((unsigned __int128)be64toh(high) << 64) | be64toh(low);
+}
+
 void put_u32(std::string &out, uint32_t value)
 {
     value = htole32(value);
@@ -380,11 +389,33 @@ void check_part(int fd, CheckPart &part)
             part.problem = CUT_SHORT;
             return;
         }
-        for (uint32_t k = 0; k < n; k++) {
-            const unsigned char *entry = piece + k * entry_size;
-            if ((part.problem = range_problem(part.v4, entry, previous)) != nullptr)
-                return;
-            previous = entry;
+        // Each range against the one before in one comparison of its
+        // first address with the last before and one with its own last;
+        // a range that fails either is asked what is wrong with it.
+        const unsigned char *end = piece + (size_t)n * entry_size;
+        if (part.v4) {
+            uint64_t after = previous != nullptr ? (uint64_t)read_u32(previous + 4) + 1 : 0;
+            for (const unsigned char *entry = piece; entry < end; entry += V4_SIZE) {
+                uint32_t first = read_u32(entry), last = read_u32(entry + 4);
+                if (first < after || first > last) {
+                    part.problem = range_problem(true, entry, previous);
+                    if (part.problem != nullptr)
+                        return;
+                }
+                after = (uint64_t)last + 1;
+                previous = entry;
+            }
+        } else {
+            for (const unsigned char *entry = piece; entry < end; entry += V6_SIZE) {
+                unsigned __int128 first = address_value(entry), last = address_value(entry + 16);
+                if (first > last ||
+                    (previous != nullptr && first <= address_value(previous + 16))) {
+                    part.problem = range_problem(false, entry, previous);
+                    if (part.problem != nullptr)
+                        return;
+                }
+                previous = entry;
+            }
         }
         memcpy(before, previous, entry_size);
         previous = before;
@@ -406,8 +437,7 @@ struct AsOrderCheck {
     struct stat file = {};
     uint32_t v4_count = 0, v6_count = 0;
     std::vector<CheckPart> parts;
-    std::thread launcher;
-    bool launched = false; // the parts are checked, or being checked, by the launcher
+    std::vector<std::thread> threads;
     bool taken = false;
 
     AsOrderCheck(const AsOrderCheck &) = delete;
@@ -437,36 +467,19 @@ struct AsOrderCheck {
                 parts.push_back({is_v4, start, first, end - first, nullptr});
             }
         }
-        // Each part has a thread of its own, which one thread begins (the
-        // opening thread begins just that one) and checks the first part
-        // on; parts that get none, when no more can be made, are checked
-        // by it too, or when the result is asked for.
-        if (parts.empty())
-            return;
+        // Each part has a thread of its own (those that get none, when no
+        // more can be made, are checked when the result is asked for).
         try {
-            launcher = std::thread([this] {
-                std::vector<std::thread> others;
-                size_t begun = 1;
-                try {
-                    for (; begun < parts.size(); begun++)
-                        others.emplace_back([this, begun] { check_part(fd, parts[begun]); });
-                } catch (const std::system_error &) {
-                }
-                check_part(fd, parts[0]);
-                for (size_t i = begun; i < parts.size(); i++)
-                    check_part(fd, parts[i]);
-                for (std::thread &thread : others)
-                    thread.join();
-            });
-            launched = true;
+            for (size_t i = 0; i < parts.size(); i++)
+                threads.emplace_back([this, i] { check_part(fd, parts[i]); });
         } catch (const std::system_error &) {
         }
     }
 
     ~AsOrderCheck()
     {
-        if (launcher.joinable())
-            launcher.join();
+        for (std::thread &thread : threads)
+            thread.join();
         close(fd);
     }
 
@@ -485,12 +498,11 @@ struct AsOrderCheck {
     const char *result()
     {
         taken = true;
-        if (launcher.joinable())
-            launcher.join();
-        if (!launched)
-            for (CheckPart &part : parts)
-                check_part(fd, part);
-        launched = true;
+        for (std::thread &thread : threads)
+            thread.join();
+        for (size_t i = threads.size(); i < parts.size(); i++)
+            check_part(fd, parts[i]);
+        threads.clear();
         for (const CheckPart &part : parts)
             if (part.problem != nullptr)
                 return part.problem;

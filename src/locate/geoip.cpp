@@ -8,6 +8,8 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -51,6 +53,84 @@ struct GeoipFile {
             forget_mapped_file(watch);
             MMDB_close(&mmdb);
         }
+    }
+};
+
+namespace {
+
+// The same file, unchanged since (a change sets its times).
+bool same_file(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+} // namespace
+
+// The databases begin_opens opened ahead: each for the file its status
+// says, the same before and after the library opened it.
+struct GeoipOpening {
+    struct Opened {
+        std::string path;
+        struct stat file;
+        MMDB_s mmdb;
+        bool taken = false;
+    };
+    std::vector<Opened> opened;
+    std::thread thread;
+
+    ~GeoipOpening()
+    {
+        if (thread.joinable())
+            thread.join();
+        for (Opened &each : opened)
+            if (!each.taken)
+                MMDB_close(&each.mmdb);
+    }
+
+    // Opens every "*.mmdb" of directory that is a regular file.
+    void open_directory(const std::string &directory)
+    {
+        DIR *dir = opendir(directory.c_str());
+        if (dir == nullptr)
+            return;
+        std::vector<std::string> names;
+        while (struct dirent *entry = readdir(dir)) {
+            size_t length = strlen(entry->d_name);
+            if (length > 5 && strcmp(entry->d_name + length - 5, ".mmdb") == 0)
+                names.push_back(entry->d_name);
+        }
+        closedir(dir);
+        for (const std::string &name : names) {
+            Opened each;
+            each.path = directory + "/" + name;
+            struct stat after;
+            if (stat(each.path.c_str(), &each.file) != 0 || !S_ISREG(each.file.st_mode))
+                continue;
+            if (MMDB_open(each.path.c_str(), MMDB_MODE_MMAP, &each.mmdb) != MMDB_SUCCESS)
+                continue;
+            if (stat(each.path.c_str(), &after) != 0 || !same_file(each.file, after)) {
+                MMDB_close(&each.mmdb);
+                continue;
+            }
+            opened.push_back(each);
+        }
+    }
+
+    // The database opened ahead for the file at path as info says it is
+    // now, into *mmdb; false when none was.
+    bool take(const char *path, const struct stat &info, MMDB_s *mmdb)
+    {
+        if (thread.joinable())
+            thread.join();
+        for (Opened &each : opened)
+            if (!each.taken && each.path == path && same_file(each.file, info)) {
+                each.taken = true;
+                *mmdb = each.mmdb;
+                return true;
+            }
+        return false;
     }
 };
 
@@ -294,7 +374,9 @@ int GeoipDatabases::open(const char *path)
         return 0;
     }
     std::unique_ptr<GeoipFile> db(new GeoipFile());
-    int status = MMDB_open(path, MMDB_MODE_MMAP, &db->mmdb);
+    int status = ahead_ != nullptr && ahead_->take(path, info, &db->mmdb)
+                     ? MMDB_SUCCESS
+                     : MMDB_open(path, MMDB_MODE_MMAP, &db->mmdb);
     if (status != MMDB_SUCCESS) {
         printf("Skipped %s: it is not a valid IP geolocation database (%s).\n", path,
                MMDB_strerror(status));
@@ -328,7 +410,20 @@ void GeoipDatabases::open_all(const std::vector<std::string> &named)
     if (user_directory(own))
         open_directory(*this, own, true);
     open_directory(*this, data_directory(), false);
+    ahead_.reset(); // those not taken are closed
     fflush(stdout);
+}
+
+void GeoipDatabases::begin_opens()
+{
+    auto ahead = std::make_unique<GeoipOpening>();
+    GeoipOpening *opening = ahead.get();
+    try {
+        ahead->thread = std::thread([opening] { opening->open_directory(data_directory()); });
+    } catch (const std::system_error &) {
+        return;
+    }
+    ahead_ = std::move(ahead);
 }
 
 int GeoipDatabases::count() const

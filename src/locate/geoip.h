@@ -19,8 +19,9 @@ struct GeoipAnswer {
     int database;     // index of the database that answered
 };
 
-// One open database (geoip.cpp).
+// One open database, and those opened ahead (geoip.cpp).
 struct GeoipFile;
+struct GeoipOpening;
 
 // The IP geolocation databases of one run, in the order they are asked.
 // Each is mapped into memory while it is open; the owner closes them all
@@ -44,6 +45,12 @@ public:
     // "*.mmdb" in $HOME/.hopglobe/ and then in the data directory, each
     // directory in name order.
     void open_all(const std::vector<std::string> &named = {});
+
+    // Begins opening the data directory's databases on a thread of its
+    // own, printing nothing, so that they are opened while other sources
+    // open; open_all then takes each for the very file it opened (or opens
+    // it again), printing every line in its place.
+    void begin_opens();
 
     int count() const;
     // The file name of database index (without its directory).
@@ -71,4 +78,5 @@ public:
 
 private:
     std::vector<std::unique_ptr<GeoipFile>> databases_;
+    std::unique_ptr<GeoipOpening> ahead_; // begin_opens's, until open_all
 };

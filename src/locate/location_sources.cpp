@@ -16,10 +16,12 @@ void load_location_tables(LocationSources &sources)
 
 void open_location_sources(LocationSources &sources, const SourceChoices &choices)
 {
-    // The shared dictionary's reading and the IP-to-AS tables' order
-    // check, most of the data's cost, run while the others open; each
-    // prints its lines in its turn.
+    // The shared dictionary's reading, the IP-to-AS tables' order check
+    // and the opening of the data directory's IP databases, most of the
+    // data's cost, run while the others open; each prints its lines in its
+    // turn.
     std::shared_ptr<PlaceHintsReading> hints = begin_default_place_hints();
+    sources.geoip.begin_opens();
     sources.as_tables.begin_checks();
     load_location_tables(sources);
     sources.geoip.open_all(choices.geoip_files);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "locate/builtin_tables.h"
 #include "locate/geoip.h"
@@ -187,6 +188,64 @@ TEST_F(Geoip, FirstDatabaseWithAnAnswerWinsInTheOrderOfTheFiles)
     record = located_hop(tables, "r.example.com", "2001:db8:2::1");
     EXPECT_EQ(record.info_source, SOURCE_GEOIP);
     EXPECT_STREQ(record.info, "M\xc3\xbcnchen, DE");
+}
+
+// The data directory's databases opened ahead, while other sources open,
+// are taken only for the very file each opened: one replaced since answers
+// from the new file, one removed since is not there, and one there now but
+// not then is opened; each has its line in its place, once.
+TEST_F(Geoip, DatabasesOpenedAheadAreTakenOnlyForTheFileEachOpened)
+{
+    const char *at_10 = R"({"latitude":10,"longitude":20,"city":"Ten"})";
+    const char *at_30 = R"({"latitude":30,"longitude":40,"city":"Thirty"})";
+    struct Case {
+        const char *what;
+        void (*change)(const std::string &first, const std::string &second, const char *at_30);
+        int count;
+        const char *city; // of 203.0.113.1, "" for none
+    } cases[] = {
+        {"unchanged", [](const std::string &, const std::string &, const char *) {}, 2, "Ten"},
+        {"replaced",
+         [](const std::string &first, const std::string &, const char *at_30) {
+             ASSERT_TRUE(write_mmdb(first + ".new", 4, "New", {{"203.0.113.0/24", at_30}}));
+             ASSERT_EQ(rename((first + ".new").c_str(), first.c_str()), 0);
+         },
+         2, "Thirty"},
+        {"removed",
+         [](const std::string &first, const std::string &, const char *) {
+             ASSERT_EQ(unlink(first.c_str()), 0);
+         },
+         1, ""},
+        {"one made",
+         [](const std::string &, const std::string &second, const char *at_30) {
+             ASSERT_TRUE(write_mmdb(second, 4, "Made", {{"198.51.100.0/24", at_30}}));
+         },
+         3, "Ten"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string first = data.file("1-first.mmdb"), second = data.file("2-second.mmdb"),
+                    last = data.file("3-last.mmdb");
+        unlink(second.c_str());
+        ASSERT_TRUE(write_mmdb(first, 4, "First", {{"203.0.113.0/24", at_10}}));
+        ASSERT_TRUE(write_mmdb(last, 4, "Last", {{"198.51.100.0/24", at_10}}));
+        LocationSources sources;
+        sources.geoip.begin_opens();
+        c.change(first, second, at_30);
+        std::string out = printed([&] { sources.geoip.open_all(); });
+        EXPECT_EQ(sources.geoip.count(), c.count) << out;
+        for (const std::string &path : {first, second, last}) {
+            bool there = access(path.c_str(), F_OK) == 0;
+            size_t found = out.find("Found a " + path + " (IP geolocation");
+            EXPECT_EQ(found != std::string::npos, there) << out;
+            if (there) {
+                EXPECT_EQ(out.find("Found a " + path + " ", found + 1), std::string::npos) << out;
+            }
+        }
+        GeoipAnswer answer = {};
+        int answered = sources.geoip.lookup("203.0.113.1", &answer);
+        EXPECT_EQ(answered == 1 ? std::string(answer.city) : std::string(), c.city);
+    }
 }
 
 // Each set of sources asks its own databases: two in one process answer
