@@ -1,9 +1,9 @@
 // Files that the program maps into memory and reads while it runs (the IP
-// geolocation databases; any table that is mapped rather than read). The
-// user may copy a new file over one, truncate or remove it at any time: a
-// read of a mapped page past the end of a truncated file then raises
-// SIGBUS, and a file rewritten in place holds other data than its reader
-// took in at the start.
+// geolocation databases, the IP-to-AS tables, a place-hint dictionary with
+// its index). The user may copy a new file over one, truncate or remove it
+// at any time: a read of a mapped page past the end of a truncated file
+// then raises SIGBUS, and a file rewritten in place holds other data than
+// its reader took in at the start.
 //
 // Each mapping is watched here. Before a lookup its reader asks
 // mapped_file_usable, which notices a change by the file's stamp, looked at

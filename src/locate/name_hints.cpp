@@ -1,5 +1,5 @@
-// Places from router names: the dictionary file, read into memory at
-// start-up, and the lookup of its keys. The reader of names against it is
+// Places from router names: the dictionary file, mapped with its index or
+// read into memory at start-up, and the lookup of its keys. The reader of names against it is
 // locate/name_reading.cpp.
 #include "locate/name_hints.h"
 

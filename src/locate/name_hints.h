@@ -1,7 +1,7 @@
 // Places from router names: the geographic hints operators put in the names
 // of their routers (IATA codes "lhr", CLLI-style codes "asbnva", UN/LOCODEs
 // "usqas", city names "frankfurt", operators' own codes), read against a
-// dictionary file taken into memory once at start-up. Window-free.
+// dictionary file opened once at start-up. Window-free.
 #pragma once
 
 #include <cstddef>
