@@ -637,16 +637,25 @@ ListingVerdict read_linux(const ListingLine &line, ListingContext &, ListingHop 
     hop->number = leading_hop(line, true);
     if (hop->number < 0)
         return LISTING_NOT_MINE;
-    // "5." numbers mtr's screen too: a traceroute's line of it has a time.
-    bool dotted = line.words[0].back() == '.';
-    if (dotted && !memmem(line.text.start, line.text.length, "ms", 2))
-        return LISTING_NOT_MINE;
-    if (line.count == 1) // every probe lost: its stars are gone
-        return silent(hop);
     const ProbeRules rules = {UNIT_MS, false, HOST_PAREN | HOST_BRACKET};
-    int timed_at = first_time(line, 1, rules.units);
     int i;
     bool marked;
+    if (line.words[0].back() == '.') {
+        // "5." numbers mtr's screen and lists of prose too: a traceroute's
+        // line of it has a time, its host is an address or a dotted name.
+        if (!memmem(line.text.start, line.text.length, "ms", 2) ||
+            (i = read_host(line, 1, rules.host_forms, &hop->host)) < 0 ||
+            !(is_address(hop->host.name) ||
+              memchr(hop->host.name.start, '.', hop->host.name.length)))
+            return LISTING_NOT_MINE;
+        i += read_as_tag(line, i, true, &hop->as_number);
+        i = read_tags(line, i, &hop->as_number);
+        return read_probes(line, i, rules, hop, &marked) && hop->timed ? answered(hop)
+                                                                       : LISTING_NOT_MINE;
+    }
+    if (line.count == 1) // every probe lost: its stars are gone
+        return silent(hop);
+    int timed_at = first_time(line, 1, rules.units);
     if (read_placeholder(line, 1, timed_at, &hop->host) || removed_host(line, 1, timed_at)) {
         i = timed_at;
     } else {
@@ -661,7 +670,7 @@ ListingVerdict read_linux(const ListingLine &line, ListingContext &, ListingHop 
         }
         // No host and its probes: a placeholder with a number in it?
         *hop = ListingHop();
-        hop->number = leading_hop(line, true);
+        hop->number = leading_hop(line);
         if (!read_placeholder(line, 1, timed_at, &hop->host, true))
             return LISTING_NOT_MINE;
         i = timed_at;

@@ -50,6 +50,8 @@ const LineCase listing_cases[] = {
      "no answer until a line of its number follows",
      " 5:  10.0.0.5                  31.406ms pmtu 1400\n", LINE_SILENT_HOP, 4, NO_RESPONSE,
      NO_RESPONSE, 0},
+    {"a numbered list of prose is no traceroute", "3. The ping was 300 ms\n", LINE_SKIPPED, -1, "",
+     "", 0},
     {"a time of day is no tracepath hop", "12:05:51 tracepath started\n", LINE_SKIPPED, -1, "", "",
      0},
     {"\"#\" before a table's separator names the hop column", "# | Host | IP | Time |\n",
