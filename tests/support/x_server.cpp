@@ -111,6 +111,12 @@ bool use_own_display()
     // are done at exit. Ending it at exit made the leak checker's own
     // thread crash now and then.
     static XServer *server = new XServer;
+    // A server that fails to start on a loaded machine (its keymap
+    // compiler, run as it starts, failing now and then) is tried again.
+    for (int attempt = 1; attempt < 3 && server->display().empty(); attempt++) {
+        delete server;
+        server = new XServer;
+    }
     if (server->display().empty()) {
         fprintf(stderr, "Could not start an X server (Xvfb) for the tests:\n%s",
                 server->log().c_str());

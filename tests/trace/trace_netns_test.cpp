@@ -213,7 +213,9 @@ void run_inside_route(const std::string &filter, bool ipv6 = false)
     RunOptions options;
     options.env = {"HOME=" + home.path(), std::string(NETNS_INNER_FLAG) + "=1"};
     options.directory = home.path();
-    options.timeout_seconds = 60;
+    // A limit only for a run that hangs: on a machine busy with other
+    // builds and tests, the window's start and the listings take their time.
+    options.timeout_seconds = 180;
     RunResult run = run_command(
         "ip", {"netns", "exec", chain.first(), TRACE_NETNS_INNER, "--gtest_filter=" + filter},
         options);
