@@ -569,6 +569,8 @@ ListingVerdict read_table(const ListingLine &line, ListingContext &context, List
         char first = line.text.front();
         if (!(first == '|' || first == '#' || isalpha((unsigned char)first) || first == '"'))
             return LISTING_NOT_MINE;
+        if (first == '"' && memmem(line.text.start, line.text.length, "\":", 2))
+            return LISTING_NOT_MINE; // a JSON key and its value ("host": ...)
         bool separated = false;
         for (char separator : {'\t', '|', ',', ';'})
             separated = separated || memchr(line.text.start, separator, line.text.length);
