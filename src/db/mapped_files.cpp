@@ -98,13 +98,6 @@ void install_handler()
     handler_installed = sigaction(SIGBUS, &action, &earlier_action) == 0;
 }
 
-bool same_stamp(const struct stat &a, const struct stat &b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
-           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
-}
-
 // Drops the file of handle (the lock held): its line is printed once.
 void drop(int handle)
 {
@@ -169,7 +162,7 @@ bool mapped_file_usable(int handle)
     if (!file.in_use.load() || file.dropped)
         return false;
     struct stat stamp;
-    if (stat(file.path.c_str(), &stamp) != 0 || !same_stamp(stamp, file.stamp)) {
+    if (stat(file.path.c_str(), &stamp) != 0 || !same_file_stamp(stamp, file.stamp)) {
         drop(handle);
         return false;
     }
@@ -212,6 +205,13 @@ bool mapped_file_dropped(int handle)
         return false;
     std::lock_guard<std::mutex> hold(watched_lock);
     return watched[handle].in_use.load() && watched[handle].dropped;
+}
+
+bool same_file_stamp(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
 std::string dropped_file_line(const char *kind, const std::string &path)

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+struct stat;
+
 // Starts watching the mapping [start, start + length) of the file at path;
 // kind names it in the line (translated, "IP geolocation database"). The
 // file's stamp is taken now. Returns the handle, or -1 when no more can be
@@ -53,6 +55,10 @@ bool read_mapped(int handle, void (*read)(void *data), void *data);
 // fault of another's read), without looking at the file again; false for a
 // handle of -1 or one no longer watched.
 bool mapped_file_dropped(int handle);
+
+// Whether two stats are of the same file, unchanged between them: its
+// device, inode, size and times (a change sets its times).
+bool same_file_stamp(const struct stat &a, const struct stat &b);
 
 // The line that tells that the file at path, of kind (translated), was
 // dropped.

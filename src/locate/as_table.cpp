@@ -487,11 +487,7 @@ struct AsOrderCheck {
     // counts: the same file, unchanged since (a change sets its times).
     bool is_of(const struct stat &info, uint32_t v4, uint32_t v6) const
     {
-        return !taken && info.st_dev == file.st_dev && info.st_ino == file.st_ino &&
-               info.st_size == file.st_size && info.st_mtim.tv_sec == file.st_mtim.tv_sec &&
-               info.st_mtim.tv_nsec == file.st_mtim.tv_nsec &&
-               info.st_ctim.tv_sec == file.st_ctim.tv_sec &&
-               info.st_ctim.tv_nsec == file.st_ctim.tv_nsec && v4 == v4_count && v6 == v6_count;
+        return !taken && same_file_stamp(info, file) && v4 == v4_count && v6 == v6_count;
     }
 
     // Waits for the parts; the table's problem, or null.

@@ -58,12 +58,21 @@ struct GeoipFile {
 
 namespace {
 
-// The same file, unchanged since (a change sets its times).
-bool same_file(const struct stat &a, const struct stat &b)
+// The names of the "*.mmdb" files in directory, in name order.
+std::vector<std::string> database_names(const std::string &directory)
 {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
-           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+    std::vector<std::string> names;
+    DIR *dir = opendir(directory.c_str());
+    if (dir == nullptr)
+        return names;
+    while (struct dirent *entry = readdir(dir)) {
+        size_t length = strlen(entry->d_name);
+        if (length > 5 && strcmp(entry->d_name + length - 5, ".mmdb") == 0)
+            names.push_back(entry->d_name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 } // namespace
@@ -92,17 +101,7 @@ struct GeoipOpening {
     // Opens every "*.mmdb" of directory that is a regular file.
     void open_directory(const std::string &directory)
     {
-        DIR *dir = opendir(directory.c_str());
-        if (dir == nullptr)
-            return;
-        std::vector<std::string> names;
-        while (struct dirent *entry = readdir(dir)) {
-            size_t length = strlen(entry->d_name);
-            if (length > 5 && strcmp(entry->d_name + length - 5, ".mmdb") == 0)
-                names.push_back(entry->d_name);
-        }
-        closedir(dir);
-        for (const std::string &name : names) {
+        for (const std::string &name : database_names(directory)) {
             Opened each;
             each.path = directory + "/" + name;
             struct stat after;
@@ -110,7 +109,7 @@ struct GeoipOpening {
                 continue;
             if (MMDB_open(each.path.c_str(), MMDB_MODE_MMAP, &each.mmdb) != MMDB_SUCCESS)
                 continue;
-            if (stat(each.path.c_str(), &after) != 0 || !same_file(each.file, after)) {
+            if (stat(each.path.c_str(), &after) != 0 || !same_file_stamp(each.file, after)) {
                 MMDB_close(&each.mmdb);
                 continue;
             }
@@ -125,7 +124,7 @@ struct GeoipOpening {
         if (thread.joinable())
             thread.join();
         for (Opened &each : opened)
-            if (!each.taken && each.path == path && same_file(each.file, info)) {
+            if (!each.taken && each.path == path && same_file_stamp(each.file, info)) {
                 each.taken = true;
                 *mmdb = each.mmdb;
                 return true;
@@ -323,18 +322,7 @@ void open_directory(GeoipDatabases &databases, const std::string &directory, boo
             report_not_own(directory);
         return;
     }
-    DIR *dir = opendir(directory.c_str());
-    if (dir == nullptr)
-        return;
-    std::vector<std::string> names;
-    while (struct dirent *entry = readdir(dir)) {
-        size_t length = strlen(entry->d_name);
-        if (length > 5 && strcmp(entry->d_name + length - 5, ".mmdb") == 0)
-            names.push_back(entry->d_name);
-    }
-    closedir(dir);
-    std::sort(names.begin(), names.end());
-    for (const std::string &name : names) {
+    for (const std::string &name : database_names(directory)) {
         std::string path = directory + "/" + name;
         struct stat info;
         // Only plain files: a directory or a pipe named *.mmdb is no database.

@@ -798,14 +798,6 @@ std::unique_ptr<PlaceHints> read_place_hints(const char *path, std::string &line
     return dictionary;
 }
 
-// The same file, unchanged since (a change sets its times).
-bool same_file(const struct stat &a, const struct stat &b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
-           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
-}
-
 // A dictionary read on a thread, with its line and its file's status.
 struct HintsRead {
     std::unique_ptr<PlaceHints> hints;
@@ -876,7 +868,7 @@ std::unique_ptr<PlaceHints> take_or_open(PlaceHintsReading *begun, const std::st
         struct stat now;
         bool opened = read.file.st_ino != 0;
         bool there = stat(path.c_str(), &now) == 0;
-        if (opened ? there && same_file(read.file, now) : !there) {
+        if (opened ? there && same_file_stamp(read.file, now) : !there) {
             print_line(read.line);
             return std::move(read.hints);
         }
@@ -948,10 +940,7 @@ bool write_place_hints_index(const char *path)
         return false;
     // Its time stands for its bytes only when it is the file read, and a
     // change after the reading would show in its time.
-    bool unchanged = known && stat(path, &after) == 0 && before.st_dev == after.st_dev &&
-                     before.st_ino == after.st_ino && before.st_size == after.st_size &&
-                     before.st_mtim.tv_sec == after.st_mtim.tv_sec &&
-                     before.st_mtim.tv_nsec == after.st_mtim.tv_nsec;
+    bool unchanged = known && stat(path, &after) == 0 && same_file_stamp(before, after);
     // The count of lines that are none, as the reading printed it, is
     // counted again here.
     for (const char *at = d->text + HEADER_LENGTH, *end = d->text + d->size; at < end;) {
