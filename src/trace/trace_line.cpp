@@ -225,12 +225,39 @@ LineAssembler::LineAssembler(int size) : size_(std::clamp(size, 2, LINE_BUFFER_S
 {
 }
 
+namespace {
+
+// A control character that no listing's text holds, pasted from a terminal
+// or a web page as it may be (tabs, line and page ends, the escapes of
+// colours, the shifts of line drawing), but that the bytes of a picture, an
+// archive or a program hold on nearly every line.
+bool is_binary_byte(unsigned char c)
+{
+    return c <= 0x08 || (c >= 0x10 && c <= 0x1a) || (c >= 0x1c && c <= 0x1f);
+}
+
+} // namespace
+
 void LineAssembler::start_next_line()
 {
     memcpy(buffer_, next_, next_length_);
     length_ = next_length_;
     next_length_ = 0;
     complete_ = false;
+    binary_marks_ = 0;
+    for (int i = 0; i < length_; i++)
+        binary_marks_ += is_binary_byte((unsigned char)buffer_[i]);
+}
+
+// A complete line that is a binary file's (a NUL, or two of the other
+// control characters, dropped ones included) is given as an empty line.
+void LineAssembler::end_line(int at)
+{
+    if (binary_marks_ >= 2)
+        at = 0;
+    buffer_[at] = '\n';
+    buffer_[at + 1] = '\0';
+    complete_ = true;
 }
 
 bool LineAssembler::feed(char c)
@@ -238,10 +265,16 @@ bool LineAssembler::feed(char c)
     if (complete_)
         start_next_line();
     if (c == '\n') {
-        buffer_[length_] = '\n';
-        buffer_[length_ + 1] = '\0';
-        complete_ = true;
+        end_line(length_);
         return true;
+    }
+    // A NUL would end the text early: it is kept as another control
+    // character, and it alone makes the line a binary file's.
+    if (c == '\0') {
+        binary_marks_ += 2;
+        c = '\x01';
+    } else {
+        binary_marks_ += is_binary_byte((unsigned char)c);
     }
     if (length_ >= size_ - 2)
         return false;
@@ -253,9 +286,7 @@ bool LineAssembler::feed(char c)
         return false;
     next_length_ = length_ - (int)at;
     memcpy(next_, buffer_ + at, next_length_);
-    buffer_[at] = '\n';
-    buffer_[at + 1] = '\0';
-    complete_ = true;
+    end_line((int)at);
     return true;
 }
 
@@ -271,6 +302,7 @@ bool LineAssembler::finish()
 void LineAssembler::clear()
 {
     length_ = 0;
+    binary_marks_ = 0;
     next_length_ = 0;
     complete_ = false;
 }

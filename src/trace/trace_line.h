@@ -51,7 +51,10 @@ TraceLine store_listing_line(const char *line, HostRecord *list, ListingContext 
 void store_silent_hop(HostRecord *list, int index);
 
 // Collects a stream's characters into lines, one line at a time, in a
-// buffer of LINE_BUFFER_SIZE characters. Every character is kept, "*" too:
+// buffer of LINE_BUFFER_SIZE characters. A line holding a NUL, or two
+// control characters no text holds (a picture's, an archive's or a
+// program's bytes, given by mistake), is given as an empty line. Every
+// other character is kept, "*" too:
 // the reader drops the stars of lost probes and keeps those of an address a
 // paste masked ("(**.***.***.***)"). A line longer than the buffer keeps its
 // first LINE_BUFFER_SIZE - 2 characters; the rest up to its newline is
@@ -84,6 +87,8 @@ public:
 private:
     // Starts the line after a complete one: the words after its break.
     void start_next_line();
+    // Ends the line being collected before its character at.
+    void end_line(int at);
 
     char buffer_[LINE_BUFFER_SIZE] = "";
     int size_;
@@ -91,4 +96,5 @@ private:
     bool complete_ = false;            // buffer_ holds a complete line
     char next_[LINE_BUFFER_SIZE] = ""; // the start of the next line after a break
     int next_length_ = 0;
+    int binary_marks_ = 0; // control characters of the line no text holds, a NUL twice
 };

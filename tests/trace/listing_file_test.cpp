@@ -327,6 +327,17 @@ TEST_F(ListingFile, FileWithoutHopsIsRefused)
     EXPECT_FALSE(window_trace().trace_stream_open());
     close_extra_windows();
 
+    // A picture chosen by mistake: its lines begin with digits, as hop lines
+    // do, but hold bytes no listing holds.
+    const char picture[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\n"
+                           "5\x0c\xc3\x18\0\0\0(I%\xef\x01\xf6\n"
+                           "4\0\0\0\xd4\xc1\xaa\x95\xcb\x15\n";
+    ASSERT_TRUE(write_file(dir.file("route.png"), std::string(picture, sizeof picture - 1)));
+    open_listing_file(window_trace(), dir.file("route.png").c_str());
+    EXPECT_TRUE(shows_box_with("route.png is not a traceroute listing"))
+        << testing::PrintToString(message_box_texts());
+    close_extra_windows();
+
     open_listing_file(window_trace(), dir.file("missing.txt").c_str());
     EXPECT_TRUE(shows_box_with("Could not read"));
     close_extra_windows();

@@ -541,6 +541,16 @@ TEST_F(Report, CommandLinesThatCannotBeFollowed)
         << empty.err;
 }
 
+// Lines of a PNG file (a picture given by mistake): each begins with a
+// digit, as a hop line does, and holds control bytes no listing holds.
+const char PICTURE_BYTES[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x05\0\0\0\x04\0\x08\x02\n"
+                             "5\x0c\xc3\x18\0\0\0(I%\xef\x01\xf6\xf5 \xcd\xcb\n"
+                             "5\0\xc3\x18\0\xa0\xe6\xee\xde\xfdw\xf3\n"
+                             "4\0\0\0\xd4\xc1\xaa\x95\xcb\x15\xef"
+                             "C\x82\x03\x8b.\xf2^\n"
+                             " 7  \x13\x02 (192.0.2.7)  1.0 ms\n";
+const std::string PICTURE(PICTURE_BYTES, sizeof PICTURE_BYTES - 1);
+
 // A listing on standard input that holds no hop line, empty or not, is named
 // as no listing; only traceroute's own output ending before its first
 // character means the target is unknown. Each ends with status 1 and no
@@ -567,6 +577,7 @@ TEST_F(Report, InputWithoutAHopAndAnUnknownTarget)
          "traceroute to www.example.com (203.0.113.80), 30 hops max\n",
          no_hop},
         {"empty input after a target", {"--report", "nosuch.example", "--stdio"}, "", no_hop},
+        {"a picture whose lines begin with digits", {"--report", "--stdio"}, PICTURE, no_hop},
         {"traceroute without output",
          {"--report", "nosuch.example"},
          "",
@@ -584,6 +595,19 @@ TEST_F(Report, InputWithoutAHopAndAnUnknownTarget)
             EXPECT_EQ(r.err.find("unknown host"), std::string::npos) << r.err;
         }
     }
+}
+
+// Binary lines among a listing's own are no hops: the route is the
+// listing's five hops, whatever lines of a picture come between them.
+TEST_F(Report, BinaryLinesAreNoHops)
+{
+    std::string listing = LISTING;
+    size_t second = listing.find(" 2  ");
+    options.input = listing.substr(0, second) + PICTURE + listing.substr(second);
+    RunResult r = report("tsv");
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 6) << r.out;
+    EXPECT_EQ(r.out.find("\n1\tgw.tokyo.example\t"), strlen(TSV_HEADER) - 1) << r.out;
+    EXPECT_NE(r.out.find("\n5\tlost.example.invalid\t"), std::string::npos) << r.out;
 }
 
 } // namespace
