@@ -161,7 +161,8 @@ int match_name_over_builtin(const LocationSources &sources, HostRecord *record, 
     NameReading reading = read_name(sources.place_hints.get(), record->name);
     NameHint hint;
     if (!choose_name_hint(reading, list, index, &hint) ||
-        !same_name_elsewhere(row, hint.token, hint.country))
+        (!same_name_elsewhere(row, hint.token, hint.country) &&
+         !domain_elsewhere(row, reading.domain_country, hint.country)))
         return 0;
     char address_country[3] = "";
     GeoipAnswer answer;
@@ -411,6 +412,15 @@ bool same_name_elsewhere(int builtin_row, const char *token, const char *country
     fold_text(builtin_site_table[builtin_row].name, keyword, sizeof keyword);
     return strcmp(keyword, token) == 0 &&
            !same_iso_country(country, builtin_site_countries[builtin_row]);
+}
+
+bool domain_elsewhere(int builtin_row, const char *domain_country, const char *country)
+{
+    if (builtin_row < 0 || builtin_row >= BUILTIN_SITE_COUNT || domain_country == nullptr ||
+        domain_country[0] == '\0' || country == nullptr)
+        return false;
+    return same_iso_country(domain_country, country) &&
+           !same_iso_country(domain_country, builtin_site_countries[builtin_row]);
 }
 
 InfoSource match_record_tables(const LocationSources &sources, HostRecord *record, int *builtin_row)

@@ -68,6 +68,12 @@ InfoSource match_record_tables(const LocationSources &sources, HostRecord *recor
 // row's Cambridge, MA): then the row may give way to it, where the hop's
 // evidence of countries gives that country (see locate/route_places.h).
 bool same_name_elsewhere(int builtin_row, const char *token, const char *country);
+// Whether the name's top-level domain (domain_country, an ISO country or
+// empty) names another country than the built-in site table's row's, and a
+// reading of the name is a place of that country (the row's "-dc-" found in
+// "tokyo-dc-rm...sinet.ad.jp", read as Tokyo): then the row may give way
+// to it as to a place of the same name elsewhere.
+bool domain_elsewhere(int builtin_row, const char *domain_country, const char *country);
 // The weight the dictionary gives the built-in row's place: of its
 // keyword's rows in the row's country, the largest; 0 for none (or no
 // row). A hub's row (HUB_WEIGHT) does not give way to the address's

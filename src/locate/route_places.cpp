@@ -29,6 +29,7 @@ const char *const decision_texts[DECISION_COUNT] = {
     N_("The name's reading %s was not taken: the countries of the route contradict it."),
     N_("The name's reading %s was not taken: the operator's other routers on the route are "
        "named another way."),
+    N_("%s was not taken: the name's top-level domain points to another country."),
 };
 
 namespace {
@@ -219,7 +220,8 @@ bool RouteChoice::name_over_table(int i, const Votes &votes, bool timed, int con
         return false;
     const NamePlace &n = e.names[(size_t)read.name];
     const char *table_country = builtin_site_countries[e.table_row];
-    if (!same_name_elsewhere(e.table_row, n.token, n.country))
+    bool same_name = same_name_elsewhere(e.table_row, n.token, n.country);
+    if (!same_name && !domain_elsewhere(e.table_row, e.domain_country, n.country))
         return false;
     // The name itself gives the country (its top-level domain, or a label
     // that chose the place), or the address alone does, for a place that is
@@ -229,9 +231,10 @@ bool RouteChoice::name_over_table(int i, const Votes &votes, bool timed, int con
     bool addressed = same_country(e.ip_country, n.country) && e.table_weight < HUB_WEIGHT;
     if (!(named && with >= against) && !(addressed && with > against))
         return false;
-    // What was not taken is the row's place of the same name.
+    // What was not taken is the row's place: of the same name, or of a
+    // keyword in a name of another country.
     pick = read;
-    pick.decision = DECISION_COUNTRY;
+    pick.decision = same_name ? DECISION_COUNTRY : DECISION_DOMAIN;
     copy_text(pick.overruled, e.table.info);
     return true;
 }

@@ -93,8 +93,9 @@ enum PlaceDecision : int32_t {
     DECISION_NEIGHBOURS = 4,   // the IP database's city, which the hops around it contradict
     DECISION_CONFLICT = 5,     // a reading of the name that the route's countries contradict
     DECISION_CONVENTION = 6,   // a reading the operator's other routers on the route do not use
+    DECISION_DOMAIN = 7,       // the built-in table's place, of another country than the domain's
 };
-constexpr int DECISION_COUNT = 7;
+constexpr int DECISION_COUNT = 8;
 
 // Untranslated catalogue keys, indexed by PlaceDecision (the first empty):
 // one sentence each, "%s" the place overruled.

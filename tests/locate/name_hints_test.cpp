@@ -345,7 +345,8 @@ TEST_F(NameHints, ABuiltinCityGivesWayToTheSameNameInTheCountryTheHopGives)
                "london\tn\t51.51\t-0.13\tGB\tENG\tLondon\t7556900\n"
                "london\tn\t42.98\t-81.25\tCA\tON\tLondon\t346765\n"
                "perth\tn\t-31.95\t115.86\tAU\tWA\tPerth\t1896548\n"
-               "perth\tn\t56.40\t-3.43\tGB\tSCT\tPerth\t47180\n");
+               "perth\tn\t56.40\t-3.43\tGB\tSCT\tPerth\t47180\n"
+               "tokyo\tn\t35.68\t139.65\tJP\t13\tTokyo\t8336599\n");
     std::string error;
     ASSERT_TRUE(write_mmdb(data.file("city.mmdb"), 4, "Test cities, CC0",
                            {{"192.0.2.0/24", R"({"latitude":51.5,"longitude":-0.1,)"
@@ -358,7 +359,7 @@ TEST_F(NameHints, ABuiltinCityGivesWayToTheSameNameInTheCountryTheHopGives)
         tables.place_hints = open_place_hints(data.file("same_names.tsv").c_str());
         tables.geoip.open_all({data.file("city.mmdb")});
     });
-    ASSERT_EQ(place_hint_count(tables.place_hints.get()), 7);
+    ASSERT_EQ(place_hint_count(tables.place_hints.get()), 8);
     const char *const janet = "University-of-Cambridge.cambab-rbr1.eastern.ja.net";
     struct Case {
         const char *what, *name, *address;
@@ -377,6 +378,18 @@ TEST_F(NameHints, ABuiltinCityGivesWayToTheSameNameInTheCountryTheHopGives)
          SOURCE_NAME_HINT, "London, ON, CA"},
         {"the table's country", "xe-1.perth.example.net.au", "192.0.2.20", SOURCE_BUILTIN,
          "Australia"},
+        // A keyword of another word: the top-level domain's country, when
+        // the name reads a place of it.
+        {"the top-level domain's city", "tokyo-dc-rm-ae4.s4.example.ad.jp", "203.0.113.9",
+         SOURCE_NAME_HINT, "Tokyo, JP"},
+        {"the top-level domain's city, against the address", "tokyo-dc-rm-ae4.s4.example.ad.jp",
+         "198.51.100.7", SOURCE_NAME_HINT, "Tokyo, JP"},
+        {"no place of the top-level domain's country read", "core3-dc-2.example.jp", "203.0.113.9",
+         SOURCE_BUILTIN, "Washington, DC"},
+        {"a place of the table's country read", "tokyo-dc-1.example.us", "203.0.113.9",
+         SOURCE_BUILTIN, "Washington, DC"},
+        {"no top-level domain of a country", "tokyo-dc-1.example.net", "203.0.113.9",
+         SOURCE_BUILTIN, "Washington, DC"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -44,6 +44,7 @@ const char DICTIONARY[] = "# hopglobe place hints 1\n"
                           "richmond\tn\t37.54\t-77.44\tUS\tVA\tRichmond\t226610\n"
                           "richmond\tn\t51.46\t-0.30\tGB\tENG\tRichmond\t20000\n"
                           "syd\ta\t-33.95\t151.18\tAU\tNSW\tSydney\t2000000\n"
+                          "tokyo\tn\t35.68\t139.65\tJP\t13\tTokyo\t8336599\n"
                           "xcr\ta\t48.77\t4.21\tFR\tGES\tVatry\t60000\n";
 
 // The user's own site in New York and in Stockholm, and a router the user
@@ -84,7 +85,7 @@ protected:
             tables.place_hints = open_default_place_hints();
             tables.geoip.open(data.file("routers.mmdb").c_str());
         });
-        ASSERT_EQ(place_hint_count(tables.place_hints.get()), 18);
+        ASSERT_EQ(place_hint_count(tables.place_hints.get()), 19);
         ASSERT_EQ(tables.geoip.count(), 1);
         clear_recorded_hooks();
     }
@@ -212,6 +213,14 @@ TEST_F(RoutePlaces, FinalPlacesFollowTheEvidenceOfTheWholeRoute)
         {"the name's top-level domain does",
          " 1  ae-2.london1.example.ca (198.51.100.70)  3.0 ms\n", 0, SOURCE_NAME_HINT,
          "London, ON, CA", 42.98, -81.25, "UK, a place of the same name"},
+        // A built-in keyword of another word in a name of another country.
+        {"the top-level domain's city the name reads",
+         " 1  tokyo-dc-rm-ae4.s4.example.ad.jp (203.0.113.5)  3.0 ms\n", 0, SOURCE_NAME_HINT,
+         "Tokyo, JP", 35.68, 139.65,
+         "Washington, DC was not taken: the name's top-level domain points to another country."},
+        {"no city of the top-level domain's country read",
+         " 1  core3-dc-2.example.jp (203.0.113.5)  3.0 ms\n", 0, SOURCE_BUILTIN, "Washington, DC",
+         38.53, -77.02, ""},
         {"a record alone does not outweigh the first hop's place",
          " 1  Stockholm-gw1.rvw.test (10.201.1.2)  0.249 ms\n"
          " 2  core.mine.example (192.0.2.9)  0.30 ms\n",
