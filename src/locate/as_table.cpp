@@ -810,6 +810,18 @@ int AsTables::lookup(const char *address, AsAnswer *answer) const
     return 0;
 }
 
+bool AsTables::changed() const
+{
+    bool any = false;
+    for (const std::unique_ptr<Table> &each : tables_) {
+        Table &table = *each;
+        if (!table.dropped && !mapped_file_usable(table.watch))
+            drop_table(table);
+        any = any || table.dropped;
+    }
+    return any;
+}
+
 std::vector<std::string> AsTables::dropped_lines() const
 {
     std::vector<std::string> lines;

@@ -83,6 +83,10 @@ public:
     // The line that told of each table dropped because its file changed
     // while the program ran (db/mapped_files.h), in their order.
     std::vector<std::string> dropped_lines() const;
+    // Whether a table's file was changed, truncated, replaced or removed
+    // since it was opened, as its check says when it is due (one found so
+    // now is dropped with its line, as a lookup would drop it).
+    bool changed() const;
 
 private:
     // The order check begun for the file open as info says, or one done now.

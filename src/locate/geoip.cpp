@@ -474,6 +474,18 @@ int GeoipDatabases::lookup(const char *address, GeoipAnswer *answer, int first) 
     return 0;
 }
 
+bool GeoipDatabases::changed() const
+{
+    bool any = false;
+    for (const std::unique_ptr<GeoipFile> &each : databases_) {
+        GeoipFile *db = each.get();
+        if (!db->dropped && !mapped_file_usable(db->watch))
+            drop_database(db);
+        any = any || db->dropped;
+    }
+    return any;
+}
+
 int GeoipDatabases::dropped(int index) const
 {
     if (index < 0 || index >= count())

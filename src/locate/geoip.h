@@ -68,6 +68,10 @@ public:
     int dropped(int index) const;
     // The line that said so, for each database dropped, in their order.
     std::vector<std::string> dropped_lines() const;
+    // Whether a database's file was changed, truncated, replaced or
+    // removed since it was opened, as its check says when it is due (one
+    // found so now is dropped with its line, as a lookup would drop it).
+    bool changed() const;
 
     // Looks the numeric IPv4 or IPv6 address up in the databases in order
     // from index first; the first with a position or a country code

@@ -20,6 +20,7 @@ void open_location_sources(LocationSources &sources, const SourceChoices &choice
     // and the opening of the data directory's IP databases, most of the
     // data's cost, run while the others open; each prints its lines in its
     // turn.
+    sources.choices = choices;
     std::shared_ptr<PlaceHintsReading> hints = begin_default_place_hints();
     sources.geoip.begin_opens();
     sources.as_tables.begin_checks();
@@ -27,4 +28,20 @@ void open_location_sources(LocationSources &sources, const SourceChoices &choice
     sources.geoip.open_all(choices.geoip_files);
     sources.place_hints = open_default_place_hints(hints.get());
     sources.as_tables.open_all();
+}
+
+void reopen_changed_sources(LocationSources &sources)
+{
+    if (sources.geoip.changed()) {
+        GeoipDatabases opened;
+        opened.open_all(sources.choices.geoip_files);
+        sources.geoip = std::move(opened);
+    }
+    if (place_hints_changed(sources.place_hints.get()))
+        sources.place_hints = open_default_place_hints();
+    if (sources.as_tables.changed()) {
+        AsTables opened;
+        opened.open_all();
+        sources.as_tables = std::move(opened);
+    }
 }

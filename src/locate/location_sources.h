@@ -37,6 +37,8 @@ struct LocationSources {
     std::unique_ptr<PlaceHints> place_hints;
     GeoipDatabases geoip;
     AsTables as_tables;
+    // What the command line chose, as open_location_sources opened them.
+    SourceChoices choices;
 };
 
 // Loads the seven files and the built-in site table into the eight handles
@@ -49,3 +51,10 @@ void load_location_tables(LocationSources &sources);
 // geolocation databases (the chosen ones first), the place hints, the
 // IP-to-AS tables.
 void open_location_sources(LocationSources &sources, const SourceChoices &choices);
+
+// Opens again, as open_location_sources opens them and with their lines,
+// the IP geolocation databases, the place hints and the IP-to-AS tables
+// when a file of theirs that is mapped was changed, replaced or removed
+// since (the data updated while the program runs); each unchanged one
+// stays as it is. A trace begins with it, after recheck_mapped_files.
+void reopen_changed_sources(LocationSources &sources);

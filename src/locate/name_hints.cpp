@@ -904,6 +904,12 @@ int place_hint_count(const PlaceHints *hints)
     return hints != nullptr ? (int)hints->line_count : 0;
 }
 
+bool place_hints_changed(const PlaceHints *hints)
+{
+    return hints != nullptr &&
+           (!mapped_file_usable(hints->watch) || !mapped_file_usable(hints->index_watch));
+}
+
 std::string place_hints_dropped_line(const PlaceHints *hints)
 {
     if (hints == nullptr)

@@ -101,6 +101,12 @@ int place_hint_count(const PlaceHints *hints);
 // The line that told that the dictionary was dropped, its file changed,
 // cut short or removed while the program ran (a mapped one's), or "".
 std::string place_hints_dropped_line(const PlaceHints *hints);
+
+// Whether a mapped dictionary's file or its index was changed, truncated,
+// replaced or removed since it was opened, as their checks say when they
+// are due (one found so now is dropped with its line, as a lookup would
+// drop it). False for one read into memory, or none.
+bool place_hints_changed(const PlaceHints *hints);
 // Writes "<path>.index" beside the dictionary at path: what reading its
 // lines gives (its hints' places in key order, its domains, the count of
 // lines that are none), with its size, its modification time (of a

@@ -38,7 +38,7 @@ TraceSource trace_of_listing(int fd, const char *name)
     return {nullptr, fd, name};
 }
 
-Trace::Trace(const CoreHooks &hooks, const LocationSources *tables) : hooks_(hooks), tables_(tables)
+Trace::Trace(const CoreHooks &hooks, LocationSources *tables) : hooks_(hooks), tables_(tables)
 {
 }
 
@@ -270,7 +270,10 @@ void begin_trace(Trace &trace, const TraceSource &source)
     trace.listing_target_.clear();
     trace.listing_name_ = source.target == nullptr && source.name ? source.name : "";
     trace.reset_host_list(); // tells that the hops went
-    // The mapped databases are looked at again at the trace's first lookups.
+    // The mapped databases are looked at again now: one updated while the
+    // program ran is opened again for the new trace.
     recheck_mapped_files();
+    if (trace.tables_ != nullptr)
+        reopen_changed_sources(*trace.tables_);
     trace.open_source(source);
 }

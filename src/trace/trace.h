@@ -56,12 +56,12 @@ public:
     // hooks are told every change of this trace; tables, when not null,
     // place its hops (without, only the built-in country table and the IP
     // geolocation databases do) and must outlive the trace's stream.
-    explicit Trace(const CoreHooks &hooks = CoreHooks(), const LocationSources *tables = nullptr);
+    explicit Trace(const CoreHooks &hooks = CoreHooks(), LocationSources *tables = nullptr);
     ~Trace(); // ends the stream without telling
     Trace(const Trace &) = delete;
     Trace &operator=(const Trace &) = delete;
 
-    void locate_with(const LocationSources *tables) { tables_ = tables; }
+    void locate_with(LocationSources *tables) { tables_ = tables; }
     const CoreHooks &hooks() const { return hooks_; }
     // From now on hooks are told (the window that shows the trace takes
     // them over, and hands them back when it goes).
@@ -200,7 +200,7 @@ private:
     void tell_site_if_poor(bool placed);
 
     CoreHooks hooks_;
-    const LocationSources *tables_;
+    LocationSources *tables_;
     int wait_ = TRACE_WAIT_DEFAULT;
     int max_silent_ = TRACE_MAX_SILENT_DEFAULT;
 

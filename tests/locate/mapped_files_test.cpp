@@ -16,13 +16,16 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "db/db_paths.h"
 #include "db/mapped_files.h"
 #include "locate/as_table.h"
 #include "locate/geoip.h"
+#include "locate/location_sources.h"
 #include "locate/name_hints.h"
 #include "support/mmdb_fixture.h"
 #include "support/printed.h"
 #include "support/temp_dir.h"
+#include "trace/trace.h"
 
 namespace {
 
@@ -281,6 +284,79 @@ TEST(MappedFiles, ChangedPlaceHintDictionaryIsDroppedAndGivesNoMoreHints)
         EXPECT_EQ(count_of(out, "Dropped the"), c.of_index && !c.recheck ? 2u : 1u) << out;
         EXPECT_NE(place_hints_dropped_line(hints.get()), "");
     }
+}
+
+// The data updated while the program runs (hopglobe-update-data renames a
+// new file over each old one): the next trace opens each changed source
+// again, with its lines, and asks the new files; unchanged ones stay as
+// they were opened, without a line.
+TEST(MappedFiles, DataUpdatedWhileTheProgramRunsIsOpenedAgainAtTheNextTrace)
+{
+    TempDir home, data, staging;
+    ScopedHome scoped_home{home.path().c_str()};
+    set_data_directory(data.path().c_str());
+    // The default data of one release, made in staging and renamed into
+    // the data directory as the update command does.
+    auto release = [&](const char *city, const char *place, const char *as) {
+        std::string error;
+        std::string record =
+            R"({"latitude":50,"longitude":8,"city":")" + std::string(city) + R"("})";
+        ASSERT_TRUE(write_mmdb(staging.file("city.mmdb"), 4, "City",
+                               {{"203.0.113.0/24", record.c_str()}}, &error))
+            << error;
+        std::string dictionary = "# hopglobe place hints 1\n";
+        for (int i = 0; i < 20; i++)
+            dictionary += "aaa" + std::to_string(i) + "\tn\t10\t20\tSE\tAB\tPlace\t100\n";
+        dictionary += std::string("frankfurt\tn\t50.11\t8.68\tDE\tHE\t") + place + "\t100\n";
+        ASSERT_TRUE(write_file(staging.file(PLACE_HINTS_FILE), dictionary));
+        printed(
+            [&] { ASSERT_TRUE(write_place_hints_index(staging.file(PLACE_HINTS_FILE).c_str())); });
+        ASSERT_TRUE(write_file(staging.file("as.csv"),
+                               std::string("203.0.113.0,203.0.113.255,") + as + "\n"));
+        ASSERT_TRUE(build_as_table({staging.file("as.csv")}, staging.file(AS_TABLE_FILE), &error))
+            << error;
+        for (std::string name :
+             {"city.mmdb", PLACE_HINTS_FILE, "place_hints.tsv.index", AS_TABLE_FILE})
+            ASSERT_EQ(rename(staging.file(name).c_str(), data.file(name).c_str()), 0) << name;
+    };
+    auto answers = [](const LocationSources &sources) {
+        GeoipAnswer city = {};
+        AsAnswer as = {};
+        std::vector<PlaceCandidate> rows;
+        if (sources.place_hints)
+            rows = look_up_place_key(*sources.place_hints, "frankfurt");
+        return std::string(sources.geoip.lookup("203.0.113.9", &city) ? city.city : "-") + "/" +
+               (rows.size() == 1 ? rows[0].place : "-") + "/" +
+               (sources.as_tables.lookup("203.0.113.9", &as) ? std::to_string(as.number) : "-");
+    };
+    ASSERT_NO_FATAL_FAILURE(release("Before", "Frankfurt am Main", "64496,Before"));
+    LocationSources sources;
+    printed([&] { open_location_sources(sources, {}); });
+    ASSERT_TRUE(sources.place_hints != nullptr && sources.place_hints->indexed);
+    EXPECT_EQ(answers(sources), "Before/Frankfurt am Main/64496");
+    Trace trace(CoreHooks(), &sources);
+    auto new_trace = [&] {
+        return printed([&] {
+            begin_trace(trace, trace_of_listing(open("/dev/null", O_RDONLY), "next.example"));
+            trace.end_trace();
+        });
+    };
+    EXPECT_EQ(new_trace(), "") << "opened again unchanged";
+
+    ASSERT_NO_FATAL_FAILURE(release("After", "Frankfurt (Oder)", "64497,After"));
+    std::string out = new_trace();
+    EXPECT_EQ(answers(sources), "After/Frankfurt (Oder)/64497") << out;
+    for (const std::string &line :
+         {"Dropped the IP geolocation database " + data.file("city.mmdb"),
+          "Found a " + data.file("city.mmdb") + " (IP geolocation",
+          "Dropped the place-hint dictionary " + data.file(PLACE_HINTS_FILE) + ":",
+          "Found a " + data.file(PLACE_HINTS_FILE) + " with 21 place hints.",
+          "Dropped the IP-to-AS table " + data.file(AS_TABLE_FILE),
+          "Found the IP-to-AS table " + data.file(AS_TABLE_FILE)})
+        EXPECT_EQ(count_of(out, line), 1u) << line << "\n" << out;
+    EXPECT_TRUE(sources.place_hints->indexed);
+    EXPECT_EQ(new_trace(), "") << "opened again unchanged";
+    set_data_directory(HOPGLOBE_DATA_DIR);
 }
 
 } // namespace

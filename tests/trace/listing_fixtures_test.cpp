@@ -180,7 +180,7 @@ std::vector<std::string> records_in(const char *language, const std::string &lis
     setenv("LANGUAGE", language, 1);
     start_message_catalogue(HOPGLOBE_BUILD_DIR "/locale");
     rows_of(listing);
-    const LocationSources no_tables;
+    LocationSources no_tables;
     std::vector<std::string> texts;
     for (int i = 0; i < HOST_LIST_SIZE && records[i].valid; i++) {
         if (records[i].answered)
