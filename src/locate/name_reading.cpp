@@ -492,10 +492,37 @@ PlaceLabels find_place_labels(const SplitName &name, const NameDomain &domain)
             found.inner.insert(label);
         }
         if (label.size() > 2 && label[2] == '-' && two_letters(label.substr(0, 2)) &&
-            !generic(label.substr(0, 2)))
+            !generic(label.substr(0, 2))) {
             found.all.insert(label.substr(0, 2));
+        }
     }
     return found;
+}
+
+std::string own_label_country(const PlaceLabels &labels)
+{
+    // clang-format off
+    static const std::set<std::string> states = {
+        "al", "ak", "az", "ar", "ca", "co", "ct", "de", "dc", "fl", "ga", "hi", "id", "il", "in",
+        "ia", "ks", "ky", "la", "me", "md", "ma", "mi", "mn", "ms", "mo", "mt", "ne", "nv", "nh",
+        "nj", "nm", "ny", "nc", "nd", "oh", "ok", "or", "pa", "ri", "sc", "sd", "tn", "tx", "ut",
+        "vt", "va", "wa", "wv", "wi", "wy", "pr",
+        "ab", "bc", "mb", "nb", "nl", "ns", "nt", "nu", "on", "pe", "qc", "sk", "yt",
+        "sa", "wa", "nt",
+    };
+    // clang-format on
+    std::string country;
+    for (const std::string &label : labels.inner) {
+        if (states.count(label) != 0)
+            return "";
+        const IsoCountry *found = find_iso_country(label == "uk" ? "gb" : label.c_str());
+        if (found == nullptr)
+            continue;
+        if (!country.empty() && country != found->code)
+            return "";
+        country = found->code;
+    }
+    return country;
 }
 
 std::vector<NameToken> make_tokens(const SplitName &name, const NameDomain &domain)

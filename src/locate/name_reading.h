@@ -60,6 +60,12 @@ struct PlaceLabels {
 
 PlaceLabels find_place_labels(const SplitName &name, const NameDomain &domain);
 
+// The ISO country the name's own whole labels give (PlaceLabels::inner,
+// "hk" of "newthk01.hk.bb.gin.ntt.net"): "" unless
+// they give one country alone and none of them may as well be a state or
+// province of the United States, Canada or Australia ("ca", "md", "wa").
+std::string own_label_country(const PlaceLabels &labels);
+
 struct NameToken {
     std::string text; // a run of letters, or runs joined across dashes ("newyork")
     int label;        // the index of the label it is in

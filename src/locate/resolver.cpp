@@ -132,6 +132,35 @@ int match_geoip(const GeoipDatabases &databases, HostRecord *record)
 
 // The place the hop's name names (after the built-in site table, before
 // the IP databases): the text read and the place it names are kept.
+// The IP databases' city answered for record: the country a label of the
+// name's own gives instead, when it is another country than the city's
+// ("ae-4.r20.newthk01.hk.bb.gin.ntt.net" answering from a US city is in
+// Hong Kong). 0 = the city stands.
+int match_label_country(const LocationSources &sources, HostRecord *record)
+{
+    // Read only a name with a label of two letters before its last one.
+    const char *name = record->name, *dot = strchr(name, '.');
+    bool two = false;
+    for (const char *start = name; dot != nullptr && !two;
+         start = dot + 1, dot = strchr(start, '.'))
+        two = dot - start == 2 && ascii_letter(start[0]) && ascii_letter(start[1]);
+    if (!two)
+        return 0;
+    NameReading reading = read_name(sources.place_hints.get(), record->name);
+    const IsoCountry *labelled = find_iso_country(own_label_country(reading.labels).c_str());
+    GeoipAnswer answer;
+    if (labelled == nullptr || !sources.geoip.lookup(record->address, &answer, 0))
+        return 0;
+    const IsoCountry *answered = find_iso_country(answer.country);
+    if (answered == nullptr || strcmp(answered->code, labelled->code) == 0)
+        return 0;
+    record->latitude = labelled->latitude;
+    record->longitude = labelled->longitude;
+    copy_info(record, iso_country_name(*labelled), true);
+    record->place.database[0] = '\0';
+    return 1;
+}
+
 int match_name_hint(const PlaceHints *hints, HostRecord *record, const HostRecord *list, int index)
 {
     NameHint hint;
@@ -463,7 +492,8 @@ void resolve_position(const LocationSources &sources, HostRecord *record, const 
     else if (match_name_hint(sources.place_hints.get(), record, list, index))
         source = SOURCE_NAME_HINT;
     else if (int geoip = match_geoip(sources.geoip, record))
-        source = (InfoSource)geoip;
+        source = geoip == SOURCE_GEOIP && match_label_country(sources, record) ? SOURCE_SUFFIX
+                                                                               : (InfoSource)geoip;
     else if (match_country(record))
         source = SOURCE_SUFFIX;
     else {

@@ -30,6 +30,8 @@ const char *const decision_texts[DECISION_COUNT] = {
     N_("The name's reading %s was not taken: the operator's other routers on the route are "
        "named another way."),
     N_("%s was not taken: the name's top-level domain points to another country."),
+    N_("The IP geolocation database's %s was not taken: a label of the name gives another "
+       "country."),
 };
 
 namespace {
@@ -54,7 +56,18 @@ void row_country(int row, char (&out)[3])
 }
 
 // What a hop's place is taken from.
-enum class Took : int8_t { None, AsStored, Fixed, Table, Name, IpCity, IpCountry, Suffix, Route };
+enum class Took : int8_t {
+    None,
+    AsStored,
+    Fixed,
+    Table,
+    Name,
+    IpCity,
+    IpCountry,
+    Suffix,
+    Route,
+    LabelCountry
+};
 
 struct Pick {
     Took took = Took::None;
@@ -407,6 +420,20 @@ void RouteChoice::pick_own(int i, const Votes &votes, bool timed, Pick &pick, in
             overrule(pick, DECISION_NAME_OVER_IP, e.ip_place);
         return;
     }
+    // An IP city of another country than a label of the name's own gives
+    // ("ae-4.r20.newthk01.hk.bb.gin.ntt.net" answering from a US city):
+    // the label's country.
+    const IsoCountry *labelled = find_iso_country(e.label_country);
+    if (e.ip_city && labelled != nullptr && e.ip_country[0] != '\0' &&
+        !same_country(e.ip_country, labelled->code) &&
+        (!timed || possible(i, labelled->latitude, labelled->longitude))) {
+        overrule(pick, DECISION_LABEL, e.ip_place);
+        pick.took = Took::LabelCountry;
+        pick.latitude = labelled->latitude;
+        pick.longitude = labelled->longitude;
+        copy_text(pick.country, labelled->code);
+        return;
+    }
     if (e.ip_city) {
         if (!timed || possible(i, e.ip_latitude, e.ip_longitude)) {
             pick.took = Took::IpCity;
@@ -597,6 +624,10 @@ uint32_t RouteChoice::write()
                 copy_info_text(r, country_table[e.suffix_row].name, true);
                 r.info_source = SOURCE_SUFFIX;
                 break;
+            case Took::LabelCountry:
+                copy_info_text(r, iso_country_name(*find_iso_country(e.label_country)), true);
+                r.info_source = SOURCE_SUFFIX;
+                break;
             case Took::Route: {
                 const HostRecord &b = list_[p.before];
                 copy_info_text(r, b.info, b.place.info_is_own_text);
@@ -723,6 +754,7 @@ void gather_evidence(const LocationSources &sources, HostRecord *record, HopEvid
         if (!reading.domain.empty())
             e.domain = std::hash<std::string>()(reading.domain) | 1;
         copy_text(e.domain_country, reading.domain_country);
+        copy_text(e.label_country, own_label_country(reading.labels).c_str());
         // The IP databases are asked where no record knows the hop: the
         // built-in site table's answer is weighed against their country.
         GeoipAnswer answer;

@@ -18,7 +18,13 @@
 //   when the address's country is that country, the row's place is no hub
 //   and the votes give the row's country less: operators of every country
 //   stand in hubs ("london" of a router with a Canadian address stays
-//   London, GB; of "london.example.ca" it is London, ON, CA).
+//   London, GB; of "london.example.ca" it is London, ON, CA). Any row
+//   gives way, so, to a reading of a place of the country the name's
+//   top-level domain gives when that is not the row's ("tokyo-dc-rm...
+//   .ad.jp" is Tokyo, not the row's Washington, DC of "-dc-").
+// - The IP database's city of another country than the name's own
+//   two-letter labels give (own_label_country: "hk" of
+//   "ae-4.r20.newthk01.hk.bb.gin.ntt.net") is not taken; that country is.
 // - Of the places of one name the one in the country the route's evidence
 //   points to: the name's top-level domain and the address's country (two
 //   votes each), the country of the operator's other routers on the route
@@ -94,8 +100,9 @@ enum PlaceDecision : int32_t {
     DECISION_CONFLICT = 5,     // a reading of the name that the route's countries contradict
     DECISION_CONVENTION = 6,   // a reading the operator's other routers on the route do not use
     DECISION_DOMAIN = 7,       // the built-in table's place, of another country than the domain's
+    DECISION_LABEL = 8,        // the IP database's city, of another country than a label gives
 };
-constexpr int DECISION_COUNT = 8;
+constexpr int DECISION_COUNT = 9;
 
 // Untranslated catalogue keys, indexed by PlaceDecision (the first empty):
 // one sentence each, "%s" the place overruled.
@@ -131,6 +138,7 @@ struct HopEvidence {
     std::vector<NamePlace> names; // by reading rank
     uint64_t domain = 0;          // a hash of the registered domain; 0 = none
     char domain_country[3] = "";  // the top-level domain's country
+    char label_country[3] = "";   // the country the name's own labels give (own_label_country)
     bool ip_city = false;
     double ip_latitude = 0, ip_longitude = 0;
     char ip_place[50] = ""; // "Frankfurt am Main, DE"

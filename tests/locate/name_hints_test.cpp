@@ -321,6 +321,10 @@ TEST_F(NameHints, TakesItsPlaceAfterTheSiteTableAndBeforeTheIpDatabases)
         {"an address for a name is none", "203.0.113.77", "203.0.113.77", SOURCE_GEOIP, 1.5},
         {"no hint, no database: the suffix", "xe-0.core1.example.se", "198.51.100.1", SOURCE_SUFFIX,
          59.33},
+        {"no hint, an IP city of another country than a label gives: the label's",
+         "xe-0.core1.hk.example.net", "203.0.113.9", SOURCE_SUFFIX, 22.3193},
+        {"no hint, an IP city of the country a label gives", "xe-0.core1.se.example.net",
+         "203.0.113.9", SOURCE_GEOIP, 1.5},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -126,6 +126,30 @@ TEST(NameReading, FindPlaceLabelsReadsCountryAndStateLabels)
     }
 }
 
+TEST(NameReading, OwnLabelCountryIsOneCountryNoStateCanBe)
+{
+    struct Case {
+        const char *what, *name, *country;
+    } cases[] = {
+        {"a label of its own", "ae-4.r20.newthk01.hk.bb.gin.ntt.net", "HK"},
+        {"the United Kingdom's", "xe-1.lon.uk.example.net", "GB"},
+        {"two labels of one country", "xe-1.gb.uk.example.net", "GB"},
+        {"two countries", "xe-1.hk.jp.example.net", ""},
+        {"a state's letters as well", "ge-4-13-ur01.rockville.md.bad.comcast.net", ""},
+        {"a province's letters as well", "ae-1.r02.amstnl02.nl.bb.gin.ntt.net", ""},
+        {"a state beside a country", "pal-5-6k.ca.us", ""},
+        {"the top-level domain alone", "xe-1.core.example.co.jp", ""},
+        {"a label's first letters", "is-rey.nordu.net", ""},
+        {"two letters of no country", "xe-1.zz.example.net", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SplitName split = split_name(c.name);
+        PlaceLabels labels = find_place_labels(split, find_domain(split, OPERATOR_DOMAINS));
+        EXPECT_EQ(own_label_country(labels), c.country);
+    }
+}
+
 TEST(NameReading, MakeTokensJoinsWordsAcrossDashes)
 {
     struct Case {

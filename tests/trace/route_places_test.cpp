@@ -213,6 +213,18 @@ TEST_F(RoutePlaces, FinalPlacesFollowTheEvidenceOfTheWholeRoute)
         {"the name's top-level domain does",
          " 1  ae-2.london1.example.ca (198.51.100.70)  3.0 ms\n", 0, SOURCE_NAME_HINT,
          "London, ON, CA", 42.98, -81.25, "UK, a place of the same name"},
+        // An IP city of another country than a label of the name's own.
+        {"an IP city of another country than a label gives",
+         " 1  ae-4.r20.abcdhk01.hk.bb.example.net (198.51.100.30)  3.0 ms\n", 0, SOURCE_SUFFIX,
+         "Hong Kong", 22.3193, 114.1694,
+         "The IP geolocation database's New York, US was not taken: a label of the name gives "
+         "another country."},
+        {"an IP city of the country a label gives",
+         " 1  ae-4.r20.abcdny01.us.bb.example.net (198.51.100.30)  3.0 ms\n", 0, SOURCE_GEOIP,
+         "New York, US", 40.71, -74.01, ""},
+        {"a label that may be a state says no country",
+         " 1  ae-4.r20.abcdef01.nl.bb.example.net (198.51.100.30)  3.0 ms\n", 0, SOURCE_GEOIP,
+         "New York, US", 40.71, -74.01, ""},
         // A built-in keyword of another word in a name of another country.
         {"the top-level domain's city the name reads",
          " 1  tokyo-dc-rm-ae4.s4.example.ad.jp (203.0.113.5)  3.0 ms\n", 0, SOURCE_NAME_HINT,
