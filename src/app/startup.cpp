@@ -184,16 +184,11 @@ void hops_on_stderr(void *data, const Trace &trace, HopChange change, int index)
 }
 
 // --report: the trace runs on a main loop of its own; the databases are read
-// as start-up reads them, with every line start-up prints on standard error,
-// so that standard output holds the report alone.
-int run_report(const CommandLine &line)
+// as start-up reads them, with every line start-up prints on standard error
+// (standard output is there already), so that report_fd, the standard
+// output the program was given, holds the report alone.
+int run_report(const CommandLine &line, int report_fd)
 {
-    fflush(stdout);
-    int report_fd = dup(STDOUT_FILENO);
-    if (report_fd < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
-        perror("hopglobe");
-        return EXIT_FATAL;
-    }
     // A live trace takes its time: on a terminal each hop shows as it
     // arrives, on standard error, so that a pipe or a file of either
     // stream gets nothing but what it always gets.
@@ -235,12 +230,25 @@ int run_report(const CommandLine &line)
 int run_without_display(const CommandLine &line)
 {
     setlocale(LC_NUMERIC, "C");
+    // A report's standard output is kept for the report alone from the
+    // start: what following the command line prints (a level of detail
+    // brought into range, the textures' lines) goes to standard error, as
+    // start-up's lines do. --version and --help print where they always do.
+    int report_fd = -1;
+    if (line.report && !line.version && !line.help) {
+        fflush(stdout);
+        report_fd = dup(STDOUT_FILENO);
+        if (report_fd < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+            perror("hopglobe");
+            return EXIT_FATAL;
+        }
+    }
     EarthTexture *texture = nullptr;
     int exit_code = follow_command_line(line, TEXTURE_SIDE_LIMIT, &texture);
     free_earth_texture(texture); // no globe is shown
     if (exit_code >= 0)
         return exit_code;
-    return run_report(line);
+    return run_report(line, report_fd);
 }
 
 } // namespace

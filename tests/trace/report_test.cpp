@@ -541,6 +541,32 @@ TEST_F(Report, CommandLinesThatCannotBeFollowed)
         << empty.err;
 }
 
+// Standard output holds the report alone, whatever the command line made
+// the program say: a level of detail brought into range is told on
+// standard error, with start-up's lines; --version still prints on
+// standard output.
+TEST_F(Report, StandardOutputHoldsTheReportAlone)
+{
+    const std::string told = "Level of detail 12 is out of range; using 8.\n";
+    const struct {
+        const char *format, *begins;
+    } cases[] = {{"json", "{\"target\": "}, {"tsv", TSV_HEADER}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.format);
+        RunResult r =
+            run_hopglobe({"--lod", "12", std::string("--report=") + c.format, "--stdio"}, options);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(r.out.rfind(c.begins, 0), 0u) << r.out;
+        EXPECT_EQ(r.err.rfind(told, 0), 0u) << r.err;
+    }
+    RunResult json = run_hopglobe({"--LOD", "-1", "--report=json", "--stdio"}, options);
+    EXPECT_EQ(python("import json, sys; json.load(sys.stdin); print('ok')", json.out), "ok\n")
+        << json.out;
+    RunResult version = run_hopglobe({"--lod", "12", "--report", "--version"}, options);
+    EXPECT_EQ(version.exit_code, 0);
+    EXPECT_EQ(version.out.rfind(told + "Hopglobe version ", 0), 0u) << version.out;
+}
+
 // Lines of a PNG file (a picture given by mistake): each begins with a
 // digit, as a hop line does, and holds control bytes no listing holds.
 const char PICTURE_BYTES[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x05\0\0\0\x04\0\x08\x02\n"
