@@ -625,7 +625,7 @@ uint32_t RouteChoice::write()
                 r.info_source = SOURCE_SUFFIX;
                 break;
             case Took::LabelCountry:
-                copy_info_text(r, iso_country_name(*find_iso_country(e.label_country)), true);
+                copy_info_text(r, iso_country_name(*find_iso_country(p.country)), true);
                 r.info_source = SOURCE_SUFFIX;
                 break;
             case Took::Route: {
