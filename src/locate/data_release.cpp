@@ -5,6 +5,8 @@
 #include <fstream>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "locate/location_sources.h"
 #include "model/i18n.h"
 
@@ -12,8 +14,14 @@ namespace {
 
 struct Release {
     std::string name, date;
-    bool ip; // IP data: a geolocation database or an IP-to-AS table
+    bool ip;        // IP data: a geolocation database or an IP-to-AS table
+    time_t fetched; // when its .about was written: when set-up or an update fetched it
 };
+
+// An update fetches the newest release there is: within this time of a
+// fetch, an old release is the current one still, and no notice asks for
+// another update.
+constexpr time_t RECENT_FETCH = 30 * 24 * 3600;
 
 bool is_date(const std::string &text)
 {
@@ -39,14 +47,18 @@ std::vector<Release> releases(const LocationSources &sources)
         std::string date = data_release(path);
         if (date.empty())
             return;
+        struct stat about;
+        time_t fetched = stat((path + ".about").c_str(), &about) == 0 ? about.st_mtime : 0;
         std::string name = base_name(path);
         for (Release &r : found)
             if (r.name == name) {
-                if (date > r.date)
+                if (date > r.date || (date == r.date && fetched > r.fetched)) {
                     r.date = date;
+                    r.fetched = fetched;
+                }
                 return;
             }
-        found.push_back({name, date, ip});
+        found.push_back({name, date, ip, fetched});
     };
     for (int i = 0; i < sources.geoip.count(); i++)
         add(sources.geoip.path(i), true);
@@ -103,7 +115,8 @@ std::string old_ip_data_notice(const LocationSources &sources, time_t now)
              when.tm_mday < last ? when.tm_mday : last);
     std::string oldest;
     for (const Release &r : releases(sources))
-        if (r.ip && r.date < cutoff && (oldest.empty() || r.date < oldest))
+        if (r.ip && r.date < cutoff && now - r.fetched >= RECENT_FETCH &&
+            (oldest.empty() || r.date < oldest))
             oldest = r.date;
     if (oldest.empty())
         return "";

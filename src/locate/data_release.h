@@ -20,5 +20,7 @@ std::string data_release_line(const LocationSources &sources);
 
 // The notice, saying how to update, when the IP data in use (a geolocation
 // database or IP-to-AS table: the newest copy of a name) were released more
-// than six months before now; empty otherwise.
+// than six months before now and fetched (their .about written, by set-up,
+// an update or the package's build) 30 days or more before now; empty
+// otherwise: an update since then found no newer release, nor would one now.
 std::string old_ip_data_notice(const LocationSources &sources, time_t now);

@@ -6,6 +6,8 @@
 #include <ctime>
 #include <string>
 
+#include <utime.h>
+
 #include "locate/data_release.h"
 #include "locate/location_sources.h"
 #include "support/mmdb_fixture.h"
@@ -20,6 +22,16 @@ time_t day(const char *date)
     return timegm(&when);
 }
 
+// Writes a file's .about as set-up writes it on the day it fetches the file:
+// the day of the release it names (or 2020-01-01 when it names none).
+bool write_about(const std::string &path, const std::string &text)
+{
+    size_t at = text.find("Released: ");
+    std::string date = at == std::string::npos ? "2020-01-01" : text.substr(at + 10, 10);
+    struct utimbuf fetched = {day(date.c_str()), day(date.c_str())};
+    return write_file(path + ".about", text) && utime((path + ".about").c_str(), &fetched) == 0;
+}
+
 class DataRelease : public testing::Test {
 protected:
     TempDir own, shared;
@@ -32,7 +44,7 @@ protected:
         std::string path = dir.file(name);
         ASSERT_TRUE(write_mmdb(path, 4, "", {{"192.0.2.0/24", R"({"country_code":"SE"})"}}));
         if (about != nullptr) {
-            ASSERT_TRUE(write_file(path + ".about", about));
+            ASSERT_TRUE(write_about(path, about));
         }
         ASSERT_EQ(sources.geoip.open(path.c_str()), 1);
     }
@@ -41,7 +53,7 @@ protected:
         write_file(shared.file("ranges.csv"), "192.0.2.0,192.0.2.255,64496,Example\n");
         std::string error, path = shared.file(AS_TABLE_FILE);
         ASSERT_TRUE(build_as_table({shared.file("ranges.csv")}, path, &error)) << error;
-        ASSERT_TRUE(write_file(path + ".about", about));
+        ASSERT_TRUE(write_about(path, about));
         ASSERT_EQ(sources.as_tables.open(path.c_str()), 1);
     }
 };
@@ -86,7 +98,7 @@ TEST_F(DataRelease, OldIpDataGetTheNotice)
         ASSERT_TRUE(write_file(shared.file("ranges.csv"), "192.0.2.0,192.0.2.255,1,A\n"));
         std::string error, path = shared.file("february.table");
         ASSERT_TRUE(build_as_table({shared.file("ranges.csv")}, path, &error)) << error;
-        ASSERT_TRUE(write_file(path + ".about", std::string("x\nReleased: ") + released + "\n"));
+        ASSERT_TRUE(write_about(path, std::string("x\nReleased: ") + released + "\n"));
         ASSERT_EQ(february.as_tables.open(path.c_str()), 1);
         EXPECT_EQ(old_ip_data_notice(february, day("2026-08-31")).empty(),
                   std::string(released) == "2026-02-28")
@@ -104,13 +116,38 @@ TEST_F(DataRelease, OldIpDataGetTheNotice)
     EXPECT_EQ(old_ip_data_notice(sources, day("2027-01-03")), "");
 }
 
+// An old release fetched within the last 30 days (by set-up or an update)
+// is the newest there was then: no notice asks for an update that would
+// fetch it again. From 30 days after the fetch on, the notice comes.
+TEST_F(DataRelease, AnOldReleaseFetchedLatelyGetsNoNotice)
+{
+    database(shared, "dbip-city-ipv4.mmdb", "x\nReleased: 2026-06-05\n");
+    std::string about = shared.file("dbip-city-ipv4.mmdb.about");
+    const struct {
+        const char *fetched;
+        bool told;
+    } cases[] = {{"2027-01-03", false}, {"2026-12-05", false}, {"2026-12-04", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.fetched);
+        struct utimbuf when = {day(c.fetched), day(c.fetched)};
+        ASSERT_EQ(utime(about.c_str(), &when), 0);
+        EXPECT_EQ(old_ip_data_notice(sources, day("2027-01-03")).empty(), !c.told);
+    }
+    // A copy of the same release fetched lately into ~/.hopglobe/ stands
+    // for the shared one fetched long ago.
+    database(own, "dbip-city-ipv4.mmdb", "x\nReleased: 2026-06-05\n");
+    struct utimbuf lately = {day("2027-01-01"), day("2027-01-01")};
+    ASSERT_EQ(utime(own.file("dbip-city-ipv4.mmdb.about").c_str(), &lately), 0);
+    EXPECT_EQ(old_ip_data_notice(sources, day("2027-01-03")), "");
+}
+
 // The dictionary of router names is no IP data: however old, no notice.
 TEST_F(DataRelease, AnOldDictionaryIsNoIpData)
 {
     std::string path = shared.file(PLACE_HINTS_FILE);
     ASSERT_TRUE(write_file(path, "# hopglobe place hints 1\n"
                                  "jnb\ta\t-26.13\t28.24\tZA\tGT\tJohannesburg\t2000000\n"));
-    ASSERT_TRUE(write_file(path + ".about", "Cities\nReleased: 2020-01-01\n"));
+    ASSERT_TRUE(write_about(path, "Cities\nReleased: 2020-01-01\n"));
     sources.place_hints = open_place_hints(path.c_str());
     ASSERT_NE(sources.place_hints, nullptr);
     EXPECT_EQ(data_release_line(sources), "Data released: place_hints.tsv 2020-01-01.");

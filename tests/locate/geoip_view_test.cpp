@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <utime.h>
 
 #include <gtest/gtest.h>
 
@@ -86,8 +87,10 @@ TEST(GeoipView, StdioTraceShowsTheDatabasePositionsInTheirColourAndInRecordInfo)
     ASSERT_TRUE(write_mmdb(dir.file("test-flat.mmdb"), 4, "Flat test data",
                            {{"198.51.100.0/24", R"({"latitude":25.0,"longitude":15.0,)"
                                                 R"("city":"Flatville","country_code":"AU"})"}}));
-    // The release the set-up scripts write beside a file.
+    // The release the set-up scripts write beside a file, fetched long ago.
     ASSERT_TRUE(write_file(dir.file("test-flat.mmdb.about"), "Flat\nReleased: 2020-02-01\n"));
+    struct utimbuf fetched = {1580515200, 1580515200}; // 2020-02-01
+    ASSERT_EQ(utime(dir.file("test-flat.mmdb.about").c_str(), &fetched), 0);
     std::string named[] = {dir.file("test-city.mmdb"), dir.file("test-flat.mmdb")};
     for (const std::string &file : named)
         ASSERT_EQ(window_sources().geoip.open(file.c_str()), 1);

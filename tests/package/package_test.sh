@@ -85,13 +85,16 @@ if [[ ${1:-} == --inside ]]; then
     { cat "$scratch/report.tsv"; fail "hop 3 not placed by the IPv6 city database"; }
   echo "the report placed hops from the installed data: $(row 1 | cut -f9); $(row 2 | cut -f9)"
   # Its start-up lines name the packaged files' releases, and data older
-  # than six months get the notice that says how to update them.
+  # than six months, fetched 30 days ago or more (the package's build
+  # fetched them), get the notice that says how to update them.
   released=$(sed -n 2p "$root/usr/share/hopglobe/dbip-city-ipv4.mmdb.about")
   released=${released#Released: }
   grep -q "^Data released: dbip-city-ipv4.mmdb $released, .*ip-asn.table 20" "$scratch/report.err" ||
     { cat "$scratch/report.err"; fail "the report's start-up names no releases"; }
   notices=$(grep -c "more than six months old.*hopglobe-update-data" "$scratch/report.err" || true)
-  if [[ $released < $(date -u -d '6 months ago' +%F) ]]; then
+  fetched=$(stat -c %Y "$root/usr/share/hopglobe/dbip-city-ipv4.mmdb.about")
+  if [[ $released < $(date -u -d '6 months ago' +%F) ]] &&
+    (($(date +%s) - fetched >= 30 * 24 * 3600)); then
     [[ $notices == 1 ]] || { cat "$scratch/report.err"; fail "no notice of old IP data"; }
   else
     [[ $notices == 0 ]] || { cat "$scratch/report.err"; fail "a notice of old IP data"; }
