@@ -4,6 +4,8 @@
 #   sanitize  the tests built with AddressSanitizer and UndefinedBehaviorSanitizer
 #             in build-asan/: the window-free ones with leak checking, the
 #             toolkit and program ones with the toolkit's own leaks suppressed
+#   threads   the window-free tests built with ThreadSanitizer in build-tsan/
+#             (start-up reads its sources on threads of their own)
 #   fuzz      every fuzz harness for HOPGLOBE_FUZZ_SECONDS (default 20) seconds
 #   package   the Debian packages made in build-deb/ with cpack, the program's
 #             and the default data's (fetched as set-up fetches them),
@@ -15,7 +17,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=${HOPGLOBE_JOBS:-$(nproc 2>/dev/null || echo 2)}
 steps=("$@")
-((${#steps[@]})) || steps=(format sanitize fuzz package)
+((${#steps[@]})) || steps=(format sanitize threads fuzz package)
 
 "$root/scripts/setup.sh" --checks --no-build
 
@@ -60,6 +62,18 @@ step_format() {
   echo "format: ${#files[@]} files as .clang-format says"
 }
 
+step_threads() {
+  local build=$root/build-tsan
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHOPGLOBE_SANITIZE=thread \
+        -DHOPGLOBE_DATA_DIR="$build/share/hopglobe" \
+        -DHOPGLOBE_LOCALE_DIR="$build/locale" >/dev/null
+  cmake --build "$build" -j "$jobs" -- --no-print-directory >/dev/null
+  # The sources' threads (the dictionary's reading, the IP databases opened
+  # ahead, the AS table's order check, the loader's parts) race with nothing.
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+    ctest --test-dir "$build" --output-on-failure -j "$jobs" -L core
+}
+
 step_fuzz() {
   bash "$root/scripts/fuzz.sh" "${HOPGLOBE_FUZZ_SECONDS:-20}"
 }
@@ -90,8 +104,8 @@ step_package() {
 
 for step in "${steps[@]}"; do
   case $step in
-    format|sanitize|fuzz|package) ;;
-    *) echo "usage: $0 [format] [sanitize] [fuzz] [package]" >&2; exit 2 ;;
+    format|sanitize|threads|fuzz|package) ;;
+    *) echo "usage: $0 [format] [sanitize] [threads] [fuzz] [package]" >&2; exit 2 ;;
   esac
   echo "== $step"
   start=$SECONDS
