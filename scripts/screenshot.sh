@@ -41,7 +41,9 @@ program_pid=$!
 window=$(xdotool search --sync --onlyvisible --name '^Hopglobe version' | head -1)
 # The route faces the viewer: its middle to the centre, with the keys.
 xdotool mousemove --window "$window" 225 225
-xdotool key --window "$window" --delay 50 Right Right Down Down Down Down plus plus
+# (Without a window manager the X server names no focused window, which
+# xdotool says twice a key: nothing the picture needs.)
+xdotool key --window "$window" --delay 50 Right Right Down Down Down Down plus plus 2>/dev/null
 # Waits until the picture no longer changes (the listing read, the view drawn).
 settle() {
   local previous= current
