@@ -99,6 +99,10 @@ double decimal_value(TextSpan s)
 }
 
 // The unit text that ends s, as units allow: its length, 0 when none.
+// Windows' tracert writes its localised units in the console's code page
+// when its output is saved from cmd.exe ("tracert host > route.txt"): the
+// Russian "мс" in CP866 (or CP1251 from an editor), the Chinese "毫秒" in
+// GBK. None of these byte runs ends a word of valid UTF-8.
 size_t unit_suffix(TextSpan s, unsigned units)
 {
     if ((units & UNIT_MSEC) && s.ends("msec"))
@@ -109,6 +113,10 @@ size_t unit_suffix(TextSpan s, unsigned units)
         return 4;
     if ((units & UNIT_MS) && s.ends("\xe6\xaf\xab\xe7\xa7\x92")) // 毫秒
         return 6;
+    if ((units & UNIT_MS) && (s.ends("\xac\xe1") || s.ends("\xec\xf1"))) // мс: CP866, CP1251
+        return 2;
+    if ((units & UNIT_MS) && s.ends("\xba\xc1\xc3\xeb")) // 毫秒 in GBK
+        return 4;
     return 0;
 }
 

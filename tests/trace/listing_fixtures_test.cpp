@@ -137,7 +137,9 @@ TEST(ListingFixtures, EveryKindNamesItsTarget)
         {"tracert-ja", "www.example.jp"},
         {"tracert-placeholders", "www.example.com"},
         {"tracert-ru", "www.example.com"},
+        {"tracert-ru-cp866", "www.example.com"},
         {"tracert-zh", "www.example.com"},
+        {"tracert-zh-gbk", "www.example.com"},
         {"tracetcp", "www.example.com"},
         {"tracetcp-spaces", "www.example.com"},
     };
