@@ -265,6 +265,12 @@ void describe_source(const HostRecord *record, char *out, size_t size, bool tran
     else if (code == SOURCE_NAME_HINT)
         snprintf(text, sizeof text, text_of(source_texts[code]), record->place.hint,
                  translated ? shown_info(*record) : record->info);
+    else if (code == SOURCE_ROUTE &&
+             record->place.neighbour_before == record->place.neighbour_after)
+        snprintf(text, sizeof text,
+                 text_of(N_("This info follows hop %d, the first with a place, at %s: both "
+                            "answered soon enough to be near you.")),
+                 record->place.neighbour_before, translated ? shown_info(*record) : record->info);
     else if (code == SOURCE_ROUTE)
         snprintf(text, sizeof text, text_of(source_texts[code]), record->place.neighbour_before,
                  record->place.neighbour_after, translated ? shown_info(*record) : record->info);

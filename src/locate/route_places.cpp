@@ -32,6 +32,8 @@ const char *const decision_texts[DECISION_COUNT] = {
     N_("%s was not taken: the name's top-level domain points to another country."),
     N_("The IP geolocation database's %s was not taken: a label of the name gives another "
        "country."),
+    N_("The name's reading %s was not taken: the IP geolocation database agrees with another "
+       "reading of the name."),
 };
 
 namespace {
@@ -53,6 +55,20 @@ void row_country(int row, char (&out)[3])
         code = "GB";
     if (const IsoCountry *country = find_iso_country(code))
         copy_text(out, country->code);
+}
+
+// "is-rey", "uk-hex": a country's ISO code, a dash and three letters of a
+// city, the whole label (NORDUnet's routers). Longer words after the dash
+// are no city's ("is-border01", "kr-tub248", "cc-core-1").
+const IsoCountry *country_and_city(const std::string &label)
+{
+    if (label.size() != 6 || label[2] != '-')
+        return nullptr;
+    for (size_t k = 0; k < label.size(); k++)
+        if (k != 2 && !(label[k] >= 'a' && label[k] <= 'z'))
+            return nullptr;
+    std::string code = label.substr(0, 2);
+    return find_iso_country(code == "uk" ? "gb" : code.c_str());
 }
 
 // What a hop's place is taken from.
@@ -155,6 +171,8 @@ private:
     void votes_of(int i, Votes &votes, bool route) const;
     bool agree(int i, int j) const;
     bool outweighed(int i) const;
+    bool city_outweighed(const Pick *picks, int i) const;
+    void start_route(int i);
     void find_anchor();
     void continue_route(int i);
     uint32_t write();
@@ -261,6 +279,14 @@ bool RouteChoice::pick_name(int i, const Votes &votes, bool timed, int conventio
             before = &first_[j];
             break;
         }
+    // Routes and operators cross borders: the route's countries alone never
+    // rule a place out, and one signal alone does not either. Nor are hubs:
+    // operators of every country have routers in them ("lax.aarnet.net.au"
+    // is in Los Angeles).
+    auto contradicted = [&](const NamePlace &n) {
+        return votes.of(n.country) == 0 && n.weight < HUB_WEIGHT &&
+               (votes.own >= 2 || (votes.own >= 1 && votes.signals >= 3));
+    };
     // The readings of the operator's convention first, then all in their
     // rank.
     for (int round = convention != 0 ? 0 : 1; round < 2; round++)
@@ -283,14 +309,7 @@ bool RouteChoice::pick_name(int i, const Votes &votes, bool timed, int conventio
                     continue;
                 }
                 int support = votes.of(n.country);
-                // Routes and operators cross borders: the route's countries
-                // alone never rule a place out, and one signal alone does not
-                // either.
-                // Nor are hubs: operators of every country have routers in
-                // them ("lax.aarnet.net.au" is in Los Angeles).
-                bool contradicted = support == 0 && n.weight < HUB_WEIGHT &&
-                                    (votes.own >= 2 || (votes.own >= 1 && votes.signals >= 3));
-                if (contradicted) {
+                if (contradicted(n)) {
                     if (lost == DECISION_NONE)
                         lost = end - start > 1 ? DECISION_COUNTRY : DECISION_CONFLICT,
                         lost_at = (int)k;
@@ -326,6 +345,27 @@ bool RouteChoice::pick_name(int i, const Votes &votes, bool timed, int conventio
                 overrule(pick, best < 0 && lost == DECISION_COUNTRY ? DECISION_CONFLICT : lost,
                          what);
             }
+            // Two sources that agree outweigh one: of the name's readings,
+            // one that gives the IP database's city (within AGREE_KM) is
+            // taken over one before it that does not.
+            const HopEvidence &e = ev_[i];
+            if (best >= 0 && round == 1 && e.ip_city &&
+                great_circle_km(names[(size_t)best].latitude, names[(size_t)best].longitude,
+                                e.ip_latitude, e.ip_longitude) > AGREE_KM)
+                for (size_t k = end; k < names.size(); k++) {
+                    const NamePlace &n = names[k];
+                    if (great_circle_km(n.latitude, n.longitude, e.ip_latitude, e.ip_longitude) >
+                            AGREE_KM ||
+                        (timed && !possible(i, n.latitude, n.longitude)) || contradicted(n))
+                        continue;
+                    const NamePlace &b = names[(size_t)best];
+                    char what[128];
+                    snprintf(what, sizeof what, "\"%s\" → %s", b.token, b.place);
+                    copy_text(pick.overruled, what);
+                    pick.decision = DECISION_IP_AGREES;
+                    best = (int)k;
+                    break;
+                }
             if (best >= 0) {
                 const NamePlace &n = names[(size_t)best];
                 if (round == 0 && names[0].convention != convention) {
@@ -492,6 +532,72 @@ bool RouteChoice::outweighed(int i) const
     return false;
 }
 
+bool RouteChoice::city_outweighed(const Pick *picks, int i) const
+{
+    // An IP database city, by the rule of outweighed: two of the next three
+    // hops placed at a city (with times) that keep each other's bound,
+    // when more of the three break its bound than keep it.
+    if (ev_[i].best_ms < 0)
+        return false;
+    int against[3], count = 0, with = 0;
+    for (int j = i + 1; j < count_ && count + with < 3; j++) {
+        if (!(strong(picks[j]) || picks[j].took == Took::IpCity) || ev_[j].best_ms < 0)
+            continue;
+        if (within_times(picks[i], ev_[i].best_ms, picks[j].latitude, picks[j].longitude,
+                         ev_[j].best_ms))
+            with++;
+        else
+            against[count++] = j;
+    }
+    if (count <= with)
+        return false;
+    for (int a = 0; a < count; a++)
+        for (int b = a + 1; b < count; b++)
+            if (within_times(picks[against[a]], ev_[against[a]].best_ms, picks[against[b]].latitude,
+                             picks[against[b]].longitude, ev_[against[b]].best_ms))
+                return true;
+    return false;
+}
+
+// A hop near the user with no place, before any hop placed at a city:
+// none from a record or its name, its IP database city, if any, ruled out
+// (its country, then, is no better).
+void RouteChoice::start_route(int i)
+{
+    Pick &pick = pick_[i];
+    double t = ev_[i].best_ms;
+    bool unplaced =
+        pick.took == Took::None || (pick.took == Took::IpCountry && pick.decision != DECISION_NONE);
+    if (!ev_[i].gathered || ev_[i].fixed || !unplaced || strong(first_[i]) || !answered(i) ||
+        t < 0 || t > USER_NEAR_MS)
+        return;
+    for (int j = 0; j < count_; j++) {
+        const Pick &p = pick_[j];
+        if (!(strong(p) || p.took == Took::IpCity || p.took == Took::Route))
+            continue;
+        double tj = ev_[j].best_ms;
+        if (j < i || tj < 0 || tj > USER_NEAR_MS || t > tj + TIME_JUMP_MS)
+            return;
+        // An IP database city counts when the next hop placed at a city,
+        // near the user too, stands near it.
+        if (!strong(p)) {
+            int k = j + 1;
+            while (k < count_ && !(strong(pick_[k]) || pick_[k].took == Took::IpCity))
+                k++;
+            if (k == count_ || ev_[k].best_ms < 0 || ev_[k].best_ms > USER_NEAR_MS ||
+                great_circle_km(p.latitude, p.longitude, pick_[k].latitude, pick_[k].longitude) >
+                    AGREE_KM)
+                return;
+        }
+        pick.took = Took::Route;
+        pick.latitude = p.latitude;
+        pick.longitude = p.longitude;
+        copy_text(pick.country, p.country);
+        pick.before = pick.after = j;
+        return;
+    }
+}
+
 void RouteChoice::find_anchor()
 {
     // The first hop placed by a record or its name, unless stronger
@@ -503,7 +609,7 @@ void RouteChoice::find_anchor()
             return;
         }
     for (int i = 0; i < count_; i++)
-        if (first_[i].took == Took::IpCity) {
+        if (first_[i].took == Took::IpCity && !city_outweighed(first_, i)) {
             anchor_ = i;
             return;
         }
@@ -516,13 +622,21 @@ void RouteChoice::continue_route(int i)
     Pick &pick = pick_[i];
     if (!ev_[i].gathered || ev_[i].fixed || strong(pick) || !answered(i))
         return;
+    // The hops on either side: the nearest placed by a record or its name,
+    // within two hops; without one, the nearest placed at a city by the IP
+    // database (two addresses whose cities agree are evidence of their own,
+    // but an operator's addresses often share one city in the database).
     int b = -1, a = -1;
-    for (int j = i - 1; j >= 0 && b < 0; j--)
-        if (strong(pick_[j]))
-            b = j;
-    for (int j = i + 1; j < count_ && a < 0; j++)
-        if (strong(pick_[j]))
-            a = j;
+    for (int step : {-1, 1}) {
+        int found = -1;
+        for (int j = i + step; j >= 0 && j < count_ && found < 0 && std::abs(j - i) <= 2; j += step)
+            if (strong(pick_[j]))
+                found = j;
+        for (int j = i + step; j >= 0 && j < count_ && found < 0; j += step)
+            if (strong(pick_[j]) || pick_[j].took == Took::IpCity)
+                found = j;
+        (step < 0 ? b : a) = found;
+    }
     if (b < 0 || a < 0)
         return;
     double t = ev_[i].best_ms, tb = ev_[b].best_ms, ta = ev_[a].best_ms;
@@ -548,9 +662,15 @@ void RouteChoice::continue_route(int i)
     }
     // A hop between two others stands near the way from one to the other:
     // an IP database city that makes a detour of more than AGREE_KM each
-    // way from it is not where the router is.
+    // way from it is not where the router is. The way is known from a hop
+    // placed by a record or its name, or from two IP database cities that
+    // agree.
     if (pick.took != Took::IpCity || i - b > 2 || a - i > 2)
         return;
+    if (!strong(pb) && !strong(pa) &&
+        great_circle_km(pb.latitude, pb.longitude, pa.latitude, pa.longitude) > AGREE_KM)
+        return;
+
     double detour = ip_to_before +
                     great_circle_km(pick.latitude, pick.longitude, pa.latitude, pa.longitude) -
                     great_circle_km(pb.latitude, pb.longitude, pa.latitude, pa.longitude);
@@ -630,7 +750,19 @@ uint32_t RouteChoice::write()
                 break;
             case Took::Route: {
                 const HostRecord &b = list_[p.before];
-                copy_info_text(r, b.info, b.place.info_is_own_text);
+                // A hop near the start follows one not written yet: by a
+                // record, its name or the IP database.
+                const HopEvidence &eb = ev_[p.before];
+                const Pick &pb = pick_[p.before];
+                if (p.before < i)
+                    copy_info_text(r, b.info, b.place.info_is_own_text);
+                else if (pb.took == Took::Name)
+                    copy_info_text(r, eb.names[(size_t)pb.name].place, false);
+                else if (pb.took == Took::IpCity)
+                    copy_info_text(r, eb.ip_place, false);
+                else
+                    copy_info_text(r, eb.table.info, eb.table.place.info_is_own_text);
+
                 r.place.neighbour_before = (int16_t)p.before;
                 r.place.neighbour_after = (int16_t)p.after;
                 r.info_source = SOURCE_ROUTE;
@@ -690,8 +822,17 @@ uint32_t RouteChoice::run()
         votes_of(i, votes, true);
         pick_own(i, votes, true, pick_[i], convention_[i]);
     }
+    // An IP database city that the next hops' times rule out.
+    for (int i = 0; i < count_; i++)
+        if (pick_[i].took == Took::IpCity && city_outweighed(pick_, i)) {
+            overrule(pick_[i], DECISION_NEIGHBOURS, ev_[i].ip_place);
+            pick_[i].took = Took::None;
+        }
     for (int i = 0; i < count_; i++)
         continue_route(i);
+    for (int i = 0; i < count_; i++)
+        start_route(i);
+
     return write();
 }
 
@@ -700,9 +841,11 @@ uint32_t RouteChoice::run()
 double hop_best_ms(const HostRecord &record)
 {
     if (record.listing.best_time[0] != '\0') {
+        // "<1" (tracert's): less than 1 ms, bounded by 1.
+        const char *text = record.listing.best_time + (record.listing.best_time[0] == '<' ? 1 : 0);
         char *end;
-        double ms = strtod(record.listing.best_time, &end);
-        if (end != record.listing.best_time && std::isfinite(ms) && ms >= 0)
+        double ms = strtod(text, &end);
+        if (end != text && std::isfinite(ms) && ms >= 0)
             return ms;
     }
     return record.ping_ms > 0 ? record.ping_ms : -1;
@@ -754,7 +897,19 @@ void gather_evidence(const LocationSources &sources, HostRecord *record, HopEvid
         if (!reading.domain.empty())
             e.domain = std::hash<std::string>()(reading.domain) | 1;
         copy_text(e.domain_country, reading.domain_country);
-        copy_text(e.label_country, own_label_country(reading.labels).c_str());
+        // A university names its departments with such letters
+        // ("gwa.cc.stevens.edu"): no country.
+        SplitName split = split_name(record->name);
+        size_t n = split.labels.size();
+        bool university =
+            n >= 2 && (split.labels[n - 1] == "edu" ||
+                       (n >= 3 && (split.labels[n - 2] == "ac" || split.labels[n - 2] == "edu")));
+        if (!university)
+            copy_text(e.label_country, own_label_country(reading.labels).c_str());
+        // Else a country's code before a city's as the first label.
+        if (!university && e.label_country[0] == '\0' && n >= 3)
+            if (const IsoCountry *country = country_and_city(split.labels[0]))
+                copy_text(e.label_country, country->code);
         // The IP databases are asked where no record knows the hop: the
         // built-in site table's answer is weighed against their country.
         GeoipAnswer answer;

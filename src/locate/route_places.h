@@ -25,6 +25,14 @@
 // - The IP database's city of another country than the name's own
 //   two-letter labels give (own_label_country: "hk" of
 //   "ae-4.r20.newthk01.hk.bb.gin.ntt.net") is not taken; that country is.
+//   Under a university's domain (.edu, .ac.xx, .edu.xx) such letters are
+//   departments ("gwa.cc.stevens.edu"), no country. Without such a label,
+//   a first label of a country's code, a dash and three letters of a city
+//   gives that country ("uk-hex.nordu.net").
+// - Two sources that agree outweigh one: of a name's readings, one whose
+//   place the IP database's city confirms (within AGREE_KM) is taken over
+//   one before it that the database does not ("lax01.icn.netarch": Los
+//   Angeles, where the database puts it, not Incheon's Seoul).
 // - Of the places of one name the one in the country the route's evidence
 //   points to: the name's top-level domain and the address's country (two
 //   votes each), the country of the operator's other routers on the route
@@ -41,13 +49,13 @@
 //   place (counted before the registered domain), a reading of that kind
 //   and place is tried first.
 // - Round-trip times bound every place: two hops answering within t1 and t2
-//   ms stand within 100 km/ms of the user each, so at most
-//   100 km/ms * (t1 + t2) + 500 km apart (the margin of the rule for the
-//   first hop, the user's own site). Every place is checked so against the
-//   anchor, the first hop placed by a record or its name (without one, the
-//   first IP database city), and against the nearest hops on either side
-//   placed so within the anchor's bound. A candidate outside a bound is
-//   never taken.
+//   ms (tracert's "<1" is 1) stand within 100 km/ms of the user each, so at
+//   most 100 km/ms * (t1 + t2) + 500 km apart (the margin of the rule for
+//   the first hop, the user's own site). Every place is checked so against
+//   the anchor, the first hop placed by a record or its name (without one,
+//   the first IP database city that the next hops do not rule out, below),
+//   and against the nearest hops on either side placed so within the
+//   anchor's bound. A candidate outside a bound is never taken.
 // - The anchor is the first hop placed by a record or its name (the user's
 //   own site, when its name places it), and of two hops whose places break
 //   the bound the later gives way to it: which of them keeps its place
@@ -64,15 +72,34 @@
 // - Soft rule of times: a hop is "no farther" than its neighbours when its
 //   time is at most TIME_JUMP_MS above the larger of theirs (or any of the
 //   times is unknown).
+// - An IP database city is judged by the next hops as the anchor is: two
+//   of the next three hops placed at a city (with times) that keep each
+//   other's bound, when more of the three break its bound than keep it,
+//   rule it out ("118.118.118.118" in Chengdu, before Singapore's hops
+//   within 3 ms).
+// - The hops around a hop: on each side the nearest placed by a record or
+//   its name within two hops, else the nearest the IP database places at a
+//   city (two addresses whose cities agree are evidence of their own, but
+//   an operator's addresses often share one city in the database, so a
+//   named hop near it comes first).
 // - A hop with no place of its own from a record or its name, between two
-//   hops so placed at one city (within SAME_CITY_KM) and no farther than
+//   hops placed at one city (within SAME_CITY_KM) and no farther than
 //   them, stands at that city (SOURCE_ROUTE), unless the IP database puts it
 //   in that city itself.
-// - An IP database city off the way between the places the names of the
-//   hops around it give (the nearest on each side, at most two hops away)
-//   by more than AGREE_KM each way, for a hop no farther than them, is not
-//   taken: the hop gets the database's country when it is a neighbour's,
-//   else no place.
+// - An IP database city off the way between the hops around it (each at
+//   most two hops away; one placed by a record or its name, or both at IP
+//   database cities within AGREE_KM of each other) by more than AGREE_KM
+//   each way, for a hop no farther than them, is not taken: the hop gets the database's country
+//   when it is a neighbour's, else no place.
+// - A hop near the start with no place (neither a record nor its name
+//   gave one; an IP database city, if any, was ruled out, and its country
+//   is no better then), before any hop
+//   placed at a city, that answered within USER_NEAR_MS and no later than
+//   the first hop placed at a city (TIME_JUMP_MS allowed), which answered
+//   within USER_NEAR_MS too, stands at that hop's city (SOURCE_ROUTE): both
+//   are within 500 km of the user. A city of the IP database counts so
+//   only when the next hop placed at a city, near the user too, stands
+//   within AGREE_KM of it.
 #pragma once
 
 #include <cstdint>
@@ -85,6 +112,10 @@
 constexpr double SAME_CITY_KM = 100.0;
 constexpr double AGREE_KM = 500.0;
 constexpr double TIME_JUMP_MS = 2.0;
+// A hop that answers within this many ms stands within 500 km of the user:
+// light in fibre covers 500 km in 2.5 ms, and back.
+constexpr double USER_NEAR_MS = 5.0;
+
 // The weight set-up gives a large airport, and a city of as many people: a
 // hub, where operators of every country stand.
 constexpr long HUB_WEIGHT = 2000000;
@@ -101,8 +132,10 @@ enum PlaceDecision : int32_t {
     DECISION_CONVENTION = 6,   // a reading the operator's other routers on the route do not use
     DECISION_DOMAIN = 7,       // the built-in table's place, of another country than the domain's
     DECISION_LABEL = 8,        // the IP database's city, of another country than a label gives
+    DECISION_IP_AGREES =
+        9, // a reading far from the IP database's city, which another reading gives
 };
-constexpr int DECISION_COUNT = 9;
+constexpr int DECISION_COUNT = 10;
 
 // Untranslated catalogue keys, indexed by PlaceDecision (the first empty):
 // one sentence each, "%s" the place overruled.

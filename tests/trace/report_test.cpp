@@ -256,14 +256,14 @@ TEST_F(Report, TextIsAlignedColumnsAndTheSummary)
     EXPECT_NE(r.out.find("\nDetour: 1."), std::string::npos);
 }
 
-// A first hop that nothing places (a home router's private address, as
-// most routes begin) is no start of the route: the route runs from Tokyo,
-// the first placed hop, and is as long as the great circle to San
-// Francisco, not a leg from 0 N 0 E longer.
+// A first hop that nothing places (one too slow to stand near the user by
+// its time alone) is no start of the route: the route runs from Tokyo, the
+// first placed hop, and is as long as the great circle to San Francisco,
+// not a leg from 0 N 0 E longer.
 TEST_F(Report, RouteBeginsAtItsFirstPlacedHop)
 {
     options.input = "traceroute to sfo.example.net (203.0.113.80), 30 hops max\n"
-                    " 1  lost.example.invalid (203.0.113.200)  0.3 ms\n"
+                    " 1  lost.example.invalid (203.0.113.200)  7.3 ms\n"
                     " 2  gw.tokyo.example (192.0.2.1)  0.512 ms\n"
                     " 3  sfo.example.net (203.0.113.80)  101.500 ms\n";
     RunResult r = report("json");

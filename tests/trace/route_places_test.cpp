@@ -34,8 +34,10 @@ const char DICTIONARY[] = "# hopglobe place hints 1\n"
                           "cambridge\tn\t43.36\t-80.31\tCA\tON\tCambridge\t120372\n"
                           "cambridge\tn\t42.38\t-71.11\tUS\tMA\tCambridge\t110402\n"
                           "fra\ta\t50.03\t8.56\tDE\tHE\tFrankfurt\t2000000\n"
+                          "icn\ta\t37.46\t126.44\tKR\t28\tSeoul\t2000000\n"
                           "kingston\tn\t18.00\t-76.79\tJM\t01\tKingston\t937700\n"
                           "kingston\tn\t51.41\t-0.30\tGB\tENG\tKingston upon Thames\t43000\n"
+                          "lax\ta\t33.94\t-118.41\tUS\tCA\tLos Angeles\t2000000\n"
                           "lhr\ta\t51.47\t-0.46\tGB\tENG\tLondon\t2000000\n"
                           "lon\tm\t51.51\t-0.13\tGB\tENG\tLondon\t100000000\n"
                           "london\tn\t51.51\t-0.13\tGB\tENG\tLondon\t7556900\n"
@@ -74,6 +76,7 @@ protected:
         ASSERT_TRUE(write_mmdb(data.file("routers.mmdb"), 4, "Router test data",
                                {{"198.51.100.30/32", cities[0].c_str()},
                                 {"198.51.100.40/32", cities[1].c_str()},
+                                {"198.51.100.41/32", cities[1].c_str()},
                                 {"198.51.100.50/32", cities[2].c_str()},
                                 {"198.51.100.60/32", cities[3].c_str()},
                                 {"198.51.100.70/32", cities[4].c_str()}},
@@ -85,7 +88,7 @@ protected:
             tables.place_hints = open_default_place_hints();
             tables.geoip.open(data.file("routers.mmdb").c_str());
         });
-        ASSERT_EQ(place_hint_count(tables.place_hints.get()), 19);
+        ASSERT_EQ(place_hint_count(tables.place_hints.get()), 21);
         ASSERT_EQ(tables.geoip.count(), 1);
         clear_recorded_hooks();
     }
@@ -237,6 +240,49 @@ TEST_F(RoutePlaces, FinalPlacesFollowTheEvidenceOfTheWholeRoute)
          " 1  Stockholm-gw1.rvw.test (10.201.1.2)  0.249 ms\n"
          " 2  core.mine.example (192.0.2.9)  0.30 ms\n",
          0, SOURCE_BUILTIN, "Sweden", 59.33, 18.08, ""},
+        // How the sources' answers are weighed against each other.
+        {"of two readings, the one the IP database confirms",
+         " 1  ae11.r01.lax01.icn.netarch.example.com (198.51.100.50)  166.0 ms\n", 0,
+         SOURCE_NAME_HINT, "Los Angeles, CA, US", 33.94, -118.41,
+         "\"icn\" → Seoul, KR was not taken: the IP geolocation database agrees with another "
+         "reading of the name."},
+        {"a country's code and a city's before a dash",
+         " 1  uk-hex.nordu.example.net (198.51.100.40)  37.9 ms\n", 0, SOURCE_SUFFIX,
+         "United Kingdom", 51.5074, -0.1278, "Amsterdam, NL was not taken"},
+        {"a university's department is no country",
+         " 1  gwa.cc.stevens.edu (198.51.100.30)  3.0 ms\n", 0, SOURCE_GEOIP, "New York, US", 40.71,
+         -74.01, ""},
+        {"a hop without a place between an IP city and a name of that city",
+         " 1  198.51.100.40 (198.51.100.40)  5.0 ms\n"
+         " 2  10.0.0.1 (10.0.0.1)  5.2 ms\n"
+         " 3  ae-1.ams.alpha.net (203.0.113.3)  5.5 ms\n",
+         1, SOURCE_ROUTE, "Amsterdam, NL", 52.37, 4.89, "hops 0 and 2 stand at Amsterdam, NL"},
+        {"an IP city far from the IP cities and the name around it",
+         " 1  198.51.100.40 (198.51.100.40)  80.0 ms\n"
+         " 2  198.51.100.50 (198.51.100.50)  80.5 ms\n"
+         " 3  198.51.100.41 (198.51.100.41)  81.0 ms\n"
+         " 4  ae-1.ams.alpha.net (203.0.113.4)  81.5 ms\n",
+         1, SOURCE_ROUTE, "Amsterdam, NL", 52.37, 4.89,
+         "The IP geolocation database's Los Angeles, US was not taken: the hops around it "
+         "contradict it."},
+        {"the first hop's IP city, which the next hops' times rule out",
+         "  1    <1 ms    <1 ms    <1 ms  198.51.100.50\n"
+         "  2     1 ms     1 ms     2 ms  198.51.100.40\n"
+         "  3     2 ms     2 ms     2 ms  198.51.100.41\n",
+         0, SOURCE_ROUTE, "Amsterdam, NL", 52.37, 4.89,
+         "This info follows hop 1, the first with a place, at Amsterdam, NL: both answered soon "
+         "enough to be near you. Los Angeles, US was not taken: the round-trip time rules it "
+         "out."},
+        {"a private first hop near the user",
+         " 1  192.168.1.1 (192.168.1.1)  1.0 ms\n"
+         " 2  198.51.100.40 (198.51.100.40)  2.0 ms\n"
+         " 3  198.51.100.41 (198.51.100.41)  3.0 ms\n",
+         0, SOURCE_ROUTE, "Amsterdam, NL", 52.37, 4.89, "follows hop 1, the first with a place"},
+        {"but not at an IP city that no near hop confirms",
+         " 1  192.168.1.1 (192.168.1.1)  1.0 ms\n"
+         " 2  198.51.100.40 (198.51.100.40)  2.0 ms\n"
+         " 3  198.51.100.50 (198.51.100.50)  40.0 ms\n",
+         0, SOURCE_NONE, "I don't know where this is!", 0, 0, ""},
     };
     // Three routers a few hundred microseconds away whose names contradict
     // each other's (the namespace tests' route): the first keeps its place,
