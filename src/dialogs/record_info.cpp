@@ -124,7 +124,11 @@ void show_record(int index, bool brief_accuracy)
     gtk_entry_set_text(GTK_ENTRY(shown.info), shown_info(record));
     gtk_label_set_text(GTK_LABEL(shown.as), hop_as_text(record).c_str());
     RouteSummary summary = summarise_route(hops, index);
-    set_label(shown.great_circle, _("%lu km"), (unsigned long)summary.great_circle_km);
+    // Before the route's first place there is nothing to measure from.
+    if (summary.first_placed < 0)
+        gtk_label_set_text(GTK_LABEL(shown.great_circle), _("N/a"));
+    else
+        set_label(shown.great_circle, _("%lu km"), (unsigned long)summary.great_circle_km);
     gtk_label_set_text(GTK_LABEL(shown.detour), detour_text(summary).c_str());
     std::string impossible = plausibility_text(check_plausibility(hops, index));
     gtk_label_set_text(GTK_LABEL(shown.plausibility), impossible.c_str());

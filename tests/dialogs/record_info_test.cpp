@@ -305,8 +305,9 @@ TEST_F(RecordInfoDialog, TypedCoordinatesFollowTheNewRecordRule)
 // A hop without a place of its own stands where the placed hop before it
 // does; before any placed hop (the home router nothing knows, a silent hop
 // after it) it stands nowhere: its position entries are empty, not 0, 0 in
-// the Gulf of Guinea. OK with them empty, or typed back to empty, stores
-// nothing; half a place is refused; a whole one is stored.
+// the Gulf of Guinea, and it has no great-circle distance. OK with them
+// empty, or typed back to empty, stores nothing; half a place is refused; a
+// whole one is stored.
 TEST_F(RecordInfoDialog, AHopWithNoPlaceBeforeItShowsNoPosition)
 {
     PersonalHome home;
@@ -318,9 +319,11 @@ TEST_F(RecordInfoDialog, AHopWithNoPlaceBeforeItShowsNoPosition)
                 {"zzqy.example.net", "192.0.2.78", 59.33, 18.08, SOURCE_NONE, 3, unknown}});
     const struct {
         int hop;
-        const char *latitude, *longitude;
-    } shown[] = {
-        {0, "", ""}, {1, "", ""}, {2, "59.330000", "18.080000"}, {3, "59.330000", "18.080000"}};
+        const char *latitude, *longitude, *great_circle;
+    } shown[] = {{0, "", "", "N/a"},
+                 {1, "", "", "N/a"},
+                 {2, "59.330000", "18.080000", "0 km"},
+                 {3, "59.330000", "18.080000", "0 km"}};
     record_info_dialog(window_trace(), window_sources(), 3);
     settle_display();
     GtkWidget *dialog = record_info_window();
@@ -342,6 +345,7 @@ TEST_F(RecordInfoDialog, AHopWithNoPlaceBeforeItShowsNoPosition)
             EXPECT_EQ(heading_text(dialog), "Database record for host nr " + std::to_string(c.hop));
             EXPECT_EQ(value_text(dialog, "Latitude:"), c.latitude);
             EXPECT_EQ(value_text(dialog, "Longitude:"), c.longitude);
+            EXPECT_EQ(value_text(dialog, "Great-circle distance:"), c.great_circle);
         }
 
     // Hop 0 is open: OK stores nothing, also after a digit typed and taken
