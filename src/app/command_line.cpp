@@ -103,6 +103,9 @@ Refusal take_target(CommandLine &line, const char *arg)
     if (line.target_given)
         return owned(g_strdup_printf(
             _("One target too many: %s (a trace has one host, or --stdio).\n"), arg));
+    // An empty word (a script's unset "$HOST") names no host to trace.
+    if (arg[0] == '\0')
+        return owned(g_strdup(_("The target is empty: name a host or an address.\n")));
     if (strlen(arg) >= (size_t)TRACE_TARGET_SIZE)
         // A cut name would be another host: refuse it whole.
         return owned(g_strdup_printf(_("The target is too long (at most %d characters).\n"),

@@ -169,6 +169,9 @@ TEST_F(CommandLine, RefusalsNameWhatIsRefused)
         {{"--report", "one.example", "two.example"}, "One target too many: two.example" + too_many},
         // A cut name would be another host: too long a target is refused whole.
         {{long_target}, "The target is too long (at most 99 characters).\n"},
+        // An empty word, as a script's unset variable gives, names no host.
+        {{""}, "The target is empty: name a host or an address.\n"},
+        {{"--report", ""}, "The target is empty: name a host or an address.\n"},
         // An option without its value.
         {{"--texture"}, "--texture needs a value (<texturename>).\n"},
         {{"-T"}, "-T needs a value (<texturename>).\n"},
