@@ -1,5 +1,6 @@
 #include "app/hop_list.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include <arpa/inet.h>
@@ -186,6 +187,45 @@ gboolean hop_row_tooltip(GtkWidget *widget, gint x, gint y, gboolean keyboard, G
     return TRUE;
 }
 
+// The Hostname column takes the room a list wider than its columns has
+// (GtkCList would leave it to the last column, the best time), and gives it
+// back as the list narrows, never below the width it began with or the user
+// dragged it to: the names are what a cut column hides.
+struct NameColumn {
+    int base = 230;       // the width it has without room to spare
+    bool setting = false; // the width is being set here, not dragged
+};
+
+void name_column_dragged(GtkCList *, gint column, gint width, gpointer data)
+{
+    NameColumn *name = static_cast<NameColumn *>(data);
+    if (column == HOP_NAME_COLUMN && !name->setting)
+        name->base = width;
+}
+
+// GtkCList's layout: between two columns a cell spacing and an inset on
+// either side; its last column ends an inset and a spacing before the edge.
+constexpr int COLUMN_INSET = 3, CELL_SPACING = 1;
+
+void give_room_to_names(GtkWidget *widget, GtkAllocation *, gpointer data)
+{
+    NameColumn *name = static_cast<NameColumn *>(data);
+    GtkCList *list = GTK_CLIST(widget);
+    const GtkCListColumn &last = list->column[list->columns - 1];
+    // The last column keeps room for its title ("Best ms"); what the list
+    // has beyond that (negative: what it lacks) is the names'.
+    int last_width = last.width;
+    if (last.button)
+        last_width = std::max(last_width, last.button->requisition.width - 2 * COLUMN_INSET);
+    int room = list->clist_window_width - (last.area.x + last_width + COLUMN_INSET + CELL_SPACING);
+    int width = std::max(name->base, list->column[HOP_NAME_COLUMN].width + room);
+    if (width == list->column[HOP_NAME_COLUMN].width)
+        return;
+    name->setting = true;
+    gtk_clist_set_column_width(list, HOP_NAME_COLUMN, width);
+    name->setting = false;
+}
+
 } // namespace
 
 GtkWidget *create_hop_list(MainWindow &window)
@@ -203,6 +243,11 @@ GtkWidget *create_hop_list(MainWindow &window)
     // column still cuts shows in the row's tooltip.
     for (int column = 0; column < HOP_LIST_COLUMNS; column++)
         gtk_clist_set_column_resizeable(list, column, TRUE);
+    NameColumn *name = new NameColumn;
+    g_object_set_data_full(G_OBJECT(hop_list), "hopglobe-name-column", name,
+                           [](gpointer data) { delete static_cast<NameColumn *>(data); });
+    g_signal_connect(hop_list, "resize-column", G_CALLBACK(name_column_dragged), name);
+    g_signal_connect_after(hop_list, "size-allocate", G_CALLBACK(give_room_to_names), name);
     gtk_widget_set_has_tooltip(hop_list, TRUE);
     g_signal_connect(hop_list, "query-tooltip", G_CALLBACK(hop_row_tooltip), nullptr);
     g_signal_connect(hop_list, "select_row", G_CALLBACK(hop_row_selected), &window);

@@ -166,6 +166,43 @@ TEST_F(MainWindow, HopListColumns)
     EXPECT_TRUE(GTK_WIDGET_VISIBLE(list->column[0].button)) << "titles show while empty";
 }
 
+// A wider window's room goes to the Hostname column, not to the best time
+// at the end; a narrower one takes it back, down to the width the column
+// began with or the user dragged it to.
+TEST_F(MainWindow, AWiderListGivesItsRoomToTheNames)
+{
+    GtkWidget *main_window = the_window().main_window;
+    GtkCList *list = GTK_CLIST(the_window().hop_list);
+    const int start = main_window->allocation.width, height = main_window->allocation.height;
+    auto sized = [&](int width) {
+        gtk_window_resize(GTK_WINDOW(main_window), width, height);
+        return wait_until([&] { return main_window->allocation.width == width; });
+    };
+    auto names = [&] { return list->column[HOP_NAME_COLUMN].width; };
+    // The best time keeps room for its title, no more.
+    const GtkCListColumn &time = list->column[HOP_TIME_COLUMN];
+    // The room a wider window has goes to the names, however wide the user
+    // made them at the narrower one.
+    int filled = 0;
+    for (int dragged : {230, 300}) {
+        SCOPED_TRACE(dragged);
+        if (dragged != 230)
+            gtk_clist_set_column_width(list, HOP_NAME_COLUMN, dragged); // as the title's edge does
+        ASSERT_TRUE(sized(start + 450));
+        EXPECT_TRUE(wait_until([&] { return names() >= 230 + 400; })) << names();
+        EXPECT_LE(time.area.width, 80) << "the room went to the best time";
+        EXPECT_GE(time.area.width + 6, time.button->requisition.width) << "its title is cut";
+        if (filled == 0)
+            filled = names();
+        EXPECT_EQ(names(), filled);
+        ASSERT_TRUE(sized(start));
+        EXPECT_TRUE(wait_until([&] { return names() == dragged; })) << names();
+    }
+    EXPECT_EQ(list->column[0].width, 20);
+    EXPECT_EQ(list->column[2].width, 100);
+    EXPECT_EQ(list->column[HOP_TIME_COLUMN].width, 50);
+}
+
 TEST_F(MainWindow, MenusInOrderWithHelpAtTheRight)
 {
     GtkWidget *bar =
