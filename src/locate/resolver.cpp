@@ -260,6 +260,12 @@ void describe_source(const HostRecord *record, char *out, size_t size, bool tran
         return;
     }
     char text[512];
+    // Where a hop the route placed stands: its Info, or its position when
+    // the hop it follows has none (a record without a description).
+    char where[sizeof record->info];
+    copy_text(where, translated ? shown_info(*record) : record->info);
+    if (where[0] == '\0')
+        snprintf(where, sizeof where, "%.2f, %.2f", record->latitude, record->longitude);
     if (code == SOURCE_GEOIP || code == SOURCE_GEOIP_COUNTRY)
         snprintf(text, sizeof text, text_of(source_texts[code]), record->place.database);
     else if (code == SOURCE_NAME_HINT)
@@ -270,10 +276,10 @@ void describe_source(const HostRecord *record, char *out, size_t size, bool tran
         snprintf(text, sizeof text,
                  text_of(N_("This info follows hop %d, the first with a place, at %s: both "
                             "answered soon enough to be near you.")),
-                 record->place.neighbour_before, translated ? shown_info(*record) : record->info);
+                 record->place.neighbour_before, where);
     else if (code == SOURCE_ROUTE)
         snprintf(text, sizeof text, text_of(source_texts[code]), record->place.neighbour_before,
-                 record->place.neighbour_after, translated ? shown_info(*record) : record->info);
+                 record->place.neighbour_after, where);
     else
         copy_text(text, text_of(source_texts[code]));
     int decision = record->place.decision;

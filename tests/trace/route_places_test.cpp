@@ -278,6 +278,11 @@ TEST_F(RoutePlaces, FinalPlacesFollowTheEvidenceOfTheWholeRoute)
          " 2  198.51.100.40 (198.51.100.40)  2.0 ms\n"
          " 3  198.51.100.41 (198.51.100.41)  3.0 ms\n",
          0, SOURCE_ROUTE, "Amsterdam, NL", 52.37, 4.89, "follows hop 1, the first with a place"},
+        {"a first hop near the user's own record, which has no description",
+         " 1  192.168.1.1 (192.168.1.1)  1.0 ms\n"
+         " 2  gw.sthlm.home.example (192.0.2.2)  2.0 ms\n",
+         0, SOURCE_ROUTE, "", 59 + 20 / 60.0, 18 + 4 / 60.0,
+         "follows hop 1, the first with a place, at 59.33, 18.07:"},
         {"but not at an IP city that no near hop confirms",
          " 1  192.168.1.1 (192.168.1.1)  1.0 ms\n"
          " 2  198.51.100.40 (198.51.100.40)  2.0 ms\n"
