@@ -34,9 +34,12 @@ namespace {
 // Bytes of blank at p: 1 for an ASCII blank, 2 for a UTF-8 no-break space
 // (what a web page's "&nbsp;" becomes when its text is copied), 3 for a
 // zero-width space of a web page or the byte order mark an editor on
-// Windows puts before a saved listing, 0 otherwise.
+// Windows puts before a saved listing, 6 for the page's source's "&nbsp;"
+// or "&#160;" itself (a listing copied from a page's source), 0 otherwise.
 int blank_at(const char *p)
 {
+    if (p[0] == '&' && (strncmp(p, "&nbsp;", 6) == 0 || strncmp(p, "&#160;", 6) == 0))
+        return 6;
     if (p[0] == '\xe2' && p[1] == '\x80' && p[2] == '\x8b')
         return 3;
     if (p[0] == '\xef' && p[1] == '\xbb' && p[2] == '\xbf')
@@ -273,9 +276,10 @@ int read_time(const ListingLine &line, int i, unsigned units, double *ms, TextSp
     if (i >= line.count)
         return 0;
     TextSpan word = line.words[i];
-    bool below = word.front() == '<'; // tracert's "<1 ms"
+    // tracert's "<1 ms", also as a page's source writes it ("&lt;1 ms").
+    bool below = word.front() == '<' || word.begins("&lt;");
     if (below)
-        word = word.inner(1, 0);
+        word = word.inner(word.front() == '<' ? 1 : 4, 0);
     size_t glued = unit_suffix(word, units);
     TextSpan number = glued ? word.inner(0, glued) : word;
     if (!is_decimal(number)) {
