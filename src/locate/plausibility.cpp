@@ -17,6 +17,13 @@ bool has_own_position(const HostRecord &record)
 
 } // namespace
 
+bool within_reach(double distance_km, int ping_ms)
+{
+    // In whole kilometres, as the dialog shows them.
+    return ping_ms <= 0 ||
+           std::floor(distance_km) <= FIBRE_KM_PER_RTT_MS * ping_ms + FIRST_HOP_MARGIN_KM;
+}
+
 Plausibility check_plausibility(const HostRecord *list, int index)
 {
     Plausibility check = {false, -1, 0.0, 0.0, 0};
@@ -36,9 +43,7 @@ Plausibility check_plausibility(const HostRecord *list, int index)
     check.distance_km =
         great_circle_km(first.latitude, first.longitude, hop.latitude, hop.longitude);
     check.reach_km = FIBRE_KM_PER_RTT_MS * hop.ping_ms + FIRST_HOP_MARGIN_KM;
-    // In whole kilometres, as the dialog shows them: a hop exactly at the
-    // limit is possible.
-    check.impossible = std::floor(check.distance_km) > check.reach_km;
+    check.impossible = !within_reach(check.distance_km, hop.ping_ms);
     return check;
 }
 
@@ -48,10 +53,9 @@ bool position_possible(const HostRecord *list, int index, double latitude, doubl
         return true;
     for (int i = 0; i < index && list[i].valid; i++)
         if (has_own_position(list[i])) {
-            double distance =
-                great_circle_km(list[i].latitude, list[i].longitude, latitude, longitude);
-            double reach = FIBRE_KM_PER_RTT_MS * list[index].ping_ms + FIRST_HOP_MARGIN_KM;
-            return std::floor(distance) <= reach;
+            return within_reach(
+                great_circle_km(list[i].latitude, list[i].longitude, latitude, longitude),
+                list[index].ping_ms);
         }
     return true;
 }

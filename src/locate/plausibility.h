@@ -20,6 +20,11 @@ struct Plausibility {
     int ping_ms;
 };
 
+// The rule itself: whether a hop that answered within ping_ms (whole ms, as
+// the record keeps them) could stand distance_km from the first located hop.
+// True without a time (ping_ms 0). A hop exactly at the limit is possible.
+bool within_reach(double distance_km, int ping_ms);
+
 // Checks record index of list (HOST_LIST_SIZE records). Never impossible
 // for a hop without a time (ping_ms 0), without a position of its own (a
 // silent or unlocated hop), for the first located hop and the hops before

@@ -175,6 +175,9 @@ private:
     void start_route(int i);
     void find_anchor();
     void continue_route(int i);
+    void choose();
+    int first_located(double &latitude, double &longitude) const;
+    bool rule_out_unreachable();
     uint32_t write();
     bool answered(int i) const { return list_[i].valid && list_[i].answered; }
 
@@ -186,6 +189,11 @@ private:
     int anchor_ = -1;
     bool near_anchor_[HOST_LIST_SIZE] = {}; // first_ of the hop is within the anchor's bound
     int convention_[HOST_LIST_SIZE] = {};   // the operator's way of naming, for each hop
+    // The places of the IP database (its city, its country) and then of the
+    // top-level domain that the plausibility check rules out, for each hop.
+    bool no_ip_city_[HOST_LIST_SIZE] = {};
+    bool no_ip_country_[HOST_LIST_SIZE] = {};
+    bool no_suffix_[HOST_LIST_SIZE] = {};
 };
 
 bool RouteChoice::possible(int i, double latitude, double longitude) const
@@ -475,7 +483,7 @@ void RouteChoice::pick_own(int i, const Votes &votes, bool timed, Pick &pick, in
         return;
     }
     if (e.ip_city) {
-        if (!timed || possible(i, e.ip_latitude, e.ip_longitude)) {
+        if (!timed || (possible(i, e.ip_latitude, e.ip_longitude) && !no_ip_city_[i])) {
             pick.took = Took::IpCity;
             pick.latitude = e.ip_latitude;
             pick.longitude = e.ip_longitude;
@@ -485,13 +493,18 @@ void RouteChoice::pick_own(int i, const Votes &votes, bool timed, Pick &pick, in
         overrule(pick, DECISION_TIME, e.ip_place);
     }
     if (const IsoCountry *country = find_iso_country(e.ip_country)) {
-        pick.took = Took::IpCountry;
-        pick.latitude = country->latitude;
-        pick.longitude = country->longitude;
-        copy_text(pick.country, country->code);
-        return;
+        if (!timed || !no_ip_country_[i]) {
+            pick.took = Took::IpCountry;
+            pick.latitude = country->latitude;
+            pick.longitude = country->longitude;
+            copy_text(pick.country, country->code);
+            return;
+        }
+        overrule(pick, DECISION_TIME, iso_country_name(*country));
     }
-    if (e.suffix_row >= 0) {
+    if (e.suffix_row >= 0 && timed && no_suffix_[i])
+        overrule(pick, DECISION_TIME, country_table[e.suffix_row].name);
+    else if (e.suffix_row >= 0) {
         pick.took = Took::Suffix;
         pick.latitude = country_table[e.suffix_row].latitude;
         pick.longitude = country_table[e.suffix_row].longitude;
@@ -678,7 +691,7 @@ void RouteChoice::continue_route(int i)
         return;
     overrule(pick, DECISION_NEIGHBOURS, ev_[i].ip_place);
     const IsoCountry *country = find_iso_country(ev_[i].ip_country);
-    if (country != nullptr &&
+    if (country != nullptr && !no_ip_country_[i] &&
         (same_country(pb.country, country->code) || same_country(pa.country, country->code))) {
         pick.took = Took::IpCountry;
         pick.latitude = country->latitude;
@@ -800,10 +813,20 @@ uint32_t RouteChoice::run()
         votes_of(i, own, false);
         pick_own(i, own, false, first_[i]);
     }
-    find_anchor();
     find_conventions();
-    // The route's choice: the anchor first, from whom the times bound the
-    // others.
+    // The route's choice, again without the places the plausibility check
+    // rules out, until it takes none.
+    do
+        choose();
+    while (rule_out_unreachable());
+    return write();
+}
+
+void RouteChoice::choose()
+{
+    // The anchor first, from whom the times bound the others.
+    anchor_ = -1;
+    find_anchor();
     if (anchor_ >= 0) {
         Votes votes;
         votes_of(anchor_, votes, true);
@@ -832,8 +855,62 @@ uint32_t RouteChoice::run()
         continue_route(i);
     for (int i = 0; i < count_; i++)
         start_route(i);
+}
 
-    return write();
+int RouteChoice::first_located(double &latitude, double &longitude) const
+{
+    // As write() leaves the hops: a silent hop at the one before, unless
+    // the user placed it; an answered hop of no place at the one before.
+    double before_latitude = 0, before_longitude = 0;
+    for (int i = 0; i < count_; i++) {
+        const HostRecord &r = list_[i];
+        const HopEvidence &e = ev_[i];
+        bool located = r.info_source != SOURCE_NONE;
+        double at_latitude = r.latitude, at_longitude = r.longitude;
+        if (!r.answered) {
+            if (i > 0 && e.gathered && !e.fixed)
+                at_latitude = before_latitude, at_longitude = before_longitude;
+        } else if (e.gathered) {
+            located = pick_[i].took != Took::None && pick_[i].took != Took::AsStored;
+            at_latitude = located ? pick_[i].latitude : i > 0 ? before_latitude : 0;
+            at_longitude = located ? pick_[i].longitude : i > 0 ? before_longitude : 0;
+        }
+        if (located) {
+            latitude = at_latitude;
+            longitude = at_longitude;
+            return i;
+        }
+        before_latitude = at_latitude;
+        before_longitude = at_longitude;
+    }
+    return -1;
+}
+
+bool RouteChoice::rule_out_unreachable()
+{
+    // The plausibility check measures from the first located hop, which
+    // may lie before the anchor: an IP database city or country (and then
+    // the top-level domain's country) that it calls impossible is not
+    // taken. The rule of each hop's own time (its whole ms).
+    double latitude, longitude;
+    int from = first_located(latitude, longitude);
+    if (from < 0)
+        return false;
+    bool any = false;
+    for (int i = from + 1; i < count_; i++) {
+        const Pick &pick = pick_[i];
+        bool *ruled_out = pick.took == Took::IpCity                        ? &no_ip_city_[i]
+                          : pick.took == Took::IpCountry                   ? &no_ip_country_[i]
+                          : pick.took == Took::Suffix && no_ip_country_[i] ? &no_suffix_[i]
+                                                                           : nullptr;
+        if (ruled_out == nullptr || *ruled_out || !answered(i) || !ev_[i].gathered ||
+            within_reach(great_circle_km(latitude, longitude, pick.latitude, pick.longitude),
+                         list_[i].ping_ms))
+            continue;
+        *ruled_out = true;
+        any = true;
+    }
+    return any;
 }
 
 } // namespace

@@ -68,7 +68,17 @@
 //   record keeps its own place all the same), nor do two that break its
 //   bound and each other's. A record is never outweighed.
 //   Times enter only through the bound: a choice changes only where a
-//   distance crosses 100 km/ms * (t1 + t2) + 500 km.
+//   distance crosses 100 km/ms * (t1 + t2) + 500 km (or, by the next rule,
+//   100 km/ms * t + 500 km from the first located hop).
+// - The plausibility check (locate/plausibility.h) measures a hop's place
+//   from the first located hop, whatever placed it (often before the
+//   anchor: an IP database city at 6 ms before the first name at 89 ms),
+//   by the hop's own time alone. An IP database city it calls impossible
+//   is not taken, nor then the database's country, nor then the top-level
+//   domain's country: the hop follows the other rules (the hops around it,
+//   or no place). The route is chosen again without them until it takes
+//   none ("dns.adguard.com" at 98 ms is not Limassol after Melbourne at
+//   6 ms).
 // - Soft rule of times: a hop is "no farther" than its neighbours when its
 //   time is at most TIME_JUMP_MS above the larger of theirs (or any of the
 //   times is unknown).

@@ -265,6 +265,26 @@ TEST_F(RoutePlaces, FinalPlacesFollowTheEvidenceOfTheWholeRoute)
          1, SOURCE_ROUTE, "Amsterdam, NL", 52.37, 4.89,
          "The IP geolocation database's Los Angeles, US was not taken: the hops around it "
          "contradict it."},
+        // The plausibility check measures from the first located hop (here
+        // an IP city at 1 ms), the route's bound from the first named one.
+        {"an IP city the first located hop's time rules out, the country not",
+         " 1  198.51.100.40 (198.51.100.40)  1.0 ms\n"
+         " 2  ae-1.fra.alpha.net (203.0.113.2)  60.0 ms\n"
+         " 3  198.51.100.50 (198.51.100.50)  60.5 ms\n",
+         2, SOURCE_GEOIP_COUNTRY, "United States of America", 0, 0,
+         "Los Angeles, US was not taken: the round-trip time rules it out."},
+        {"an IP city and its country the first located hop's time rules out",
+         " 1  198.51.100.40 (198.51.100.40)  1.0 ms\n"
+         " 2  ae-1.fra.alpha.net (203.0.113.2)  50.0 ms\n"
+         " 3  198.51.100.50 (198.51.100.50)  50.5 ms\n",
+         2, SOURCE_NONE, "I don't know where this is!", 50.03, 8.56,
+         "Los Angeles, US was not taken: the round-trip time rules it out."},
+        {"the country of an IP city the route's bound rules out, which that time rules out too",
+         " 1  198.51.100.40 (198.51.100.40)  1.0 ms\n"
+         " 2  ae-1.fra.alpha.net (203.0.113.2)  40.0 ms\n"
+         " 3  198.51.100.50 (198.51.100.50)  40.5 ms\n",
+         2, SOURCE_NONE, "I don't know where this is!", 50.03, 8.56,
+         "Los Angeles, US was not taken: the round-trip time rules it out."},
         {"the first hop's IP city, which the next hops' times rule out",
          "  1    <1 ms    <1 ms    <1 ms  198.51.100.50\n"
          "  2     1 ms     1 ms     2 ms  198.51.100.40\n"
