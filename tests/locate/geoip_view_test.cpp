@@ -59,7 +59,8 @@ struct Place {
     const char *info;
 };
 // Far apart on the side of the globe that faces the camera, as far as the
-// hops' times allow.
+// hops' times allow (from the first hop, in Norway, too: a place the
+// plausibility check rules out is not taken).
 const Place PLACES[] = {
     {"192.0.2.1", -20.0, -25.0, "Testby, SE"},
     {"198.51.100.1", 25.0, 15.0, "Flatville, AU"},
@@ -68,7 +69,7 @@ const Place PLACES[] = {
 
 const char LISTING[] = "traceroute to 2001:db8::1 (2001:db8::1), 30 hops max, 80 byte packets\n"
                        " 1  gw.example.net (203.0.113.1)  0.5 ms  0.4 ms\n"
-                       " 2  192.0.2.1 (192.0.2.1)  1.5 ms  1.4 ms\n"
+                       " 2  192.0.2.1 (192.0.2.1)  95.5 ms  95.4 ms\n"
                        " 3  r1.example.com (198.51.100.1)  80.2 ms  80.1 ms\n"
                        " 4  r2.example.net (2001:db8::1)  120.7 ms  120.5 ms\n";
 
