@@ -40,60 +40,12 @@
 #include "globe/texture.h"
 #include "locate/location_sources.h"
 #include "model/host_list.h"
+#include "memory_figures.h"
 #include "support/globe_projection.h"
 #include "support/x_server.h"
 #include "trace/trace.h"
 
 namespace {
-
-double resident_mib()
-{
-    long pages = 0, resident = 0;
-    FILE *statm = fopen("/proc/self/statm", "r");
-    if (statm == nullptr)
-        return -1;
-    if (fscanf(statm, "%ld %ld", &pages, &resident) != 2)
-        resident = -1;
-    fclose(statm);
-    return resident < 0 ? -1 : resident * (double)sysconf(_SC_PAGESIZE) / (1024.0 * 1024.0);
-}
-
-double heap_mib()
-{
-    struct mallinfo2 info = mallinfo2();
-    return (info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
-}
-
-EarthTexture *synthetic_map(int width, int height)
-{
-    EarthTexture *texture = new EarthTexture;
-    texture->components = 4;
-    texture->width = width;
-    texture->height = height;
-    texture->pixels = static_cast<uint32_t *>(malloc((size_t)width * height * 4));
-    for (int y = 0; y < height; y++)
-        for (int x = 0; x < width; x++) {
-            uint32_t r = (x * 255 / width) & 0xff, g = (y * 255 / height) & 0xff, b = 0x80;
-            texture->pixels[(size_t)y * width + x] = 0xff000000u | b << 16 | g << 8 | r;
-        }
-    return texture;
-}
-
-// 30 hops in the countries of their domains, the first one too: it is
-// placed by its domain only, which asks for the user's site.
-std::string listing()
-{
-    static const char *const countries[] = {"se", "dk", "de", "nl", "uk", "fr", "es",
-                                            "it", "pl", "us", "ca", "jp", "au", "br"};
-    std::string text = "traceroute to far.example (10.0.30.1), 30 hops max, 60 byte packets\n";
-    for (int hop = 1; hop <= HOST_LIST_SIZE; hop++) {
-        char line[128];
-        snprintf(line, sizeof line, "%2d  r%d.example.%s (10.0.%d.1)  %d.512 ms  %d.463 ms\n", hop,
-                 hop, countries[hop % 14], hop, hop, hop);
-        text += line;
-    }
-    return text;
-}
 
 bool wait_for(const std::function<bool()> &condition, int timeout_ms = 10000)
 {
@@ -296,7 +248,7 @@ int main(int argc, char **argv)
     printf("%-9s %6s %10s %10s %7s\n", "stage", "cycles", "RSS MiB", "heap MiB", "windows");
     print_row("start", 0);
 
-    std::string text = listing();
+    std::string text = listing(0, true); // its first hop asks for the site
     int fds[2];
     if (pipe(fds) != 0 || write(fds[1], text.data(), text.size()) != (ssize_t)text.size())
         return 1;
