@@ -161,17 +161,23 @@ int match_label_country(const LocationSources &sources, HostRecord *record)
     return 1;
 }
 
-int match_name_hint(const PlaceHints *hints, HostRecord *record, const HostRecord *list, int index)
+// The record placed where the name's hint says.
+int place_by_hint(HostRecord *record, const NameHint &hint)
 {
-    NameHint hint;
-    if (!read_name_hint(hints, record->name, list, index, &hint))
-        return 0;
     record->latitude = hint.latitude;
     record->longitude = hint.longitude;
     copy_info(record, hint.place);
     copy_text(record->place.hint, hint.token);
     record->valid = 1;
     return 1;
+}
+
+int match_name_hint(const PlaceHints *hints, HostRecord *record, const HostRecord *list, int index)
+{
+    NameHint hint;
+    if (!read_name_hint(hints, record->name, list, index, &hint))
+        return 0;
+    return place_by_hint(record, hint);
 }
 
 // The built-in site table's row answered: the place the name reads, when
@@ -214,12 +220,7 @@ int match_name_over_builtin(const LocationSources &sources, HostRecord *record, 
                      builtin_row_weight(sources.place_hints.get(), row) < HUB_WEIGHT;
     if (!(named && with >= against) && !(addressed && with > against))
         return 0;
-    record->latitude = hint.latitude;
-    record->longitude = hint.longitude;
-    copy_info(record, hint.place);
-    copy_text(record->place.hint, hint.token);
-    record->valid = 1;
-    return 1;
+    return place_by_hint(record, hint);
 }
 
 } // namespace

@@ -169,7 +169,10 @@ private:
     void find_conventions();
     bool possible(int i, double latitude, double longitude) const;
     void votes_of(int i, Votes &votes, bool route) const;
-    bool agree(int i, int j) const;
+    // Whether two of the next three hops of picks that counts takes (with
+    // times) keep each other's bound, when more of the three break hop i's
+    // bound than keep it.
+    bool outvoted(const Pick *picks, int i, bool (*counts)(const Pick &)) const;
     bool outweighed(int i) const;
     bool city_outweighed(const Pick *picks, int i) const;
     void start_route(int i);
@@ -512,10 +515,28 @@ void RouteChoice::pick_own(int i, const Votes &votes, bool timed, Pick &pick, in
     }
 }
 
-bool RouteChoice::agree(int i, int j) const
+bool RouteChoice::outvoted(const Pick *picks, int i, bool (*counts)(const Pick &)) const
 {
-    return within_times(first_[i], ev_[i].best_ms, first_[j].latitude, first_[j].longitude,
-                        ev_[j].best_ms);
+    auto keep = [&](int a, int b) {
+        return within_times(picks[a], ev_[a].best_ms, picks[b].latitude, picks[b].longitude,
+                            ev_[b].best_ms);
+    };
+    int against[3], count = 0, with = 0;
+    for (int j = i + 1; j < count_ && count + with < 3; j++) {
+        if (!counts(picks[j]) || ev_[j].best_ms < 0)
+            continue;
+        if (keep(i, j))
+            with++;
+        else
+            against[count++] = j;
+    }
+    if (count <= with)
+        return false;
+    for (int a = 0; a < count; a++)
+        for (int b = a + 1; b < count; b++)
+            if (keep(against[a], against[b]))
+                return true;
+    return false;
 }
 
 bool RouteChoice::outweighed(int i) const
@@ -527,22 +548,7 @@ bool RouteChoice::outweighed(int i) const
     // times) that keep each other's bound, when more of the three break its
     // bound than keep it. Two that break it and each other's say nothing
     // against it; nor does one alone, a record included.
-    int against[3], count = 0, with = 0;
-    for (int j = i + 1; j < count_ && count + with < 3; j++) {
-        if (!strong(first_[j]) || ev_[j].best_ms < 0)
-            continue;
-        if (agree(i, j))
-            with++;
-        else
-            against[count++] = j;
-    }
-    if (count <= with)
-        return false;
-    for (int a = 0; a < count; a++)
-        for (int b = a + 1; b < count; b++)
-            if (agree(against[a], against[b]))
-                return true;
-    return false;
+    return outvoted(first_, i, strong);
 }
 
 bool RouteChoice::city_outweighed(const Pick *picks, int i) const
@@ -552,24 +558,8 @@ bool RouteChoice::city_outweighed(const Pick *picks, int i) const
     // when more of the three break its bound than keep it.
     if (ev_[i].best_ms < 0)
         return false;
-    int against[3], count = 0, with = 0;
-    for (int j = i + 1; j < count_ && count + with < 3; j++) {
-        if (!(strong(picks[j]) || picks[j].took == Took::IpCity) || ev_[j].best_ms < 0)
-            continue;
-        if (within_times(picks[i], ev_[i].best_ms, picks[j].latitude, picks[j].longitude,
-                         ev_[j].best_ms))
-            with++;
-        else
-            against[count++] = j;
-    }
-    if (count <= with)
-        return false;
-    for (int a = 0; a < count; a++)
-        for (int b = a + 1; b < count; b++)
-            if (within_times(picks[against[a]], ev_[against[a]].best_ms, picks[against[b]].latitude,
-                             picks[against[b]].longitude, ev_[against[b]].best_ms))
-                return true;
-    return false;
+    return outvoted(picks, i,
+                    [](const Pick &pick) { return strong(pick) || pick.took == Took::IpCity; });
 }
 
 // A hop near the user with no place, before any hop placed at a city:
